@@ -1,0 +1,13 @@
+# One place for the warning flags every target of ours uses.
+add_library(orvinta_warnings INTERFACE)
+if(MSVC)
+    target_compile_options(orvinta_warnings INTERFACE /W4 /utf-8)
+    if(ORVINTA_WERROR)
+        target_compile_options(orvinta_warnings INTERFACE /WX)
+    endif()
+else()
+    target_compile_options(orvinta_warnings INTERFACE -Wall -Wextra -Wpedantic)
+    if(ORVINTA_WERROR)
+        target_compile_options(orvinta_warnings INTERFACE -Werror)
+    endif()
+endif()

@@ -1,0 +1,51 @@
+#pragma once
+// The conventions for the client's profile files as text, and the small text helpers
+// the profile store and the window share.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace iiko_core {
+
+#ifdef _WIN32
+inline constexpr std::string_view NATIVE_LINE_END = "\r\n";
+#else
+inline constexpr std::string_view NATIVE_LINE_END = "\n";
+#endif
+
+// Raised when a profile's bytes are not valid UTF-8; names the file and the offset.
+class TextDecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool is_valid_utf8(std::string_view bytes);
+
+// CR LF and a lone CR become LF.
+std::string normalize_newlines(std::string_view text);
+
+// Reads a whole file as UTF-8 with universal newlines. A leading byte-order mark stays
+// the first character. Throws TextDecodeError for bytes that are not UTF-8 and
+// platform::Error for a file that cannot be read.
+std::string read_text_file(const std::filesystem::path& path);
+
+// Writes `text` whole as UTF-8 (no BOM added), every LF written as `line_end`,
+// through the crash-safe replace of the platform layer.
+void write_text_file(const std::filesystem::path& path, std::string_view text,
+                     std::string_view line_end = NATIVE_LINE_END);
+
+// XML character data: & < > as the predefined entity references; nothing else changes.
+std::string xml_escape(std::string_view text);
+
+// Removes leading and trailing Unicode white space: the 29 code points U+0009-000D,
+// U+001C-001F, U+0020, U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F,
+// U+205F, U+3000. Invalid UTF-8 is left as it is.
+std::string trim_unicode_ws(std::string_view text);
+bool is_unicode_ws(char32_t cp);
+
+// Unicode full case folding (ß -> ss), no normalisation. Text that is not valid UTF-8
+// is returned unchanged.
+std::string casefold(std::string_view text);
+
+}  // namespace iiko_core

@@ -1,0 +1,52 @@
+#pragma once
+// The operating system's credential store, addressed by a service name and a user
+// name; each entry holds one secret text (UTF-8).
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+    // The stored text; nullopt when there is no such entry. Throws platform::Error
+    // when the store cannot be reached or refuses.
+    virtual std::optional<std::string> read(const std::string& service,
+                                            const std::string& user) = 0;
+    // Creates or replaces the entry. Throws platform::Error with a text describing
+    // the failure.
+    virtual void write(const std::string& service, const std::string& user,
+                       const std::string& secret) = 0;
+    // Removes the entry. Every failure, a missing entry included, is ignored.
+    virtual void remove(const std::string& service, const std::string& user) noexcept = 0;
+};
+
+// The system's store: Credential Manager on Windows, the Secret Service elsewhere.
+// Calls fail quickly with a clear text when no store is reachable; they never wait on
+// a prompt nobody can see.
+std::unique_ptr<CredentialStore> make_system_credential_store();
+
+// An in-memory store behind the same interface, for tests. `fail_with` makes every
+// read and write throw that text, to exercise failure paths.
+class MemoryCredentialStore : public CredentialStore {
+public:
+    std::optional<std::string> read(const std::string& service,
+                                    const std::string& user) override;
+    void write(const std::string& service, const std::string& user,
+               const std::string& secret) override;
+    void remove(const std::string& service, const std::string& user) noexcept override;
+
+    void set_failure(std::optional<std::string> fail_with);
+    std::map<std::pair<std::string, std::string>, std::string> entries() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, std::string> entries_;
+    std::optional<std::string> fail_with_;
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Environment variables and the conversions between UTF-8 text and paths.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The value of an environment variable as UTF-8 (read as UTF-16 on Windows, so a
+// Cyrillic user name survives); nullopt when it is not set.
+std::optional<std::string> get_env(const std::string& name);
+
+// The folder the program keeps the client's and its own data under: APPDATA. On
+// systems other than Windows a missing APPDATA falls back to $XDG_CONFIG_HOME, then
+// ~/.config, so the program runs for development. nullopt when nothing applies
+// (on Windows: APPDATA not set).
+std::optional<std::filesystem::path> appdata_dir();
+
+// UTF-8 text <-> path, never through the ANSI code page on Windows.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// The folder that holds the running executable.
+std::filesystem::path executable_dir();
+
+}  // namespace platform

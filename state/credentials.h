@@ -1,0 +1,24 @@
+#pragma once
+// The program's entries in the credential store and how each use answers a failure.
+#include <string>
+#include <string_view>
+
+#include "platform/credentials.h"
+
+namespace state {
+
+inline constexpr std::string_view CREDENTIAL_SERVICE = "orvinta";
+inline constexpr std::string_view CREDENTIAL_USER = "default";  // the shared entry
+
+// "server:" followed by the address exactly as listed (no trimming, no case change).
+std::string server_credential_user(std::string_view addr);
+
+// An absent entry and any failure of the store alike give "" (nothing reported).
+std::string read_password(platform::CredentialStore& store, std::string_view user);
+// Throws platform::Error with a text describing the failure.
+void write_password(platform::CredentialStore& store, std::string_view user,
+                    const std::string& password);
+// Every failure, a missing entry included, is ignored.
+void delete_password(platform::CredentialStore& store, std::string_view user) noexcept;
+
+}  // namespace state

@@ -1,0 +1,34 @@
+#pragma once
+// The program's own settings file.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace state {
+
+// An ordered map from key to JSON value; keys keep the order in which they entered.
+using Settings = nlohmann::ordered_json;
+
+// The settings folder and file. Fixed once at start by init_app_dir.
+extern std::filesystem::path APP_DIR;
+extern std::filesystem::path SETTINGS_FILE;
+
+// Packaged build: APP_DIR is <appdata>/orvinta, created with its parents.
+// Developer run: the folder that holds the program (`program_dir`); nothing created.
+// Throws platform::Error when the folder cannot be created.
+void init_app_dir(const std::filesystem::path& appdata, const std::filesystem::path& program_dir);
+bool is_packaged_build();
+
+// Never fails: a missing, unreadable or malformed file, or one whose top level is not
+// an object, gives an empty map. A leading UTF-8 BOM is accepted.
+Settings load_settings();
+// Writes the whole map in the file's layout. A file-system error reaches the caller.
+void save_settings(const Settings& data);
+
+// The file's exact text for `data`: 2-space layout, non-ASCII as is, `line_end`
+// between lines, none after the final brace.
+std::string format_settings(const Settings& data, std::string_view line_end);
+
+}  // namespace state
