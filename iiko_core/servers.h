@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "iiko_core/server_record.h"
@@ -26,6 +27,23 @@ private:
     long column_;
     std::string message_;
 };
+
+// The texts of one ServersList entry (a direct child of the root), each the first such
+// child's character content up to its first child element, trimmed of Unicode white
+// space; empty when the child is missing. Nothing is skipped or defaulted here.
+struct ServerEntryTexts {
+    std::string name;
+    std::string addr;
+    std::string port;
+    std::string protocol;
+    std::string version;
+};
+
+// Parses a whole profile document (bytes as stored; the encoding is what its BOM or
+// XML declaration says). `file` only names the document in errors. Throws
+// ProfileParseError.
+std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
+                                                   const std::filesystem::path& file);
 
 // The ServerRecords of DEFAULT_CONFIG in file order; empty when it does not exist.
 // Throws ProfileParseError for a document that is not well-formed and
