@@ -1,0 +1,277 @@
+// The credential store on Linux and other freedesktop systems: the Secret Service
+// (gnome-keyring, KWallet, KeePassXC ...) through libsecret.
+//
+// Each entry is an item with the attributes `service` and `user`, so that
+//   secret-tool lookup service orvinta user default
+// finds what the program stored. The secret is the UTF-8 text, content type
+// text/plain.
+//
+// Nothing here may wait on a prompt nobody can see: the program never asks the
+// service to unlock anything (a locked keyring is reported as such), and every call
+// is bounded by a deadline after which it is cancelled.
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/credentials.h"
+#include "platform/error.h"
+
+namespace platform {
+namespace {
+
+constexpr auto CALL_TIMEOUT = std::chrono::seconds(5);
+const char* const STORE_NAME = "the Secret Service (system keyring)";
+
+const SecretSchema* schema() {
+    static const SecretSchema s = [] {
+        SecretSchema v{};
+        v.name = "org.orvinta.Credential";
+        v.flags = SECRET_SCHEMA_NONE;
+        v.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        v.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        v.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return v;
+    }();
+    return &s;
+}
+
+// Owns one GLib object reference.
+template <typename T>
+struct GRef {
+    T* p = nullptr;
+    GRef() = default;
+    explicit GRef(T* q) : p(q) {}
+    ~GRef() {
+        if (p) {
+            g_object_unref(p);
+        }
+    }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+};
+
+struct GErrorHolder {
+    GError* e = nullptr;
+    ~GErrorHolder() {
+        if (e) {
+            g_error_free(e);
+        }
+    }
+    GErrorHolder() = default;
+    GErrorHolder(const GErrorHolder&) = delete;
+    GErrorHolder& operator=(const GErrorHolder&) = delete;
+};
+
+// Cancels a GCancellable when a call takes longer than CALL_TIMEOUT, so that a
+// service that hangs (or waits for someone to type a password) cannot freeze us.
+class Deadline {
+public:
+    Deadline() : cancellable_(g_cancellable_new()) {
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!cv_.wait_for(lock, CALL_TIMEOUT, [this] { return done_; })) {
+                expired_ = true;
+                g_cancellable_cancel(cancellable_);
+            }
+        });
+    }
+    ~Deadline() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        watchdog_.join();
+        g_object_unref(cancellable_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_; }
+
+    // The text for a failed call: a timeout is named as such rather than as "Operation
+    // was cancelled".
+    [[noreturn]] void fail(const std::string& doing, const GError* error) {
+        bool expired = false;
+        {
+            std::lock_guard lock(mutex_);
+            expired = expired_;
+        }
+        if (expired) {
+            throw Error(std::string(STORE_NAME) + " did not answer within " +
+                        std::to_string(CALL_TIMEOUT.count()) + " seconds while " + doing);
+        }
+        throw Error(std::string(STORE_NAME) + ": " + doing + " failed: " +
+                    (error && error->message ? error->message : "unknown error"));
+    }
+
+private:
+    GCancellable* cancellable_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool expired_ = false;
+    std::thread watchdog_;
+};
+
+// Without a session bus GLib would try to autolaunch one through X11, which can
+// hang or pop up nothing useful; such a system simply has no store for us.
+void require_session_bus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) {
+        return;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    if (runtime && *runtime &&
+        std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec)) {
+        return;
+    }
+    throw Error(std::string(STORE_NAME) +
+                " is not reachable: there is no D-Bus session (DBUS_SESSION_BUS_ADDRESS is "
+                "not set)");
+}
+
+GHashTable* attributes_for(const std::string& service, const std::string& user) {
+    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+    g_hash_table_insert(attrs, const_cast<char*>("user"), const_cast<char*>(user.c_str()));
+    return attrs;
+}
+
+struct Attributes {
+    GHashTable* table;
+    Attributes(const std::string& service, const std::string& user)
+        : table(attributes_for(service, user)) {}
+    ~Attributes() { g_hash_table_unref(table); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+};
+
+// The service proxy with an open session (needed to move secrets).
+SecretService* connect(Deadline& deadline) {
+    require_session_bus();
+    GErrorHolder err;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION,
+                                                     deadline.cancellable(), &err.e);
+    if (!service) {
+        deadline.fail("connecting", err.e);
+    }
+    return service;
+}
+
+// Every item with these attributes, across the service's collections.
+GList* search(SecretService* service, const Attributes& attrs, Deadline& deadline,
+              bool load_secrets) {
+    GErrorHolder err;
+    int flags = SECRET_SEARCH_ALL;
+    if (load_secrets) {
+        flags |= SECRET_SEARCH_LOAD_SECRETS;
+    }
+    GList* items = secret_service_search_sync(service, schema(), attrs.table,
+                                              static_cast<SecretSearchFlags>(flags),
+                                              deadline.cancellable(), &err.e);
+    if (!items && err.e) {
+        deadline.fail("searching", err.e);
+    }
+    return items;
+}
+
+void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+
+class SecretServiceStore : public CredentialStore {
+public:
+    std::optional<std::string> read(const std::string& service,
+                                    const std::string& user) override {
+        Deadline deadline;
+        GRef<SecretService> svc(connect(deadline));
+        Attributes attrs(service, user);
+        GList* items = search(svc.p, attrs, deadline, true);
+        std::optional<std::string> result;
+        bool saw_locked = false;
+        for (GList* l = items; l && !result; l = l->next) {
+            auto* item = static_cast<SecretItem*>(l->data);
+            if (secret_item_get_locked(item)) {
+                saw_locked = true;
+                continue;
+            }
+            if (SecretValue* value = secret_item_get_secret(item)) {
+                gsize length = 0;
+                const gchar* bytes = secret_value_get(value, &length);
+                result = std::string(bytes ? bytes : "", bytes ? length : 0);
+                secret_value_unref(value);
+            }
+        }
+        free_items(items);
+        if (!result && saw_locked) {
+            throw Error(std::string(STORE_NAME) +
+                        ": the keyring that holds the password is locked");
+        }
+        return result;
+    }
+
+    void write(const std::string& service, const std::string& user,
+               const std::string& secret) override {
+        Deadline deadline;
+        GRef<SecretService> svc(connect(deadline));
+        GErrorHolder err;
+        GRef<SecretCollection> collection(secret_collection_for_alias_sync(
+            svc.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(),
+            &err.e));
+        if (!collection.p) {
+            if (err.e) {
+                deadline.fail("opening the default keyring", err.e);
+            }
+            throw Error(std::string(STORE_NAME) + " has no default keyring to store passwords in");
+        }
+        // Unlocking would show a password prompt; a locked keyring is reported instead.
+        if (secret_collection_get_locked(collection.p)) {
+            throw Error(std::string(STORE_NAME) + ": the default keyring is locked");
+        }
+        Attributes attrs(service, user);
+        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
+                                              "text/plain");
+        const std::string label = service + ": " + user;
+        SecretItem* item =
+            secret_item_create_sync(collection.p, schema(), attrs.table, label.c_str(), value,
+                                    SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &err.e);
+        secret_value_unref(value);
+        if (!item) {
+            deadline.fail("storing the password", err.e);
+        }
+        g_object_unref(item);
+    }
+
+    void remove(const std::string& service, const std::string& user) noexcept override {
+        try {
+            Deadline deadline;
+            GRef<SecretService> svc(connect(deadline));
+            Attributes attrs(service, user);
+            GList* items = search(svc.p, attrs, deadline, false);
+            for (GList* l = items; l; l = l->next) {
+                auto* item = static_cast<SecretItem*>(l->data);
+                if (secret_item_get_locked(item)) {
+                    continue;  // deleting it could prompt for the keyring's password
+                }
+                GErrorHolder err;
+                secret_item_delete_sync(item, deadline.cancellable(), &err.e);
+            }
+            free_items(items);
+        } catch (...) {
+            // A missing entry or an unreachable store: nothing to do either way.
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<CredentialStore> make_system_credential_store() {
+    return std::make_unique<SecretServiceStore>();
+}
+
+}  // namespace platform

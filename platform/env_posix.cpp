@@ -1,0 +1,50 @@
+// Environment and paths on POSIX systems: paths are byte strings, taken as UTF-8.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace platform {
+
+std::optional<std::string> get_env(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::filesystem::path> appdata_dir() {
+    // An empty value names no folder; it counts as not set.
+    for (const char* name : {"APPDATA", "XDG_CONFIG_HOME"}) {
+        if (auto value = get_env(name); value && !value->empty()) {
+            return path_from_utf8(*value);
+        }
+    }
+    if (auto home = get_env("HOME"); home && !home->empty()) {
+        return path_from_utf8(*home) / ".config";
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+    return std::filesystem::path(std::string(utf8));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) { return path.native(); }
+
+std::filesystem::path executable_dir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        throw Error("cannot find the program's own folder: " + ec.message(), ec.value());
+    }
+    return exe.parent_path();
+}
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+// Files and folders on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/fs.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int err) {
+    throw Error(what + " \"" + path_to_utf8(path) + "\": " + std::strerror(err), err);
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now and gives close()'s errno (0 when it succeeded): a delayed write
+    // error can show up only here.
+    int close_now() {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+void write_all(int fd, std::string_view bytes, const fs::path& shown_path) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write", shown_path, errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string temp_name_for(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937 gen{std::random_device{}()};
+    return "." + target.filename().native() + ".tmp-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(gen() % 1000000);
+}
+
+}  // namespace
+
+bool is_file(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_dir(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string read_file(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        fail("cannot open", path, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fail("cannot read", path, EISDIR);
+    }
+    std::string data;
+    if (st.st_size > 0) {
+        data.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot read", path, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+void write_file_atomic(const fs::path& path, std::string_view bytes) {
+    // A symbolic link keeps pointing where it did: the file it names gets the new bytes,
+    // as a write in place would give.
+    fs::path target = path;
+    {
+        std::error_code ec;
+        if (fs::is_symlink(path, ec)) {
+            fs::path resolved = fs::weakly_canonical(path, ec);
+            if (!ec) {
+                target = resolved;
+            }
+        }
+    }
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode)) {
+        fail("cannot write", path, EISDIR);
+    }
+
+    fs::path tmp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        tmp = dir / temp_name_for(target);
+        // 0666 before the umask: a new file gets the same mode a plain write would give.
+        raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST) {
+            fail("cannot write", path, errno);
+        }
+    }
+    if (raw < 0) {
+        fail("cannot write", path, EEXIST);
+    }
+    Fd fd(raw);
+    struct Cleanup {
+        const fs::path& file;
+        bool armed = true;
+        ~Cleanup() {
+            if (armed) {
+                ::unlink(file.c_str());
+            }
+        }
+    } cleanup{tmp};
+
+    if (existed) {
+        // The replaced file keeps its permissions (and its owner, where that is allowed).
+        ::fchmod(fd.get(), old.st_mode & 07777);
+        if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+            // Only the owner's own group or root may keep another owner; not an error.
+        }
+    }
+    write_all(fd.get(), bytes, path);
+    if (::fsync(fd.get()) != 0) {
+        fail("cannot write", path, errno);
+    }
+    if (int err = fd.close_now(); err != 0) {
+        fail("cannot write", path, err);
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        fail("cannot replace", path, errno);
+    }
+    cleanup.armed = false;
+
+    // Make the new directory entry itself durable. A file system that cannot sync a
+    // folder (EINVAL) has nothing more to do.
+    Fd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirfd.get() >= 0) {
+        ::fsync(dirfd.get());
+    }
+}
+
+void create_dirs(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) {
+        fail("cannot create the folder", path, ec.value());
+    }
+    if (!is_dir(path)) {
+        fail("cannot create the folder", path, EEXIST);
+    }
+}
+
+namespace {
+
+// Removes `path` (not following symbolic links); records the first failure and goes on.
+void remove_entry(const fs::path& path, std::optional<Error>& first) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && !first) {
+            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " +
+                              std::strerror(errno),
+                          errno);
+        }
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            remove_entry(it->path(), first);
+        }
+        if (ec && !first) {
+            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + ec.message(),
+                          ec.value());
+        }
+        if (::rmdir(path.c_str()) != 0 && errno != ENOENT && !first) {
+            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
+                          errno);
+        }
+        return;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && !first) {
+        first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
+                      errno);
+    }
+}
+
+}  // namespace
+
+void remove_tree(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return;  // nothing to remove
+        }
+        fail("cannot remove", path, errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        fail("cannot remove", path, ENOTDIR);
+    }
+    std::optional<Error> first;
+    remove_entry(path, first);
+    if (first) {
+        throw *first;
+    }
+}
+
+}  // namespace platform
