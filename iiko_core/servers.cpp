@@ -1,0 +1,285 @@
+#include "iiko_core/servers.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include <expat.h>
+
+#include "iiko_core/paths.h"
+#include "iiko_core/text.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+
+namespace iiko_core {
+
+namespace {
+
+std::string describe(const std::filesystem::path& file, long line, long column,
+                     const std::string& message) {
+    return platform::path_to_utf8(file) + ": строка " + std::to_string(line) + ", столбец " +
+           std::to_string(column) + ": " + message;
+}
+
+// windows-1251, bytes 0x80-0xFF; -1 marks the one byte the code page leaves undefined.
+constexpr std::array<int, 128> CP1251_HIGH = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    -1,     0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 0xC0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 0xC8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 0xD0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 0xD8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // 0xE0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // 0xE8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // 0xF0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // 0xF8
+};
+
+bool is_windows_1251(const XML_Char* name) {
+    std::string key;
+    for (const char* p = name; *p != '\0'; ++p) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        key.push_back(c == '-' ? '_' : c);
+    }
+    return key == "windows_1251" || key == "cp1251" || key == "1251";
+}
+
+// Single-byte encodings beyond those expat knows. Anything else stays unknown, and
+// expat then rejects the document.
+int XMLCALL unknown_encoding(void* /*data*/, const XML_Char* name, XML_Encoding* info) {
+    if (!is_windows_1251(name)) {
+        return XML_STATUS_ERROR;
+    }
+    for (int b = 0; b < 0x80; ++b) {
+        info->map[b] = b;
+    }
+    for (int b = 0x80; b < 0x100; ++b) {
+        info->map[b] = CP1251_HIGH[static_cast<std::size_t>(b - 0x80)];
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+enum Field : int { NAME, ADDR, PORT, PROTOCOL, VERSION, FIELD_COUNT };
+
+int field_of(const XML_Char* element) {
+    // With the namespace separator, an element in a namespace arrives as "uri}local";
+    // only names without a namespace match.
+    static constexpr std::array<const char*, FIELD_COUNT> names = {
+        "ServerName", "ServerAddr", "Port", "Protocol", "Version"};
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+        if (std::strcmp(element, names[static_cast<std::size_t>(i)]) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::string& field_text(ServerEntryTexts& entry, int field) {
+    switch (field) {
+        case NAME:
+            return entry.name;
+        case ADDR:
+            return entry.addr;
+        case PORT:
+            return entry.port;
+        case PROTOCOL:
+            return entry.protocol;
+        default:
+            return entry.version;
+    }
+}
+
+struct Reader {
+    XML_Parser parser = nullptr;
+    long depth = 0;  // of the element whose content is being read; the root is 1
+    bool root_is_config = false;
+    bool in_entry = false;  // inside a ServersList that is a direct child of the root
+    std::array<bool, FIELD_COUNT> seen{};
+    std::string* capture = nullptr;  // the field whose text is being collected
+    std::vector<ServerEntryTexts> entries;
+    std::string stop_message;   // why a handler stopped the parser
+    std::exception_ptr failure;  // an exception raised inside a handler
+
+    void fail(std::exception_ptr e) {
+        failure = std::move(e);
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** /*atts*/) {
+    auto* r = static_cast<Reader*>(data);
+    try {
+        ++r->depth;
+        // The text of a field ends at its first child element.
+        r->capture = nullptr;
+        if (r->depth == 1) {
+            r->root_is_config = std::strcmp(name, "config") == 0;
+        } else if (r->depth == 2) {
+            r->in_entry = r->root_is_config && std::strcmp(name, "ServersList") == 0;
+            if (r->in_entry) {
+                r->entries.emplace_back();
+                r->seen.fill(false);
+            }
+        } else if (r->depth == 3 && r->in_entry) {
+            const int field = field_of(name);
+            if (field >= 0 && !r->seen[static_cast<std::size_t>(field)]) {
+                r->seen[static_cast<std::size_t>(field)] = true;
+                r->capture = &field_text(r->entries.back(), field);
+            }
+        }
+    } catch (...) {
+        r->fail(std::current_exception());
+    }
+}
+
+void XMLCALL on_end(void* data, const XML_Char* /*name*/) {
+    auto* r = static_cast<Reader*>(data);
+    r->capture = nullptr;
+    if (r->depth == 2) {
+        r->in_entry = false;
+    }
+    --r->depth;
+}
+
+void XMLCALL on_text(void* data, const XML_Char* s, int len) {
+    auto* r = static_cast<Reader*>(data);
+    if (r->capture == nullptr) {
+        return;
+    }
+    try {
+        r->capture->append(s, static_cast<std::size_t>(len));
+    } catch (...) {
+        r->fail(std::current_exception());
+    }
+}
+
+// External entities are never fetched: a profile must not make the program read other
+// files or URLs.
+int XMLCALL refuse_external_entity(XML_Parser /*parser*/, const XML_Char* /*context*/,
+                                   const XML_Char* /*base*/, const XML_Char* /*system_id*/,
+                                   const XML_Char* /*public_id*/) {
+    return XML_STATUS_ERROR;
+}
+
+// An entity that cannot be expanded (declared nowhere the parser reads) is an error, as
+// for any strict reader, instead of silently vanishing from the text.
+void XMLCALL stop_on_skipped_entity(void* data, const XML_Char* name, int is_parameter) {
+    auto* r = static_cast<Reader*>(data);
+    try {
+        r->stop_message = std::string("undefined entity ") + (is_parameter ? "%" : "&") + name + ";";
+    } catch (...) {
+        r->failure = std::current_exception();
+    }
+    XML_StopParser(r->parser, XML_FALSE);
+}
+
+struct ParserDeleter {
+    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+};
+
+}  // namespace
+
+ProfileParseError::ProfileParseError(const std::filesystem::path& file, long line, long column,
+                                     const std::string& message)
+    : std::runtime_error(describe(file, line, column, message)),
+      file_(file),
+      line_(line),
+      column_(column),
+      message_(message) {}
+
+std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
+                                                   const std::filesystem::path& file) {
+    const std::unique_ptr<XML_ParserStruct, ParserDeleter> owner(XML_ParserCreateNS(nullptr, '}'));
+    if (!owner) {
+        throw std::bad_alloc();
+    }
+    XML_Parser p = owner.get();
+    Reader reader;
+    reader.parser = p;
+    XML_SetUserData(p, &reader);
+    XML_SetElementHandler(p, on_start, on_end);
+    XML_SetCharacterDataHandler(p, on_text);
+    XML_SetExternalEntityRefHandler(p, refuse_external_entity);
+    XML_SetSkippedEntityHandler(p, stop_on_skipped_entity);
+    XML_SetUnknownEncodingHandler(p, unknown_encoding, nullptr);
+    // Parameter entities stay unparsed (expat's default) and the default limits on
+    // entity amplification stay in force.
+
+    constexpr std::size_t CHUNK = std::size_t{1} << 26;
+    std::size_t pos = 0;
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const std::size_t len = std::min(CHUNK, document.size() - pos);
+        const bool last = pos + len == document.size();
+        status = XML_Parse(p, document.data() + pos, static_cast<int>(len), last ? 1 : 0);
+        pos += len;
+    } while (status == XML_STATUS_OK && pos < document.size());
+
+    if (reader.failure) {
+        std::rethrow_exception(reader.failure);
+    }
+    if (status != XML_STATUS_OK) {
+        const long line = static_cast<long>(XML_GetCurrentLineNumber(p));
+        const long column = static_cast<long>(XML_GetCurrentColumnNumber(p)) + 1;
+        std::string message = reader.stop_message;
+        if (message.empty()) {
+            message = XML_ErrorString(XML_GetErrorCode(p));
+        }
+        throw ProfileParseError(file, line, column, message);
+    }
+
+    for (auto& e : reader.entries) {
+        e.name = trim_unicode_ws(e.name);
+        e.addr = trim_unicode_ws(e.addr);
+        e.port = trim_unicode_ws(e.port);
+        e.protocol = trim_unicode_ws(e.protocol);
+        e.version = trim_unicode_ws(e.version);
+    }
+    return std::move(reader.entries);
+}
+
+std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile) {
+    // A missing profile is an empty list; anything else at that path (a folder, a file
+    // that cannot be opened) is an error the caller reports.
+    if (!platform::is_file(profile) && !platform::is_dir(profile)) {
+        return {};
+    }
+    const std::string document = platform::read_file(profile);
+    std::vector<ServerRecord> servers;
+    for (auto& e : parse_server_entries(document, profile)) {
+        if (e.name.empty() || e.addr.empty()) {
+            continue;
+        }
+        servers.push_back(ServerRecord{
+            std::move(e.name),
+            std::move(e.addr),
+            e.port.empty() ? std::string("443") : std::move(e.port),
+            e.protocol.empty() ? std::string("https") : std::move(e.protocol),
+            std::move(e.version),
+        });
+    }
+    return servers;
+}
+
+std::vector<ServerRecord> load_servers() {
+    if (DEFAULT_CONFIG.empty()) {
+        throw std::logic_error("the client's profile folder is not known yet (set_appdata)");
+    }
+    return load_servers_from(DEFAULT_CONFIG);
+}
+
+}  // namespace iiko_core

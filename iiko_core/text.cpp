@@ -1,0 +1,207 @@
+#include "iiko_core/text.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <utf8proc.h>
+
+#include "platform/env.h"
+#include "platform/fs.h"
+
+namespace iiko_core {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `pos` (well-formed by RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF). Returns its length, or 0 when it is not valid;
+// `cp` receives the code point.
+std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& cp) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const std::size_t left = s.size() - pos;
+    const unsigned char b0 = byte(pos);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0Fu;
+        if (b0 == 0xE0) {
+            lo = 0xA0;  // no overlong three-byte forms
+        } else if (b0 == 0xED) {
+            hi = 0x9F;  // no surrogates
+        }
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07u;
+        if (b0 == 0xF0) {
+            lo = 0x90;  // no overlong four-byte forms
+        } else if (b0 == 0xF4) {
+            hi = 0x8F;  // nothing above U+10FFFF
+        }
+    } else {
+        return 0;
+    }
+    if (left < len) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < len; ++i) {
+        const unsigned char b = byte(pos + i);
+        if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    return len;
+}
+
+// Offset of the first byte that does not start a valid sequence; npos when all valid.
+std::size_t first_invalid_utf8(std::string_view bytes) {
+    std::size_t pos = 0;
+    char32_t cp = 0;
+    while (pos < bytes.size()) {
+        const std::size_t len = decode_utf8(bytes, pos, cp);
+        if (len == 0) {
+            return pos;
+        }
+        pos += len;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    return first_invalid_utf8(bytes) == std::string_view::npos;
+}
+
+std::string normalize_newlines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string read_text_file(const std::filesystem::path& path) {
+    const std::string bytes = platform::read_file(path);
+    const std::size_t bad = first_invalid_utf8(bytes);
+    if (bad != std::string_view::npos) {
+        throw TextDecodeError(platform::path_to_utf8(path) + ": не является текстом UTF-8 (байт " +
+                              std::to_string(bad) + ")");
+    }
+    return normalize_newlines(bytes);
+}
+
+void write_text_file(const std::filesystem::path& path, std::string_view text,
+                     std::string_view line_end) {
+    // Refuse rather than leave a profile the client (and the next read) cannot decode.
+    const std::size_t bad = first_invalid_utf8(text);
+    if (bad != std::string_view::npos) {
+        throw TextDecodeError(platform::path_to_utf8(path) +
+                              ": текст для записи не является UTF-8 (байт " +
+                              std::to_string(bad) + ")");
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            out.append(line_end);
+        } else {
+            out.push_back(c);
+        }
+    }
+    platform::write_file_atomic(path, out);
+}
+
+std::string xml_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool is_unicode_ws(char32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 ||
+           cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
+           cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+std::string trim_unicode_ws(std::string_view text) {
+    if (!is_valid_utf8(text)) {
+        return std::string(text);
+    }
+    char32_t cp = 0;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t len = decode_utf8(text, begin, cp);
+        if (!is_unicode_ws(cp)) {
+            break;
+        }
+        begin += len;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0u) == 0x80u) {
+            --start;
+        }
+        decode_utf8(text, start, cp);
+        if (!is_unicode_ws(cp)) {
+            break;
+        }
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string casefold(std::string_view text) {
+    if (text.empty() || !is_valid_utf8(text)) {
+        return std::string(text);
+    }
+    utf8proc_uint8_t* folded = nullptr;
+    // CASEFOLD alone: full case folding without any normalisation, so composed and
+    // decomposed forms stay as they are.
+    const utf8proc_ssize_t len =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &folded, UTF8PROC_CASEFOLD);
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(folded, &std::free);
+    if (len < 0) {
+        if (len == UTF8PROC_ERROR_NOMEM) {
+            throw std::bad_alloc();
+        }
+        return std::string(text);
+    }
+    return std::string(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(len));
+}
+
+}  // namespace iiko_core
