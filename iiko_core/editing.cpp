@@ -1,0 +1,140 @@
+#include "iiko_core/editing.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "iiko_core/paths.h"
+#include "iiko_core/profile_store.h"
+#include "iiko_core/servers.h"
+#include "iiko_core/text.h"
+#include "iiko_core/text_edits.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+
+namespace fs = std::filesystem;
+
+namespace iiko_core {
+namespace {
+
+std::string shown(const fs::path& path) { return platform::path_to_utf8(path); }
+
+// The line for an add that the profile's text refused; nothing was written.
+std::string add_refused_line(const std::string& name, EditRefusal why) {
+    if (why == EditRefusal::RootEndNotSingle) {
+        return "❌ Сервер '" + name + "' не добавлен: закрывающий тег </config> должен быть в " +
+               shown(DEFAULT_CONFIG) + " ровно один раз, файл оставлен без изменений";
+    }
+    return "❌ Сервер '" + name + "' не добавлен: после правки " + shown(DEFAULT_CONFIG) +
+           " перестал бы быть корректным XML, файл оставлен без изменений";
+}
+
+enum class Removal { NoProfile, NotInDocument, NoBlock, Cut };
+
+// Steps of a removal that touch the profile; the caller holds lock_profiles().
+Removal cut_from_default_locked(const std::string& addr) {
+    if (!platform::is_file(DEFAULT_CONFIG)) {
+        return Removal::NoProfile;
+    }
+    const std::string text = read_text_file(DEFAULT_CONFIG);
+    const auto entries = parse_server_entries(text, DEFAULT_CONFIG);
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const ServerEntryTexts& e) { return e.addr == addr; });
+    if (!listed) {
+        return Removal::NotInDocument;
+    }
+    const TextEditResult edit = cut_server_entry(text, addr);
+    if (!edit.ok()) {
+        return Removal::NoBlock;
+    }
+    write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
+    return Removal::Cut;
+}
+
+// Removes the domain folder of a removed server and logs what became of it.
+void remove_domain_folder(const std::string& domain, const LogCallback& out) {
+    if (domain.empty()) {
+        return;
+    }
+    if (!is_usable_domain(domain)) {
+        out("⚠ Папка домена '" + domain +
+            "' не удалена: домен не может быть именем папки профиля");
+        return;
+    }
+    const fs::path dir = domain_dir(domain);
+    std::optional<std::string> failure;
+    {
+        const auto lock = lock_profiles();
+        if (!platform::is_dir(dir)) {
+            return;
+        }
+        try {
+            platform::remove_tree(dir);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    if (failure) {
+        out("⚠ Не удалось удалить папку " + shown(dir) + ": " + *failure);
+    } else {
+        out("🗑 Удалена папка домена: " + shown(dir));
+    }
+}
+
+}  // namespace
+
+bool add_server(const std::string& name, const std::string& addr, const LogCallback& log) {
+    const LogCallback out = log_or_stdout(log);
+    std::optional<std::string> refusal_line;
+    {
+        const auto lock = lock_profiles();
+        if (!platform::is_file(DEFAULT_CONFIG)) {
+            refusal_line = "❌ Не найден " + shown(DEFAULT_CONFIG);
+        } else {
+            const std::string text = read_text_file(DEFAULT_CONFIG);
+            if (holds_server_addr(text, addr)) {
+                refusal_line = "❌ Сервер с адресом '" + addr + "' уже есть";
+            } else {
+                const TextEditResult edit = append_server_entry(text, name, addr);
+                if (!edit.ok()) {
+                    refusal_line = add_refused_line(name, edit.refusal);
+                } else {
+                    write_text_file(default_config_backup(), text, profile_line_end());
+                    write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
+                }
+            }
+        }
+    }
+    if (refusal_line) {
+        out(*refusal_line);
+        return false;
+    }
+    out("✅ Сервер '" + name + "' добавлен (" + addr + ")");
+    return true;
+}
+
+bool remove_server(const std::string& addr, const LogCallback& log) {
+    const LogCallback out = log_or_stdout(log);
+    Removal removal = Removal::NoProfile;
+    {
+        const auto lock = lock_profiles();
+        removal = cut_from_default_locked(addr);
+    }
+    switch (removal) {
+    case Removal::NoProfile:
+        return false;
+    case Removal::NotInDocument:
+        out("❌ Сервер с адресом '" + addr + "' не найден");
+        return false;
+    case Removal::NoBlock:
+        out("❌ Не удалось найти отдельный блок для '" + addr + "'");
+        return false;
+    case Removal::Cut:
+        break;
+    }
+    out("✅ Сервер '" + addr + "' удалён из конфига");
+    remove_domain_folder(domain_from_addr(addr), out);
+    return true;
+}
+
+}  // namespace iiko_core

@@ -1,0 +1,179 @@
+#include "iiko_core/login.h"
+
+#include <vector>
+
+#include "iiko_core/paths.h"
+#include "iiko_core/profile_store.h"
+#include "iiko_core/servers.h"
+#include "iiko_core/text.h"
+#include "iiko_core/text_edits.h"
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace iiko_core {
+namespace {
+
+std::string shown(const fs::path& path) { return platform::path_to_utf8(path); }
+
+[[noreturn]] void refuse_login_edit(const fs::path& cfg_path, EditRefusal why) {
+    const std::string file = shown(cfg_path);
+    if (why == EditRefusal::RootEndNotSingle) {
+        throw ProfileEditError("логин не записан в " + file +
+                               ": закрывающий тег </config> должен быть в файле ровно один "
+                               "раз, файл оставлен без изменений");
+    }
+    throw ProfileEditError("логин не записан в " + file +
+                           ": после правки файл перестал бы быть корректным XML, файл "
+                           "оставлен без изменений");
+}
+
+// The login written into the profile at `cfg_path`; the caller holds lock_profiles().
+// False when there is no such file.
+bool update_login_locked(const fs::path& cfg_path, const std::string& login) {
+    if (!platform::is_file(cfg_path)) {
+        return false;
+    }
+    const std::string text = read_text_file(cfg_path);
+    TextEditResult edit = set_login_in_text(text, login);
+    if (!edit.ok()) {
+        refuse_login_edit(cfg_path, edit.refusal);
+    }
+    if (edit.text != text) {
+        write_text_file(cfg_path, edit.text, profile_line_end());
+    }
+    return true;
+}
+
+// A new domain profile; the caller holds lock_profiles().
+void create_domain_profile_locked(const fs::path& path, const ServerRecord& server,
+                                  const std::string& login) {
+    const std::string text = fill_minimal_template(server, login);
+    try {
+        parse_server_entries(text, path);
+    } catch (const ProfileParseError&) {
+        // A value holding characters XML cannot carry would make a profile the client
+        // cannot read.
+        throw ProfileEditError("конфиг домена " + shown(path) +
+                               " не создан: имя, адрес, порт, протокол или логин содержат "
+                               "символы, недопустимые в XML");
+    }
+    platform::create_dirs(path.parent_path());
+    write_text_file(path, text, profile_line_end());
+}
+
+std::string unusable_domain_text(const std::string& domain) {
+    return "домен '" + domain + "' не может быть именем папки профиля";
+}
+
+// Starts the client. Should a start failure ever quote the command line, the password
+// is masked before the error goes on to be logged.
+void start_client(const std::vector<std::string>& args, const std::string& password) {
+    try {
+        platform::spawn_detached(args);
+    } catch (const platform::Error& e) {
+        const std::string secret = "/password=" + password;
+        std::string text = e.what();
+        for (std::size_t at = text.find(secret); at != std::string::npos;
+             at = text.find(secret, at)) {
+            text.replace(at, secret.size(), "/password=***");
+        }
+        throw platform::Error(text, e.code());
+    }
+}
+
+}  // namespace
+
+void _update_login_in_file(const fs::path& cfg_path, const std::string& login) {
+    const auto lock = lock_profiles();
+    update_login_locked(cfg_path, login);
+}
+
+std::pair<std::string, fs::path> ensure_domain_config(const ServerRecord& server,
+                                                      const std::string& login,
+                                                      const LogCallback& log) {
+    const LogCallback out = log_or_stdout(log);
+    const std::string domain = domain_from_addr(server.addr);
+    if (!is_usable_domain(domain)) {
+        throw UnusableDomainError(unusable_domain_text(domain));
+    }
+    const fs::path path = domain_config_path(domain);
+    const std::string exists_line = "Конфиг домена '" + domain + "' уже есть — обновляю логин";
+    bool existed = false;
+    try {
+        const auto lock = lock_profiles();
+        existed = platform::is_file(path);
+        if (existed) {
+            update_login_locked(path, login);
+        } else {
+            create_domain_profile_locked(path, server, login);
+        }
+    } catch (...) {
+        if (existed) {
+            out(exists_line);  // the step had begun; its line comes before the error
+        }
+        throw;
+    }
+    out(existed ? exists_line : "Создан конфиг домена: " + shown(path));
+    return {domain, path};
+}
+
+void close_all_backoffice(const LogCallback& log) noexcept {
+    try {
+        const LogCallback out = log_or_stdout(log);
+        try {
+            const int code = platform::kill_by_image_name(CLIENT_IMAGE_NAME);
+            out(code == 0 ? "Закрыты все процессы BackOffice.exe"
+                          : "Процессов BackOffice.exe не найдено");
+        } catch (const std::exception& e) {
+            out(std::string("⚠ taskkill: ") + e.what());
+        } catch (...) {
+            out("⚠ taskkill: неизвестная ошибка");
+        }
+    } catch (...) {
+        // Even a failing log sink must not stop the login.
+    }
+}
+
+void do_login(const std::string& exe, const std::string& login, const std::string& password,
+              const ServerRecord& server, const LogCallback& log, bool close_existing) {
+    const LogCallback out = log_or_stdout(log);
+    out("Сервер: " + server.name + " (" + server.addr + ")");
+
+    // Checked before anything is written: nothing of a login that cannot go anywhere.
+    const std::string domain_of_addr = domain_from_addr(server.addr);
+    if (!is_usable_domain(domain_of_addr)) {
+        out("❌ Вход невозможен: адрес '" + server.addr + "' даёт " +
+            unusable_domain_text(domain_of_addr) + ", BackOffice не запускается");
+        throw UnusableDomainError(unusable_domain_text(domain_of_addr));
+    }
+
+    bool default_updated = false;
+    {
+        const auto lock = lock_profiles();
+        default_updated = update_login_locked(DEFAULT_CONFIG, login);
+    }
+    if (default_updated) {
+        out("Обновлён <Login> в Default-конфиге: " + login);
+    }
+
+    const auto [domain, path] = ensure_domain_config(server, login, out);
+    out("Домен: " + domain);
+
+    if (close_existing) {
+        close_all_backoffice(out);
+    } else {
+        out("Оставляю уже открытые окна BackOffice без изменений");
+    }
+
+    const std::vector<std::string> args{exe, "/AdditionalTmpFolder=" + domain,
+                                        "/password=" + password};
+    out("Запуск: " + exe + " /AdditionalTmpFolder=" + domain + " /password=***");
+    start_client(args, password);
+    out("✅ Готово. iiko запускается на сервере: " + server.name);
+}
+
+}  // namespace iiko_core

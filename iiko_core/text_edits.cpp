@@ -1,0 +1,329 @@
+#include "iiko_core/text_edits.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "iiko_core/servers.h"
+#include "iiko_core/text.h"
+
+namespace iiko_core {
+namespace {
+
+constexpr std::string_view ROOT_END = "</config>";
+constexpr std::string_view LOGIN_OPEN = "<Login>";
+constexpr std::string_view LOGIN_CLOSE = "</Login>";
+constexpr std::string_view ENTRY_OPEN = "<ServersList>";
+constexpr std::string_view ENTRY_CLOSE = "</ServersList>";
+constexpr std::string_view ADDR_OPEN = "<ServerAddr>";
+constexpr std::string_view ADDR_CLOSE = "</ServerAddr>";
+
+TextEditResult refused(EditRefusal why) { return {std::string(), why}; }
+
+// Where the single "</config>" of the text starts; nullopt when it is missing or
+// present more than once.
+std::optional<std::size_t> single_root_end(std::string_view text) {
+    const std::size_t at = text.find(ROOT_END);
+    if (at == std::string_view::npos ||
+        text.find(ROOT_END, at + ROOT_END.size()) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return at;
+}
+
+// The server entries of a text, or nullopt when it is not well-formed XML.
+std::optional<std::vector<ServerEntryTexts>> entries_if_well_formed(std::string_view text) {
+    try {
+        return parse_server_entries(text, {});
+    } catch (const ProfileParseError&) {
+        return std::nullopt;
+    }
+}
+
+bool same_entry(const ServerEntryTexts& a, const ServerEntryTexts& b) {
+    return a.name == b.name && a.addr == b.addr && a.port == b.port &&
+           a.protocol == b.protocol && a.version == b.version;
+}
+
+bool same_entries(const std::vector<ServerEntryTexts>& a, std::size_t a_from,
+                  const std::vector<ServerEntryTexts>& b, std::size_t b_from, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!same_entry(a[a_from + i], b[b_from + i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The textual edits know nothing of comments, CDATA sections or nesting, so each one is
+// checked against the parsed document: an edit of a well-formed profile must leave it
+// well-formed (and, for the server list edits, change the list exactly as meant).
+// A profile that was not well-formed to begin with is edited as text only.
+template <class ListCheck>
+TextEditResult checked(std::string_view before, std::string after, ListCheck list_ok) {
+    const auto old_entries = entries_if_well_formed(before);
+    if (old_entries) {
+        const auto new_entries = entries_if_well_formed(after);
+        if (!new_entries || !list_ok(*old_entries, *new_entries)) {
+            return refused(EditRefusal::WouldBreakDocument);
+        }
+    }
+    return {std::move(after), EditRefusal::None};
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool is_xml_char(std::uint32_t cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+int digit_value(char c, int base) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (base == 16 && c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (base == 16 && c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The reference that starts with the "&" at text[at]: its replacement and its length,
+// or nullopt when no reference this code resolves starts there.
+std::optional<std::pair<std::string, std::size_t>> reference_at(std::string_view text,
+                                                                std::size_t at) {
+    static constexpr std::pair<std::string_view, std::string_view> NAMED[] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+    for (const auto& [ref, value] : NAMED) {
+        if (text.substr(at, ref.size()) == ref) {
+            return std::pair{std::string(value), ref.size()};
+        }
+    }
+    if (text.substr(at, 2) != "&#") {
+        return std::nullopt;
+    }
+    std::size_t i = at + 2;
+    int base = 10;
+    if (i < text.size() && text[i] == 'x') {
+        base = 16;
+        ++i;
+    }
+    const std::size_t digits_from = i;
+    std::uint32_t cp = 0;
+    for (; i < text.size() && digit_value(text[i], base) >= 0; ++i) {
+        cp = cp * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit_value(text[i], base));
+        if (cp > 0x10FFFF) {
+            return std::nullopt;
+        }
+    }
+    if (i == digits_from || i >= text.size() || text[i] != ';' || !is_xml_char(cp)) {
+        return std::nullopt;
+    }
+    std::string value;
+    append_utf8(value, cp);
+    return std::pair{std::move(value), i + 1 - at};
+}
+
+// The address of one server entry block (the text from "<ServersList>" up to its
+// "</ServersList>"), or nullopt when it has none.
+std::optional<std::string> entry_address(std::string_view entry) {
+    const std::size_t open = entry.find(ADDR_OPEN);
+    if (open == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t from = open + ADDR_OPEN.size();
+    const std::size_t close = entry.find(ADDR_CLOSE, from);
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return trim_unicode_ws(resolve_xml_references(entry.substr(from, close - from)));
+}
+
+}  // namespace
+
+std::string fill_minimal_template(const ServerRecord& server, std::string_view login) {
+    const std::pair<std::string_view, std::string> values[] = {
+        {"{name}", xml_escape(server.name)},
+        {"{protocol}", xml_escape(server.protocol.empty() ? "https" : server.protocol)},
+        {"{addr}", xml_escape(server.addr)},
+        {"{port}", xml_escape(server.port.empty() ? "443" : server.port)},
+        {"{login}", xml_escape(login)},
+    };
+    std::string out;
+    std::string_view rest = MINIMAL_TEMPLATE;
+    while (!rest.empty()) {
+        bool replaced = false;
+        for (const auto& [placeholder, value] : values) {
+            if (rest.starts_with(placeholder)) {
+                out += value;
+                rest.remove_prefix(placeholder.size());
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out += rest.front();
+            rest.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
+TextEditResult set_login_in_text(std::string_view text, std::string_view login) {
+    const std::string element =
+        std::string(LOGIN_OPEN) + xml_escape(login) + std::string(LOGIN_CLOSE);
+    std::string out;
+    bool found = false;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t open = text.find(LOGIN_OPEN, pos);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const std::size_t close = text.find(LOGIN_CLOSE, open + LOGIN_OPEN.size());
+        if (close == std::string_view::npos) {
+            break;
+        }
+        out.append(text.substr(pos, open - pos));
+        out += element;
+        pos = close + LOGIN_CLOSE.size();
+        found = true;
+    }
+    if (found) {
+        out.append(text.substr(pos));
+    } else {
+        const auto at = single_root_end(text);
+        if (!at) {
+            return refused(EditRefusal::RootEndNotSingle);
+        }
+        out.append(text.substr(0, *at));
+        out += "  " + element + "\n";
+        out.append(text.substr(*at));
+    }
+    if (out == text) {
+        return {std::move(out), EditRefusal::None};
+    }
+    return checked(text, std::move(out), [](const auto&, const auto&) { return true; });
+}
+
+std::string server_entry_block(std::string_view name, std::string_view addr) {
+    return "  <ServersList>\n"
+           "    <ServerName>" + xml_escape(name) + "</ServerName>\n"
+           "    <Edition>default</Edition>\n"
+           "    <Version></Version>\n"
+           "    <ComputerName></ComputerName>\n"
+           "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\n"
+           "    <Protocol>https</Protocol>\n"
+           "    <ServerAddr>" + xml_escape(addr) + "</ServerAddr>\n"
+           "    <ServerSubUrl>/resto</ServerSubUrl>\n"
+           "    <Port>443</Port>\n"
+           "    <IsPresent>true</IsPresent>\n"
+           "  </ServersList>\n";
+}
+
+bool holds_server_addr(std::string_view text, std::string_view addr) {
+    const std::string element =
+        std::string(ADDR_OPEN) + xml_escape(addr) + std::string(ADDR_CLOSE);
+    return text.find(element) != std::string_view::npos;
+}
+
+TextEditResult append_server_entry(std::string_view text, std::string_view name,
+                                   std::string_view addr) {
+    const auto at = single_root_end(text);
+    if (!at) {
+        return refused(EditRefusal::RootEndNotSingle);
+    }
+    std::string out(text.substr(0, *at));
+    out += server_entry_block(name, addr);
+    out.append(text.substr(*at));
+    const std::string want_name = trim_unicode_ws(name);
+    const std::string want_addr = trim_unicode_ws(addr);
+    // The list must read as before with the new server last.
+    return checked(text, std::move(out), [&](const auto& before, const auto& after) {
+        return after.size() == before.size() + 1 &&
+               same_entries(before, 0, after, 0, before.size()) &&
+               after.back().name == want_name && after.back().addr == want_addr;
+    });
+}
+
+std::optional<TextSpan> find_server_entry(std::string_view text, std::string_view addr) {
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t open = text.find(ENTRY_OPEN, pos);
+        if (open == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::size_t close = text.find(ENTRY_CLOSE, open + ENTRY_OPEN.size());
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::size_t end = close + ENTRY_CLOSE.size();
+        const auto found = entry_address(text.substr(open, close - open));
+        if (found && *found == addr) {
+            return TextSpan{open, end};
+        }
+        pos = end;
+    }
+}
+
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
+    const auto span = find_server_entry(text, addr);
+    if (!span) {
+        return refused(EditRefusal::EntryNotFound);
+    }
+    std::size_t end = span->end;
+    if (end < text.size() && text[end] == '\n') {
+        ++end;
+    }
+    std::string out(text.substr(0, span->begin));
+    out.append(text.substr(end));
+    // The list must read as before with exactly one entry of this address gone.
+    return checked(text, std::move(out), [&](const auto& before, const auto& after) {
+        if (after.size() + 1 != before.size()) {
+            return false;
+        }
+        std::size_t i = 0;
+        while (i < after.size() && same_entry(before[i], after[i])) {
+            ++i;
+        }
+        return before[i].addr == addr && same_entries(before, i + 1, after, i, after.size() - i);
+    });
+}
+
+std::string resolve_xml_references(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '&') {
+            if (auto ref = reference_at(text, i)) {
+                out += ref->first;
+                i += ref->second;
+                continue;
+            }
+        }
+        out += text[i];
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace iiko_core

@@ -1,0 +1,96 @@
+#pragma once
+// The edits of the client's profiles as pure functions on a profile's text: UTF-8 with
+// LF line ends, a leading byte-order mark kept as it is. They find their places by
+// fixed textual marks and touch nothing else, so the rest of the file stays exactly as
+// the client wrote it. Reading and writing the files is the callers' business.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "iiko_core/server_record.h"
+
+namespace iiko_core {
+
+// The whole content of a new domain profile, with the placeholders {name}, {protocol},
+// {addr}, {port} and {login}.
+inline constexpr std::string_view MINIMAL_TEMPLATE =
+    "<?xml version=\"1.0\"?>\n"
+    "<config xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "  <ServersList>\n"
+    "    <ServerName>{name}</ServerName>\n"
+    "    <Edition>default</Edition>\n"
+    "    <Protocol>{protocol}</Protocol>\n"
+    "    <ServerAddr>{addr}</ServerAddr>\n"
+    "    <ServerSubUrl>/resto</ServerSubUrl>\n"
+    "    <Port>{port}</Port>\n"
+    "  </ServersList>\n"
+    "  <serverChooserIsOpened>true</serverChooserIsOpened>\n"
+    "  <Login>{login}</Login>\n"
+    "  <UICultureName>ru-RU</UICultureName>\n"
+    "</config>\n";
+
+// MINIMAL_TEMPLATE filled in for `server` and `login`, every value escaped for XML; an
+// empty port becomes "443", an empty protocol "https". Placeholders are replaced in one
+// pass, so a value that itself reads "{login}" stays as it is.
+std::string fill_minimal_template(const ServerRecord& server, std::string_view login);
+
+// Why an edit left the text as it was.
+enum class EditRefusal {
+    None,
+    // "</config>" is not in the text exactly once (twice, or a root written as an
+    // empty-element tag), so there is no one place to insert before.
+    RootEndNotSingle,
+    // The text was well-formed XML and the edit would have broken it, or would not have
+    // changed the server list the way it is meant to (an insertion or a cut that lands
+    // inside a comment, a value holding characters XML cannot carry, ...).
+    WouldBreakDocument,
+    // No server entry block with this address.
+    EntryNotFound,
+};
+
+struct TextEditResult {
+    std::string text;  // the edited text; empty when refused
+    EditRefusal refusal = EditRefusal::None;
+    bool ok() const { return refusal == EditRefusal::None; }
+};
+
+// Every login element ("<Login>" to the nearest following "</Login>") becomes "<Login>",
+// the escaped login and "</Login>". Without one, "  <Login>…</Login>" and a line break go
+// right before "</config>". The result equals the input when every login element
+// already holds the login.
+TextEditResult set_login_in_text(std::string_view text, std::string_view login);
+
+// The block of lines of one server entry as an add writes it, ending with a line break.
+std::string server_entry_block(std::string_view name, std::string_view addr);
+
+// The address is already present in exactly this form: "<ServerAddr>", the escaped
+// address and "</ServerAddr>" with nothing between them, anywhere in the text.
+bool holds_server_addr(std::string_view text, std::string_view addr);
+
+// The text with server_entry_block(name, addr) right before "</config>".
+TextEditResult append_server_entry(std::string_view text, std::string_view name,
+                                   std::string_view addr);
+
+// A half-open byte range of a text.
+struct TextSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The first server entry block ("<ServersList>" exactly so, to the nearest following
+// "</ServersList>") in text order whose address (the text between its first
+// "<ServerAddr>" and the nearest following "</ServerAddr>", references resolved and
+// trimmed of Unicode white space) equals `addr`.
+std::optional<TextSpan> find_server_entry(std::string_view text, std::string_view addr);
+
+// The text without the entry that find_server_entry gives, and without the one line
+// break right after it when there is one.
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr);
+
+// XML character references and the five predefined entity references resolved; any
+// other "&…;" (or a reference to a code point XML does not allow) stays as it is.
+std::string resolve_xml_references(std::string_view text);
+
+}  // namespace iiko_core
