@@ -1,6 +1,7 @@
 #pragma once
 // The operating system's credential store, addressed by a service name and a user
 // name; each entry holds one secret text (UTF-8).
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,23 @@ public:
 // The system's store: Credential Manager on Windows, the Secret Service elsewhere.
 // Calls fail quickly with a clear text when no store is reachable; they never wait on
 // a prompt nobody can see.
+//
+// Windows: generic credentials in the Credential Manager, persisted for the user
+// (CRED_PERSIST_LOCAL_MACHINE). The target name is "<service>/<user>", for example
+// "orvinta/default" or "orvinta/server:10.0.0.5"; the entry's user name field holds
+// <user>; the secret is stored as UTF-16LE without a terminator, as other Windows
+// tools store and show passwords, so it may be at most 2560 bytes (1280 UTF-16 code
+// units) long; a longer one is refused with an error.
+//
+// Elsewhere: Secret Service items (schema "org.orvinta.Credential") with the
+// attributes `service` and `user`, the secret as UTF-8 text/plain, so that
+// `secret-tool lookup service orvinta user default` shows what was stored. A missing
+// session bus, a service that is absent or a locked keyring give an error at once
+// (nothing is ever unlocked, which would prompt), and each call is cancelled after
+// `call_timeout`.
 std::unique_ptr<CredentialStore> make_system_credential_store();
+std::unique_ptr<CredentialStore> make_system_credential_store(
+    std::chrono::milliseconds call_timeout);
 
 // An in-memory store behind the same interface, for tests. `fail_with` makes every
 // read and write throw that text, to exercise failure paths.

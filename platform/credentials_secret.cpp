@@ -24,7 +24,7 @@
 namespace platform {
 namespace {
 
-constexpr auto CALL_TIMEOUT = std::chrono::seconds(5);
+constexpr std::chrono::milliseconds DEFAULT_CALL_TIMEOUT{5000};
 const char* const STORE_NAME = "the Secret Service (system keyring)";
 
 const SecretSchema* schema() {
@@ -67,14 +67,15 @@ struct GErrorHolder {
     GErrorHolder& operator=(const GErrorHolder&) = delete;
 };
 
-// Cancels a GCancellable when a call takes longer than CALL_TIMEOUT, so that a
+// Cancels a GCancellable when a call takes longer than its limit, so that a
 // service that hangs (or waits for someone to type a password) cannot freeze us.
 class Deadline {
 public:
-    Deadline() : cancellable_(g_cancellable_new()) {
+    explicit Deadline(std::chrono::milliseconds limit)
+        : cancellable_(g_cancellable_new()), limit_(limit) {
         watchdog_ = std::thread([this] {
             std::unique_lock lock(mutex_);
-            if (!cv_.wait_for(lock, CALL_TIMEOUT, [this] { return done_; })) {
+            if (!cv_.wait_for(lock, limit_, [this] { return done_; })) {
                 expired_ = true;
                 g_cancellable_cancel(cancellable_);
             }
@@ -104,7 +105,7 @@ public:
         }
         if (expired) {
             throw Error(std::string(STORE_NAME) + " did not answer within " +
-                        std::to_string(CALL_TIMEOUT.count()) + " seconds while " + doing);
+                        std::to_string(limit_.count()) + " ms while " + doing);
         }
         throw Error(std::string(STORE_NAME) + ": " + doing + " failed: " +
                     (error && error->message ? error->message : "unknown error"));
@@ -112,6 +113,7 @@ public:
 
 private:
     GCancellable* cancellable_;
+    std::chrono::milliseconds limit_;
     std::mutex mutex_;
     std::condition_variable cv_;
     bool done_ = false;
@@ -184,55 +186,72 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
 
 void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
 
+// The collection new entries go to (the "login" keyring as a rule); nullptr when the
+// service has none.
+SecretCollection* default_collection(SecretService* service, Deadline& deadline) {
+    GErrorHolder err;
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(),
+        &err.e);
+    if (!collection && err.e) {
+        deadline.fail("opening the default keyring", err.e);
+    }
+    return collection;
+}
+
+bool default_collection_locked(SecretService* service, Deadline& deadline) {
+    GRef<SecretCollection> collection(default_collection(service, deadline));
+    return collection.p && secret_collection_get_locked(collection.p);
+}
+
 class SecretServiceStore : public CredentialStore {
 public:
+    explicit SecretServiceStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+
     std::optional<std::string> read(const std::string& service,
                                     const std::string& user) override {
-        Deadline deadline;
+        Deadline deadline(timeout_);
         GRef<SecretService> svc(connect(deadline));
         Attributes attrs(service, user);
         GList* items = search(svc.p, attrs, deadline, true);
         std::optional<std::string> result;
-        bool saw_locked = false;
+        bool unreadable = false;
         for (GList* l = items; l && !result; l = l->next) {
             auto* item = static_cast<SecretItem*>(l->data);
-            if (secret_item_get_locked(item)) {
-                saw_locked = true;
+            SecretValue* value = secret_item_get_locked(item) ? nullptr
+                                                               : secret_item_get_secret(item);
+            if (!value) {
+                unreadable = true;  // locked: its secret was not handed out
                 continue;
             }
-            if (SecretValue* value = secret_item_get_secret(item)) {
-                gsize length = 0;
-                const gchar* bytes = secret_value_get(value, &length);
-                result = std::string(bytes ? bytes : "", bytes ? length : 0);
-                secret_value_unref(value);
-            }
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value, &length);
+            result = std::string(bytes ? bytes : "", bytes ? length : 0);
+            secret_value_unref(value);
         }
         free_items(items);
-        if (!result && saw_locked) {
+        // A locked keyring may hide its items from a search altogether, so "not found"
+        // is only trusted when the keyring the program writes to is open.
+        if (!result && (unreadable || default_collection_locked(svc.p, deadline))) {
             throw Error(std::string(STORE_NAME) +
-                        ": the keyring that holds the password is locked");
+                        ": the keyring that holds the passwords is locked");
         }
         return result;
     }
 
     void write(const std::string& service, const std::string& user,
                const std::string& secret) override {
-        Deadline deadline;
+        Deadline deadline(timeout_);
         GRef<SecretService> svc(connect(deadline));
-        GErrorHolder err;
-        GRef<SecretCollection> collection(secret_collection_for_alias_sync(
-            svc.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(),
-            &err.e));
+        GRef<SecretCollection> collection(default_collection(svc.p, deadline));
         if (!collection.p) {
-            if (err.e) {
-                deadline.fail("opening the default keyring", err.e);
-            }
             throw Error(std::string(STORE_NAME) + " has no default keyring to store passwords in");
         }
         // Unlocking would show a password prompt; a locked keyring is reported instead.
         if (secret_collection_get_locked(collection.p)) {
             throw Error(std::string(STORE_NAME) + ": the default keyring is locked");
         }
+        GErrorHolder err;
         Attributes attrs(service, user);
         SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
                                               "text/plain");
@@ -249,7 +268,7 @@ public:
 
     void remove(const std::string& service, const std::string& user) noexcept override {
         try {
-            Deadline deadline;
+            Deadline deadline(timeout_);
             GRef<SecretService> svc(connect(deadline));
             Attributes attrs(service, user);
             GList* items = search(svc.p, attrs, deadline, false);
@@ -266,12 +285,20 @@ public:
             // A missing entry or an unreachable store: nothing to do either way.
         }
     }
+
+private:
+    std::chrono::milliseconds timeout_;
 };
 
 }  // namespace
 
 std::unique_ptr<CredentialStore> make_system_credential_store() {
-    return std::make_unique<SecretServiceStore>();
+    return make_system_credential_store(DEFAULT_CALL_TIMEOUT);
+}
+
+std::unique_ptr<CredentialStore> make_system_credential_store(
+    std::chrono::milliseconds call_timeout) {
+    return std::make_unique<SecretServiceStore>(call_timeout);
 }
 
 }  // namespace platform

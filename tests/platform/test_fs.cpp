@@ -1,0 +1,198 @@
+// Files and folders: tests, whole-file reads, the crash-safe replace, folder creation
+// and removal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/fs.h"
+#include "sandbox.h"
+
+namespace fs = std::filesystem;
+using test_support::read_bytes;
+using test_support::TempDir;
+using test_support::write_bytes;
+
+namespace {
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.insert(e.path().filename().string());
+    }
+    return names;
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+// The message of the platform::Error that `fn` throws ("" when it throws none).
+template <typename Fn>
+std::string error_of(Fn fn) {
+    try {
+        fn();
+    } catch (const platform::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+const std::string BINARY("line 1\r\nзапись\n\0tail\r", 23);
+
+TEST(Fs, TellsFilesFromFolders) {
+    TempDir tmp;
+    write_bytes(tmp / "file", "x");
+    fs::create_directory(tmp / "dir");
+    fs::create_symlink(tmp / "file", tmp / "link-to-file");
+    fs::create_directory_symlink(tmp / "dir", tmp / "link-to-dir");
+    struct Case {
+        const char* name;
+        bool file, dir;
+    } cases[] = {{"file", true, false},         {"dir", false, true},
+                 {"missing", false, false},     {"link-to-file", true, false},
+                 {"link-to-dir", false, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::is_file(tmp / c.name), c.file) << c.name;
+        EXPECT_EQ(platform::is_dir(tmp / c.name), c.dir) << c.name;
+    }
+}
+
+TEST(Fs, ReadsBytesAsStoredAndNamesTheFileOnFailure) {
+    TempDir tmp;
+    write_bytes(tmp / "data.bin", BINARY);
+    write_bytes(tmp / "empty", "");
+    EXPECT_EQ(platform::read_file(tmp / "data.bin"), BINARY);
+    EXPECT_EQ(platform::read_file(tmp / "empty"), "");
+
+    const auto missing = tmp / "нет файла.xml";
+    std::string msg = error_of([&] { platform::read_file(missing); });
+    EXPECT_NE(msg.find(platform::path_to_utf8(missing)), std::string::npos) << msg;
+    EXPECT_NE(msg.find("No such file or directory"), std::string::npos) << msg;
+    EXPECT_NE(error_of([&] { platform::read_file(tmp.path()); }), "");
+}
+
+TEST(Fs, AtomicWriteCreatesAndReplacesWithExactBytesAndLeavesNothingElse) {
+    TempDir tmp;
+    const auto target = tmp / "Профиль" / "backclient.config.xml";
+    fs::create_directories(target.parent_path());
+    for (const std::string& bytes : {BINARY, std::string(), std::string(300000, 'z'), BINARY}) {
+        platform::write_file_atomic(target, bytes);
+        EXPECT_EQ(read_bytes(target), bytes);
+        EXPECT_EQ(names_in(target.parent_path()), std::set<std::string>{"backclient.config.xml"});
+    }
+}
+
+TEST(Fs, AtomicWriteKeepsPermissionsAndSymbolicLinks) {
+    TempDir tmp;
+    const auto file = tmp / "settings.json";
+    write_bytes(file, "old");
+    ::chmod(file.c_str(), 0640);
+    platform::write_file_atomic(file, "new");
+    EXPECT_EQ(mode_of(file), 0640u);
+
+    // A new file gets the mode a plain write would give: 0666 less the umask.
+    const mode_t mask = ::umask(022);
+    platform::write_file_atomic(tmp / "fresh", "x");
+    ::umask(mask);
+    EXPECT_EQ(mode_of(tmp / "fresh"), 0644u);
+
+    // Through a link the linked file changes; the link stays a link.
+    fs::create_directory(tmp / "real");
+    write_bytes(tmp / "real" / "target.txt", "old");
+    fs::create_symlink(tmp / "real" / "target.txt", tmp / "link.txt");
+    platform::write_file_atomic(tmp / "link.txt", "через ссылку");
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.txt"));
+    EXPECT_EQ(read_bytes(tmp / "real" / "target.txt"), "через ссылку");
+    EXPECT_EQ(names_in(tmp / "real"), std::set<std::string>{"target.txt"});
+}
+
+TEST(Fs, AtomicWriteFailureKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    TempDir tmp;
+    const auto file = tmp / "big.xml";
+    write_bytes(file, "old content");
+
+    // A write that the system cuts short (file size limit: EFBIG) must not touch the
+    // target, and its temporary file must go.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string msg = error_of([&] { platform::write_file_atomic(file, std::string(100000, 'n')); });
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+
+    EXPECT_NE(msg.find(platform::path_to_utf8(file)), std::string::npos) << msg;
+    EXPECT_NE(msg.find("File too large"), std::string::npos) << msg;
+    EXPECT_EQ(read_bytes(file), "old content");
+    EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"big.xml"});
+
+    // A folder in the target's place, and a missing folder.
+    fs::create_directory(tmp / "folder");
+    EXPECT_NE(error_of([&] { platform::write_file_atomic(tmp / "folder", "x"); }), "");
+    EXPECT_NE(error_of([&] { platform::write_file_atomic(tmp / "missing" / "f", "x"); }), "");
+    EXPECT_EQ(names_in(tmp.path()), (std::set<std::string>{"big.xml", "folder"}));
+    EXPECT_TRUE(fs::is_empty(tmp / "folder"));
+}
+
+TEST(Fs, CreateDirsMakesParentsAndAcceptsAnExistingFolder) {
+    TempDir tmp;
+    const auto deep = tmp / "iiko" / "RMS" / "ресторан" / "config";
+    platform::create_dirs(deep);
+    EXPECT_TRUE(fs::is_directory(deep));
+    platform::create_dirs(deep);  // no error the second time
+
+    write_bytes(tmp / "file", "x");
+    std::string msg = error_of([&] { platform::create_dirs(tmp / "file"); });
+    EXPECT_NE(msg.find(platform::path_to_utf8(tmp / "file")), std::string::npos) << msg;
+    EXPECT_NE(error_of([&] { platform::create_dirs(tmp / "file" / "sub"); }), "");
+}
+
+TEST(Fs, RemoveTreeRemovesEverythingButWhatLinksPointTo) {
+    TempDir tmp;
+    const auto root = tmp / "домен";
+    write_bytes(root / "config" / "backclient.config.xml", "x");
+    write_bytes(root / ".hidden", "x");
+    write_bytes(root / "a" / "b" / "c" / "d.txt", "x");
+    write_bytes(tmp / "outside" / "keep.txt", "keep");
+    fs::create_directory_symlink(tmp / "outside", root / "link-to-outside");
+    fs::create_symlink(tmp / "nowhere", root / "dangling");
+
+    platform::remove_tree(root);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
+    EXPECT_EQ(read_bytes(tmp / "outside" / "keep.txt"), "keep");
+
+    platform::remove_tree(root);  // already gone: nothing to do
+    write_bytes(tmp / "plain", "x");
+    EXPECT_NE(error_of([&] { platform::remove_tree(tmp / "plain"); }), "");
+    EXPECT_TRUE(fs::exists(tmp / "plain"));
+}
+
+TEST(Fs, RemoveTreeGoesOnPastFailuresAndReportsTheFirst) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may remove anything; the Windows suite covers an open file";
+    }
+    TempDir tmp;
+    const auto root = tmp / "tree";
+    write_bytes(root / "locked" / "inner.txt", "x");
+    write_bytes(root / "other" / "f.txt", "x");
+    ::chmod((root / "locked").c_str(), 0500);
+    std::string msg = error_of([&] { platform::remove_tree(root); });
+    ::chmod((root / "locked").c_str(), 0700);
+    EXPECT_NE(msg.find("inner.txt"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Permission denied"), std::string::npos) << msg;
+    EXPECT_FALSE(fs::exists(root / "other"));
+    EXPECT_TRUE(fs::exists(root / "locked" / "inner.txt"));
+}
+
+}  // namespace
