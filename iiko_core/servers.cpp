@@ -112,6 +112,8 @@ struct Reader {
     std::string* capture = nullptr;  // the field whose text is being collected
     std::vector<ServerEntryTexts> entries;
     std::string stop_message;   // why a handler stopped the parser
+    long stop_line = 0;         // where: the start of the event that stopped it
+    long stop_column = 0;
     std::exception_ptr failure;  // an exception raised inside a handler
 
     void fail(std::exception_ptr e) {
@@ -179,6 +181,8 @@ int XMLCALL refuse_external_entity(XML_Parser /*parser*/, const XML_Char* /*cont
 // for any strict reader, instead of silently vanishing from the text.
 void XMLCALL stop_on_skipped_entity(void* data, const XML_Char* name, int is_parameter) {
     auto* r = static_cast<Reader*>(data);
+    r->stop_line = static_cast<long>(XML_GetCurrentLineNumber(r->parser));
+    r->stop_column = static_cast<long>(XML_GetCurrentColumnNumber(r->parser)) + 1;
     try {
         r->stop_message = std::string("undefined entity ") + (is_parameter ? "%" : "&") + name + ";";
     } catch (...) {
@@ -233,13 +237,14 @@ std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
         std::rethrow_exception(reader.failure);
     }
     if (status != XML_STATUS_OK) {
-        const long line = static_cast<long>(XML_GetCurrentLineNumber(p));
-        const long column = static_cast<long>(XML_GetCurrentColumnNumber(p)) + 1;
-        std::string message = reader.stop_message;
-        if (message.empty()) {
-            message = XML_ErrorString(XML_GetErrorCode(p));
+        if (!reader.stop_message.empty()) {
+            throw ProfileParseError(file, reader.stop_line, reader.stop_column,
+                                    reader.stop_message);
         }
-        throw ProfileParseError(file, line, column, message);
+        // Columns are counted from 1, as editors show them.
+        throw ProfileParseError(file, static_cast<long>(XML_GetCurrentLineNumber(p)),
+                                static_cast<long>(XML_GetCurrentColumnNumber(p)) + 1,
+                                XML_ErrorString(XML_GetErrorCode(p)));
     }
 
     for (auto& e : reader.entries) {
