@@ -1,0 +1,262 @@
+// The settings file: its exact layout, key order, unknown keys and values of an
+// unexpected kind kept, corrupt files read as empty and kept aside before a save.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+#include "sandbox.h"
+#include "state/settings.h"
+
+using state::Settings;
+using test_support::read_bytes;
+using test_support::write_bytes;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    // A developer run: the settings live beside the program, nothing is created.
+    void SetUp() override { state::init_app_dir(dir_ / "appdata", dir_.path()); }
+
+    std::filesystem::path file() const { return dir_ / "settings.json"; }
+    std::filesystem::path bad() const { return dir_ / "settings.json.bad"; }
+
+    test_support::TempDir dir_;
+};
+
+const char* const IIKO_EXE = "C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe";
+
+}  // namespace
+
+TEST_F(SettingsFile, DeveloperRunKeepsSettingsBesideProgram) {
+    EXPECT_FALSE(state::is_packaged_build());
+    EXPECT_EQ(state::APP_DIR, dir_.path());
+    EXPECT_EQ(state::SETTINGS_FILE, file());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "appdata"));
+}
+
+TEST_F(SettingsFile, MissingFileGivesEmptyMapAndFirstSaveCreatesIt) {
+    const Settings s = state::load_settings();
+    EXPECT_TRUE(s.is_object());
+    EXPECT_TRUE(s.empty());
+    state::save_settings(s);
+    EXPECT_EQ(read_bytes(file()), "{}");
+    EXPECT_FALSE(std::filesystem::exists(bad()));
+}
+
+TEST_F(SettingsFile, FirstLoginLayoutExactly) {
+    Settings s = state::load_settings();
+    s["login_mode"] = "unified";
+    s["iiko_exe"] = IIKO_EXE;
+    s["login"] = "Иван Петров";
+    s["last_server"] = "shop.iiko.it";
+    s["save_password"] = true;
+    s["topmost"] = false;
+    s["server_colors"] = Settings::object();
+    s["server_logins"] = Settings::object();
+    s["server_logins"]["cafe.iiko.it"]["login"] = "кассир";
+    state::save_settings(s);
+
+    const std::string expected =
+        "{\n"
+        "  \"login_mode\": \"unified\",\n"
+        "  \"iiko_exe\": \"C:\\\\Program Files\\\\iiko\\\\iikoRMS\\\\Office\\\\BackOffice.exe\",\n"
+        "  \"login\": \"Иван Петров\",\n"
+        "  \"last_server\": \"shop.iiko.it\",\n"
+        "  \"save_password\": true,\n"
+        "  \"topmost\": false,\n"
+        "  \"server_colors\": {},\n"
+        "  \"server_logins\": {\n"
+        "    \"cafe.iiko.it\": {\n"
+        "      \"login\": \"кассир\"\n"
+        "    }\n"
+        "  }\n"
+        "}";
+    EXPECT_EQ(read_bytes(file()), expected);
+
+    const Settings back = state::load_settings();
+    EXPECT_EQ(back, s);
+    EXPECT_EQ(back.dump(), s.dump());  // same key order
+    EXPECT_EQ(back["iiko_exe"], IIKO_EXE);
+}
+
+TEST_F(SettingsFile, NestedEmptyMapsArraysAndEscapesLayout) {
+    Settings s = Settings::object();
+    s["a"] = Settings::object();
+    s["b"]["c"]["d"] = Settings::object();
+    s["b"]["e"] = Settings::array();
+    s["f"] = Settings::array({1, Settings::object(), "x"});
+    s["g"] = "quote \" tab \t newline \n bell \x07 slash / backslash \\ emoji 😀";
+    s["h"] = nullptr;
+    s["i"] = 1.5;
+    const std::string expected =
+        "{\n"
+        "  \"a\": {},\n"
+        "  \"b\": {\n"
+        "    \"c\": {\n"
+        "      \"d\": {}\n"
+        "    },\n"
+        "    \"e\": []\n"
+        "  },\n"
+        "  \"f\": [\n"
+        "    1,\n"
+        "    {},\n"
+        "    \"x\"\n"
+        "  ],\n"
+        "  \"g\": \"quote \\\" tab \\t newline \\n bell \\u0007 slash / backslash \\\\ emoji 😀\",\n"
+        "  \"h\": null,\n"
+        "  \"i\": 1.5\n"
+        "}";
+    EXPECT_EQ(state::format_settings(s, "\n"), expected);
+}
+
+TEST_F(SettingsFile, CrLfLineEndsAndNoneAfterFinalBrace) {
+    Settings s = Settings::object();
+    s["login"] = "a\nb";  // an escaped line break inside a value is not a line end
+    s["server_colors"]["x.iiko.it"] = "#ff0000";
+    EXPECT_EQ(state::format_settings(s, "\r\n"),
+              "{\r\n"
+              "  \"login\": \"a\\nb\",\r\n"
+              "  \"server_colors\": {\r\n"
+              "    \"x.iiko.it\": \"#ff0000\"\r\n"
+              "  }\r\n"
+              "}");
+    EXPECT_EQ(state::format_settings(Settings(), "\r\n"), "{}");
+    EXPECT_THROW(state::format_settings(Settings::array(), "\n"), std::invalid_argument);
+}
+
+TEST_F(SettingsFile, UnknownKeysAndWrongKindsKeptInPlace) {
+    write_bytes(file(),
+                "{\"zeta\": [1, 2], \"login\": \"old\", \"server_colors\": \"red\", "
+                "\"topmost\": \"yes\", \"custom\": {\"k\": 1}, \"server_logins\": 5}");
+    Settings s = state::load_settings();
+
+    // Readers take a value of the wrong kind as absent.
+    EXPECT_TRUE(state::get_map(s, "server_colors").empty());
+    EXPECT_TRUE(state::get_map(s, "server_logins").empty());
+    EXPECT_FALSE(state::get_bool(s, "topmost", false));
+    EXPECT_EQ(state::get_text(s, "login_mode", "unified"), "unified");
+    EXPECT_EQ(state::get_text(s, "login"), "old");
+    EXPECT_EQ(state::get_text(s, "custom", "dflt"), "dflt");
+    EXPECT_EQ(state::get_map(s, "custom"), Settings({{"k", 1}}));
+
+    s["login"] = "new";
+    s["topmost"] = true;
+    s["login_mode"] = "unified";
+    state::save_settings(s);
+    EXPECT_EQ(read_bytes(file()),
+              "{\n"
+              "  \"zeta\": [\n"
+              "    1,\n"
+              "    2\n"
+              "  ],\n"
+              "  \"login\": \"new\",\n"
+              "  \"server_colors\": \"red\",\n"
+              "  \"topmost\": true,\n"
+              "  \"custom\": {\n"
+              "    \"k\": 1\n"
+              "  },\n"
+              "  \"server_logins\": 5,\n"
+              "  \"login_mode\": \"unified\"\n"
+              "}");
+}
+
+TEST_F(SettingsFile, FileWithBomIsRead) {
+    write_bytes(file(), "\xEF\xBB\xBF{\r\n  \"login\": \"Ёж\",\r\n  \"topmost\": true\r\n}");
+    const Settings s = state::load_settings();
+    EXPECT_EQ(state::get_text(s, "login"), "Ёж");
+    EXPECT_TRUE(state::get_bool(s, "topmost"));
+    state::save_settings(s);
+    EXPECT_FALSE(std::filesystem::exists(bad()));
+    EXPECT_EQ(read_bytes(file()), "{\n  \"login\": \"Ёж\",\n  \"topmost\": true\n}");
+}
+
+TEST_F(SettingsFile, DuplicateKeyKeepsFirstPlaceAndLastValue) {
+    write_bytes(file(), "{\"a\": 1, \"b\": 2, \"a\": 3}");
+    EXPECT_EQ(state::format_settings(state::load_settings(), "\n"),
+              "{\n  \"a\": 3,\n  \"b\": 2\n}");
+}
+
+TEST_F(SettingsFile, CorruptFileGivesEmptyMapAndIsKeptAsideOnNextSave) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"malformed", "{\"login\": \"ivan\", "},
+        {"array", "[1, 2]"},
+        {"number", "42"},
+        {"quoted text", "\"settings\""},
+        {"null", "null"},
+        {"empty file", ""},
+        {"invalid UTF-8", "{\"login\": \"\xC8\xE2\xE0\xED\"}"},
+        {"lone surrogate escape", "{\"login\": \"\\ud800\"}"},
+        {"trailing garbage", "{\"login\": \"x\"} {}"},
+        {"nesting too deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
+    };
+    for (const auto& [label, bytes] : cases) {
+        std::filesystem::remove(bad());
+        write_bytes(file(), bytes);
+        Settings s = state::load_settings();
+        EXPECT_TRUE(s.is_object()) << label;
+        EXPECT_TRUE(s.empty()) << label;
+        EXPECT_FALSE(std::filesystem::exists(bad())) << label << ": a load writes nothing";
+
+        s["login"] = "new";
+        state::save_settings(s);
+        EXPECT_EQ(read_bytes(bad()), bytes) << label;
+        EXPECT_EQ(read_bytes(file()), "{\n  \"login\": \"new\"\n}") << label;
+
+        // Only the save that replaces the corrupt file keeps a copy.
+        write_bytes(bad(), "marker");
+        s["login"] = "newer";
+        state::save_settings(s);
+        EXPECT_EQ(read_bytes(bad()), "marker") << label;
+    }
+}
+
+TEST_F(SettingsFile, LaterCorruptFileReplacesEarlierCopy) {
+    write_bytes(file(), "first broken");
+    state::save_settings(state::load_settings());
+    write_bytes(file(), "second broken");
+    state::save_settings(state::load_settings());
+    EXPECT_EQ(read_bytes(bad()), "second broken");
+}
+
+TEST_F(SettingsFile, GoodLoadAfterCorruptOneNeedsNoCopy) {
+    write_bytes(file(), "broken");
+    state::load_settings();
+    write_bytes(file(), "{\"login\": \"fixed by hand\"}");
+    Settings s = state::load_settings();
+    state::save_settings(s);
+    EXPECT_FALSE(std::filesystem::exists(bad()));
+}
+
+TEST_F(SettingsFile, CopyThatCannotBeWrittenLeavesCorruptFileUntouched) {
+    write_bytes(file(), "broken");
+    Settings s = state::load_settings();
+    std::filesystem::create_directories(bad() / "in-the-way");
+    s["login"] = "new";
+    EXPECT_THROW(state::save_settings(s), platform::Error);
+    EXPECT_EQ(read_bytes(file()), "broken");
+
+    // Once the copy can be made, the next save goes through.
+    std::filesystem::remove_all(bad());
+    state::save_settings(s);
+    EXPECT_EQ(read_bytes(bad()), "broken");
+    EXPECT_EQ(read_bytes(file()), "{\n  \"login\": \"new\"\n}");
+}
+
+TEST_F(SettingsFile, SaveErrorReachesCaller) {
+    state::init_app_dir(dir_ / "appdata", dir_ / "no such folder");
+    Settings s = Settings::object();
+    s["login"] = "x";
+    EXPECT_THROW(state::save_settings(s), platform::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no such folder"));
+}
+
+TEST_F(SettingsFile, UnreadableFileGivesEmptyMap) {
+    std::filesystem::create_directories(file());  // a folder where the file belongs
+    const Settings s = state::load_settings();
+    EXPECT_TRUE(s.is_object());
+    EXPECT_TRUE(s.empty());
+}
