@@ -24,23 +24,29 @@ std::string make_profile() {
         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n";
     for (int i = 0; i < ENTRIES; ++i) {
         const std::string n = std::to_string(i);
-        doc += "  <ServersList>\r\n"
-               "    <ServerName>Ресторан «Ёлка» №" + n + " &amp; бар</ServerName>\r\n"
-               "    <Edition>default</Edition>\r\n"
-               "    <Version>8.4.6012.0</Version>\r\n"
-               "    <ComputerName></ComputerName>\r\n"
-               "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\r\n"
-               "    <Protocol>https</Protocol>\r\n"
-               "    <ServerAddr>restaurant-" + n + ".iiko.it</ServerAddr>\r\n"
-               "    <ServerSubUrl>/resto</ServerSubUrl>\r\n"
-               "    <Port>443</Port>\r\n"
-               "    <IsPresent>true</IsPresent>\r\n"
-               "  </ServersList>\r\n";
+        doc +=
+            "  <ServersList>\r\n"
+            "    <ServerName>Ресторан «Ёлка» №" +
+            n +
+            " &amp; бар</ServerName>\r\n"
+            "    <Edition>default</Edition>\r\n"
+            "    <Version>8.4.6012.0</Version>\r\n"
+            "    <ComputerName></ComputerName>\r\n"
+            "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\r\n"
+            "    <Protocol>https</Protocol>\r\n"
+            "    <ServerAddr>restaurant-" +
+            n +
+            ".iiko.it</ServerAddr>\r\n"
+            "    <ServerSubUrl>/resto</ServerSubUrl>\r\n"
+            "    <Port>443</Port>\r\n"
+            "    <IsPresent>true</IsPresent>\r\n"
+            "  </ServersList>\r\n";
     }
-    doc += "  <serverChooserIsOpened>true</serverChooserIsOpened>\r\n"
-           "  <Login>admin</Login>\r\n"
-           "  <UICultureName>ru-RU</UICultureName>\r\n"
-           "</config>\r\n";
+    doc +=
+        "  <serverChooserIsOpened>true</serverChooserIsOpened>\r\n"
+        "  <Login>admin</Login>\r\n"
+        "  <UICultureName>ru-RU</UICultureName>\r\n"
+        "</config>\r\n";
     return doc;
 }
 
@@ -86,6 +92,9 @@ void BM_LoadServers5000(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadServers5000)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadServers5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -78,8 +78,8 @@ enum Field : int { NAME, ADDR, PORT, PROTOCOL, VERSION, FIELD_COUNT };
 int field_of(const XML_Char* element) {
     // With the namespace separator, an element in a namespace arrives as "uri}local";
     // only names without a namespace match.
-    static constexpr std::array<const char*, FIELD_COUNT> names = {
-        "ServerName", "ServerAddr", "Port", "Protocol", "Version"};
+    static constexpr std::array<const char*, FIELD_COUNT> names = {"ServerName", "ServerAddr",
+                                                                   "Port", "Protocol", "Version"};
     for (int i = 0; i < FIELD_COUNT; ++i) {
         if (std::strcmp(element, names[static_cast<std::size_t>(i)]) == 0) {
             return i;
@@ -111,8 +111,8 @@ struct Reader {
     std::array<bool, FIELD_COUNT> seen{};
     std::string* capture = nullptr;  // the field whose text is being collected
     std::vector<ServerEntryTexts> entries;
-    std::string stop_message;   // why a handler stopped the parser
-    long stop_line = 0;         // where: the start of the event that stopped it
+    std::string stop_message;  // why a handler stopped the parser
+    long stop_line = 0;        // where: the start of the event that stopped it
     long stop_column = 0;
     std::exception_ptr failure;  // an exception raised inside a handler
 
@@ -184,7 +184,8 @@ void XMLCALL stop_on_skipped_entity(void* data, const XML_Char* name, int is_par
     r->stop_line = static_cast<long>(XML_GetCurrentLineNumber(r->parser));
     r->stop_column = static_cast<long>(XML_GetCurrentColumnNumber(r->parser)) + 1;
     try {
-        r->stop_message = std::string("undefined entity ") + (is_parameter ? "%" : "&") + name + ";";
+        r->stop_message =
+            std::string("undefined entity ") + (is_parameter ? "%" : "&") + name + ";";
     } catch (...) {
         r->failure = std::current_exception();
     }

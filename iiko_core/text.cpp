@@ -114,8 +114,8 @@ void write_text_file(const std::filesystem::path& path, std::string_view text,
     const std::size_t bad = first_invalid_utf8(text);
     if (bad != std::string_view::npos) {
         throw TextDecodeError(platform::path_to_utf8(path) +
-                              ": текст для записи не является UTF-8 (байт " +
-                              std::to_string(bad) + ")");
+                              ": текст для записи не является UTF-8 (байт " + std::to_string(bad) +
+                              ")");
     }
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -151,9 +151,9 @@ std::string xml_escape(std::string_view text) {
 }
 
 bool is_unicode_ws(char32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 ||
-           cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
-           cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 ||
+           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+           cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 std::string trim_unicode_ws(std::string_view text) {

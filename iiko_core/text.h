@@ -31,7 +31,8 @@ std::string normalize_newlines(std::string_view text);
 std::string read_text_file(const std::filesystem::path& path);
 
 // Writes `text` whole as UTF-8 (no BOM added), every LF written as `line_end`,
-// through the crash-safe replace of the platform layer.
+// through the crash-safe replace of the platform layer. Text that is not valid UTF-8
+// is refused with TextDecodeError and the file is left as it was.
 void write_text_file(const std::filesystem::path& path, std::string_view text,
                      std::string_view line_end = NATIVE_LINE_END);
 

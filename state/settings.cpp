@@ -34,11 +34,11 @@ fs::path bad_copy_path(const fs::path& file) {
 
 std::optional<Settings> parse_settings(const std::string& text) {
     int deepest = 0;
-    const Settings::parser_callback_t track_depth =
-        [&deepest](int depth, Settings::parse_event_t, Settings&) {
-            deepest = std::max(deepest, depth);
-            return true;
-        };
+    const Settings::parser_callback_t track_depth = [&deepest](int depth, Settings::parse_event_t,
+                                                               Settings&) {
+        deepest = std::max(deepest, depth);
+        return true;
+    };
     // nlohmann's parser skips a leading UTF-8 BOM, rejects bytes that are not UTF-8
     // and unpaired surrogate escapes, and keeps the keys in the file's order.
     Settings parsed = Settings::parse(text, track_depth, /*allow_exceptions=*/false);
@@ -123,9 +123,9 @@ std::string format_settings(const Settings& data, std::string_view line_end) {
         throw std::invalid_argument("settings must be a map");
     }
     // A map that never received a key is still a map.
-    const std::string text =
-        data.is_null() ? std::string("{}")
-                       : data.dump(2, ' ', /*ensure_ascii=*/false, Settings::error_handler_t::strict);
+    const std::string text = data.is_null() ? std::string("{}")
+                                            : data.dump(2, ' ', /*ensure_ascii=*/false,
+                                                        Settings::error_handler_t::strict);
     if (line_end == "\n") {
         return text;
     }

@@ -142,14 +142,17 @@ TEST_F(DefaultProfile, RecordsInFileOrderWithDefaultsAndSkips) {
 TEST_F(DefaultProfile, OnlyDirectChildrenOfConfigWithoutNamespaceCount) {
     const auto servers = load(
         "<config xmlns:o='urn:other'>"
-        "<Group>" + entry("Nested", "nested.iiko.it") + "</Group>" +
-        entry("Top", "top.iiko.it") +
-        "<o:ServersList><ServerName>Prefixed</ServerName><ServerAddr>p.iiko.it</ServerAddr></o:ServersList>"
-        "<ServersList xmlns='urn:other'><ServerName>Default ns</ServerName><ServerAddr>d.iiko.it</ServerAddr></ServersList>"
+        "<Group>" +
+        entry("Nested", "nested.iiko.it") + "</Group>" + entry("Top", "top.iiko.it") +
+        "<o:ServersList><ServerName>Prefixed</ServerName><ServerAddr>p.iiko.it</ServerAddr></"
+        "o:ServersList>"
+        "<ServersList xmlns='urn:other'><ServerName>Default "
+        "ns</ServerName><ServerAddr>d.iiko.it</ServerAddr></ServersList>"
         "<ServersList><o:ServerName>Prefixed field</o:ServerName><ServerName>Plain</ServerName>"
         "<ServerAddr>plain.iiko.it</ServerAddr>"
         "<Wrapper><ServerName>Too deep</ServerName></Wrapper></ServersList>"
-        "<ServersList><Wrapper><ServerName>Only deep</ServerName><ServerAddr>deep.iiko.it</ServerAddr></Wrapper></ServersList>"
+        "<ServersList><Wrapper><ServerName>Only "
+        "deep</ServerName><ServerAddr>deep.iiko.it</ServerAddr></Wrapper></ServersList>"
         "</config>");
     const std::vector<ServerRecord> expected = {
         {"Top", "top.iiko.it", "443", "https", ""},
@@ -167,10 +170,12 @@ TEST_F(DefaultProfile, TextIsCharacterContentUpToFirstChildElement) {
     const auto servers = load(
         "<!DOCTYPE config [<!ENTITY co 'Company &amp; Sons'>]>\n"
         "<config>\n"
-        "<ServersList><ServerName><![CDATA[A&B <C>]]> &#x41;&#66;&amp;&lt;&gt;&quot;&apos;</ServerName>"
+        "<ServersList><ServerName><![CDATA[A&B <C>]]> "
+        "&#x41;&#66;&amp;&lt;&gt;&quot;&apos;</ServerName>"
         "<ServerAddr>cdata.iiko.it</ServerAddr></ServersList>\n"
         "<ServersList><ServerName> Del<b>ta</b> tail</ServerName>"
-        "<ServerAddr>split<!-- a comment -->.iiko<?pi x?>.it<x/>.ignored</ServerAddr></ServersList>\n"
+        "<ServerAddr>split<!-- a comment -->.iiko<?pi "
+        "x?>.it<x/>.ignored</ServerAddr></ServersList>\n"
         "<ServersList><ServerName>&co;</ServerName><ServerAddr>&#x0410;&#1041;.iiko.it</ServerAddr>"
         "<Port><p/>8443</Port><Protocol attr='x'>http</Protocol></ServersList>\n"
         "</config>");
@@ -186,8 +191,10 @@ TEST_F(DefaultProfile, TrimsUnicodeWhiteSpaceOnly) {
     // The white-space code points XML allows in text; all 29 are checked on the trim
     // itself. CR is given as a reference because XML turns a raw CR into LF.
     std::vector<std::string> ws = {"\t", "\n", "&#13;", " ", "&#x85;", "\xC2\xA0"};
-    for (char32_t c : {0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) ws.push_back(utf8(c));
-    for (char32_t c = 0x2000; c <= 0x200A; ++c) ws.push_back(utf8(c));
+    for (char32_t c : {0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000})
+        ws.push_back(utf8(c));
+    for (char32_t c = 0x2000; c <= 0x200A; ++c)
+        ws.push_back(utf8(c));
     for (const auto& s : ws) {
         const auto servers = load("<config>" + entry(s + "Имя" + s, s + "addr" + s) + "</config>");
         ASSERT_EQ(servers.size(), 1u) << s;
@@ -206,7 +213,8 @@ TEST_F(DefaultProfile, TrimsUnicodeWhiteSpaceOnly) {
 
 TEST_F(DefaultProfile, EncodingUtf8WithAndWithoutBom) {
     const std::string body = "<config>" + entry("Ресторан «Ёлка»", "elka.iiko.it") + "</config>";
-    const std::vector<ServerRecord> expected = {{"Ресторан «Ёлка»", "elka.iiko.it", "443", "https", ""}};
+    const std::vector<ServerRecord> expected = {
+        {"Ресторан «Ёлка»", "elka.iiko.it", "443", "https", ""}};
     EXPECT_EQ(load(body), expected);
     EXPECT_EQ(load("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" + body), expected);
     EXPECT_EQ(load("\xEF\xBB\xBF" + body), expected);
@@ -257,15 +265,19 @@ TEST_F(DefaultProfile, MalformedDocumentsAreRejectedWithPosition) {
         long column;  // counted from 1
     };
     const Case cases[] = {
-        {"bare ampersand", "<config>\n  <ServersList><ServerName>A & B</ServerName></ServersList>\n</config>", 2, 31},
+        {"bare ampersand",
+         "<config>\n  <ServersList><ServerName>A & B</ServerName></ServersList>\n</config>", 2, 31},
         {"two roots", "<config/>\n<config/>", 2, 1},
-        {"invalid UTF-8", "<config>\n<ServersList><ServerName>\xFF</ServerName></ServersList></config>", 2, 26},
+        {"invalid UTF-8",
+         "<config>\n<ServersList><ServerName>\xFF</ServerName></ServersList></config>", 2, 26},
         {"overlong UTF-8", "<config>\n\xC0\xAF</config>", 2, 1},
-        {"windows-1251 bytes without declaration", "<config>\n<ServerName>\xCC\xEE\xF1</ServerName></config>", 2, 13},
+        {"windows-1251 bytes without declaration",
+         "<config>\n<ServerName>\xCC\xEE\xF1</ServerName></config>", 2, 13},
         {"unclosed tag", "<config>\n  <ServersList>\n</config>", 3, 3},
         {"document ends inside", "<config>\n  <ServersList>\n", 3, 1},
         {"undefined entity", "<config>\n  <ServerName>&nbsp;</ServerName>\n</config>", 2, 15},
-        {"undefined entity after external DTD", "<!DOCTYPE config SYSTEM \"config.dtd\">\n<config>&foo;</config>", 2, 9},
+        {"undefined entity after external DTD",
+         "<!DOCTYPE config SYSTEM \"config.dtd\">\n<config>&foo;</config>", 2, 9},
         {"empty document", "", 1, 1},
         {"only white space", "  \n", 2, 1},
         {"text before root", "text<config/>", 1, 5},
@@ -300,11 +312,13 @@ TEST_F(DefaultProfile, EntityExpansionAttackIsStopped) {
     std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE config [\n<!ENTITY lol0 \"lol\">\n";
     for (int i = 1; i <= 9; ++i) {
         doc += "<!ENTITY lol" + std::to_string(i) + " \"";
-        for (int j = 0; j < 10; ++j) doc += "&lol" + std::to_string(i - 1) + ";";
+        for (int j = 0; j < 10; ++j)
+            doc += "&lol" + std::to_string(i - 1) + ";";
         doc += "\">\n";
     }
-    doc += "]>\n<config><ServersList><ServerName>&lol9;</ServerName>"
-           "<ServerAddr>a</ServerAddr></ServersList></config>";
+    doc +=
+        "]>\n<config><ServersList><ServerName>&lol9;</ServerName>"
+        "<ServerAddr>a</ServerAddr></ServersList></config>";
     try {
         load(doc);
         FAIL() << "accepted";
@@ -316,7 +330,8 @@ TEST_F(DefaultProfile, EntityExpansionAttackIsStopped) {
 TEST_F(DefaultProfile, ExternalEntitiesAreNeverRead) {
     const std::string general =
         "<!DOCTYPE config [<!ENTITY pw SYSTEM \"file:///etc/passwd\">]>\n"
-        "<config><ServersList><ServerName>&pw;</ServerName><ServerAddr>a</ServerAddr></ServersList></config>";
+        "<config><ServersList><ServerName>&pw;</ServerName><ServerAddr>a</ServerAddr></"
+        "ServersList></config>";
     try {
         load(general);
         FAIL() << "accepted";
@@ -328,7 +343,8 @@ TEST_F(DefaultProfile, ExternalEntitiesAreNeverRead) {
     // A parameter entity is not fetched either, so what it would declare stays undefined.
     const std::string parameter =
         "<!DOCTYPE config [<!ENTITY % ext SYSTEM \"file:///etc/passwd\"> %ext;]>\n"
-        "<config><ServersList><ServerName>&name;</ServerName><ServerAddr>a</ServerAddr></ServersList></config>";
+        "<config><ServersList><ServerName>&name;</ServerName><ServerAddr>a</ServerAddr></"
+        "ServersList></config>";
     try {
         load(parameter);
         FAIL() << "accepted";
@@ -337,15 +353,16 @@ TEST_F(DefaultProfile, ExternalEntitiesAreNeverRead) {
     }
 
     // Declared but never used, an external entity harms nothing and the profile reads.
-    const auto servers = load(
-        "<!DOCTYPE config [<!ENTITY pw SYSTEM \"file:///etc/passwd\">]>\n<config>" +
-        entry("A", "a.iiko.it") + "</config>");
+    const auto servers =
+        load("<!DOCTYPE config [<!ENTITY pw SYSTEM \"file:///etc/passwd\">]>\n<config>" +
+             entry("A", "a.iiko.it") + "</config>");
     EXPECT_EQ(servers.size(), 1u);
 }
 
 TEST(ServerEntryTexts, ParsedFromMemoryWithoutDefaults) {
     const auto entries = parse_server_entries(
-        "<config><ServersList><ServerName> n </ServerName><Port/></ServersList><ServersList/></config>",
+        "<config><ServersList><ServerName> n "
+        "</ServerName><Port/></ServersList><ServersList/></config>",
         "memory.xml");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "n");

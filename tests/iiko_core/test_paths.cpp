@@ -65,7 +65,8 @@ TEST(Domains, ArePartBeforeFirstDot) {
         EXPECT_EQ(domain_from_addr(addr), domain) << addr;
     }
     // Two addresses with one first label share one domain profile.
-    EXPECT_EQ(domain_dir(domain_from_addr("shop.one.ru")), domain_dir(domain_from_addr("shop.two.ru")));
+    EXPECT_EQ(domain_dir(domain_from_addr("shop.one.ru")),
+              domain_dir(domain_from_addr("shop.two.ru")));
 }
 
 TEST(Domains, UsableOnlyAsPlainSingleFolderName) {
@@ -85,7 +86,7 @@ TEST(Domains, UsableOnlyAsPlainSingleFolderName) {
         {"host:8080", false},
         {std::string("a\0b", 3), false},
         {std::string("\0", 1), false},
-        {"   ", false},   // Windows would drop the spaces and name RMS_DIR itself
+        {"   ", false},  // Windows would drop the spaces and name RMS_DIR itself
         {"...", false},
         {". .", false},
     };

@@ -115,9 +115,9 @@ TEST(Utf8, ValidityIsStrict) {
     for (const auto& [label, bytes] : INVALID_UTF8) {
         EXPECT_FALSE(is_valid_utf8(bytes)) << label;
     }
-    for (const std::string& ok : {std::string(), std::string("plain"), BOM + "Ёлка",
-                                 utf8(0x7FF), utf8(0xFFFF), utf8(0x10FFFF), utf8(0x1F600),
-                                 std::string("nul\0inside", 10)}) {
+    for (const std::string& ok :
+         {std::string(), std::string("plain"), BOM + "Ёлка", utf8(0x7FF), utf8(0xFFFF),
+          utf8(0x10FFFF), utf8(0x1F600), std::string("nul\0inside", 10)}) {
         EXPECT_TRUE(is_valid_utf8(ok)) << ok;
     }
 }
@@ -135,15 +135,20 @@ TEST(NewlineNormalisation, CrLfAndLoneCrBecomeLf) {
 
 TEST(UnicodeTrim, RemovesExactlyTheTwentyNineWhiteSpaceCodePoints) {
     std::vector<char32_t> ws = {0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0x20};
-    for (char32_t c = 0x09; c <= 0x0D; ++c) ws.push_back(c);
-    for (char32_t c = 0x1C; c <= 0x1F; ++c) ws.push_back(c);
-    for (char32_t c = 0x2000; c <= 0x200A; ++c) ws.push_back(c);
+    for (char32_t c = 0x09; c <= 0x0D; ++c)
+        ws.push_back(c);
+    for (char32_t c = 0x1C; c <= 0x1F; ++c)
+        ws.push_back(c);
+    for (char32_t c = 0x2000; c <= 0x200A; ++c)
+        ws.push_back(c);
     ASSERT_EQ(ws.size(), 29u);
 
     int count = 0;
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        if (is_unicode_ws(cp)) ++count;
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        if (is_unicode_ws(cp))
+            ++count;
     }
     EXPECT_EQ(count, 29);
 
@@ -157,7 +162,8 @@ TEST(UnicodeTrim, RemovesExactlyTheTwentyNineWhiteSpaceCodePoints) {
     for (const char32_t c : {0x200B, 0xFEFF, 0x180E, 0x200C, 0x2060}) {
         EXPECT_FALSE(is_unicode_ws(c));
         const std::string s = utf8(c);
-        EXPECT_EQ(trim_unicode_ws(s + "x" + s), s + "x" + s) << std::hex << static_cast<unsigned>(c);
+        EXPECT_EQ(trim_unicode_ws(s + "x" + s), s + "x" + s)
+            << std::hex << static_cast<unsigned>(c);
     }
 }
 
@@ -178,8 +184,8 @@ TEST(CaseFold, FullFoldingWithoutNormalisation) {
         {"ΣΑΣ ς", "σασ σ"},
         {"ﬁle", "file"},
         {"İ", "i\xCC\x87"},
-        {"\xC3\x89", "\xC3\xA9"},       // É composed stays composed
-        {"E\xCC\x81", "e\xCC\x81"},     // E + combining acute stays decomposed
+        {"\xC3\x89", "\xC3\xA9"},    // É composed stays composed
+        {"E\xCC\x81", "e\xCC\x81"},  // E + combining acute stays decomposed
         {"SHOP.IIKO.IT:443", "shop.iiko.it:443"},
         {std::string("A\0B", 3), std::string("a\0b", 3)},
         {"", ""},

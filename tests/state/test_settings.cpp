@@ -191,7 +191,8 @@ TEST_F(SettingsFile, CorruptFileGivesEmptyMapAndIsKeptAsideOnNextSave) {
         {"invalid UTF-8", "{\"login\": \"\xC8\xE2\xE0\xED\"}"},
         {"lone surrogate escape", "{\"login\": \"\\ud800\"}"},
         {"trailing garbage", "{\"login\": \"x\"} {}"},
-        {"nesting too deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
+        {"nesting too deep",
+         "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     for (const auto& [label, bytes] : cases) {
         std::filesystem::remove(bad());
