@@ -106,7 +106,6 @@ std::string& field_text(ServerEntryTexts& entry, int field) {
 struct Reader {
     XML_Parser parser = nullptr;
     long depth = 0;  // of the element whose content is being read; the root is 1
-    bool root_is_config = false;
     bool in_entry = false;  // inside a ServersList that is a direct child of the root
     std::array<bool, FIELD_COUNT> seen{};
     std::string* capture = nullptr;  // the field whose text is being collected
@@ -128,10 +127,9 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** /*atts*
         ++r->depth;
         // The text of a field ends at its first child element.
         r->capture = nullptr;
-        if (r->depth == 1) {
-            r->root_is_config = std::strcmp(name, "config") == 0;
-        } else if (r->depth == 2) {
-            r->in_entry = r->root_is_config && std::strcmp(name, "ServersList") == 0;
+        if (r->depth == 2) {
+            // Whatever the root is called, its direct ServersList children are the list.
+            r->in_entry = std::strcmp(name, "ServersList") == 0;
             if (r->in_entry) {
                 r->entries.emplace_back();
                 r->seen.fill(false);

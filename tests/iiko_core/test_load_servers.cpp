@@ -161,8 +161,10 @@ TEST_F(DefaultProfile, OnlyDirectChildrenOfConfigWithoutNamespaceCount) {
     EXPECT_EQ(servers, expected);
 }
 
-TEST_F(DefaultProfile, RootOtherThanConfigHoldsNoServers) {
-    EXPECT_TRUE(load("<settings>" + entry("A", "a.iiko.it") + "</settings>").empty());
+TEST_F(DefaultProfile, EntriesAreTheRootsDirectChildrenWhateverItsNameButOnlyWithoutNamespace) {
+    const std::vector<ServerRecord> expected = {{"A", "a.iiko.it", "443", "https", ""}};
+    EXPECT_EQ(load("<settings>" + entry("A", "a.iiko.it") + "</settings>"), expected);
+    // A default namespace puts the entries in it: they are not the client's entries.
     EXPECT_TRUE(load("<config xmlns='urn:x'>" + entry("A", "a.iiko.it") + "</config>").empty());
 }
 
