@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 namespace iiko_core {
 namespace {
 
-std::string shown(const fs::path& path) { return platform::path_to_utf8(path); }
+std::string shown(const fs::path& path) {
+    return platform::path_to_utf8(path);
+}
 
 // The line for an add that the profile's text refused; nothing was written.
 std::string add_refused_line(const std::string& name, EditRefusal why) {
@@ -57,8 +59,7 @@ void remove_domain_folder(const std::string& domain, const LogCallback& out) {
         return;
     }
     if (!is_usable_domain(domain)) {
-        out("⚠ Папка домена '" + domain +
-            "' не удалена: домен не может быть именем папки профиля");
+        out("⚠ Папка домена '" + domain + "' не удалена: домен не может быть именем папки профиля");
         return;
     }
     const fs::path dir = domain_dir(domain);
@@ -121,16 +122,16 @@ bool remove_server(const std::string& addr, const LogCallback& log) {
         removal = cut_from_default_locked(addr);
     }
     switch (removal) {
-    case Removal::NoProfile:
-        return false;
-    case Removal::NotInDocument:
-        out("❌ Сервер с адресом '" + addr + "' не найден");
-        return false;
-    case Removal::NoBlock:
-        out("❌ Не удалось найти отдельный блок для '" + addr + "'");
-        return false;
-    case Removal::Cut:
-        break;
+        case Removal::NoProfile:
+            return false;
+        case Removal::NotInDocument:
+            out("❌ Сервер с адресом '" + addr + "' не найден");
+            return false;
+        case Removal::NoBlock:
+            out("❌ Не удалось найти отдельный блок для '" + addr + "'");
+            return false;
+        case Removal::Cut:
+            break;
     }
     out("✅ Сервер '" + addr + "' удалён из конфига");
     remove_domain_folder(domain_from_addr(addr), out);

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 namespace iiko_core {
 namespace {
 
-std::string shown(const fs::path& path) { return platform::path_to_utf8(path); }
+std::string shown(const fs::path& path) {
+    return platform::path_to_utf8(path);
+}
 
 [[noreturn]] void refuse_login_edit(const fs::path& cfg_path, EditRefusal why) {
     const std::string file = shown(cfg_path);

@@ -54,7 +54,6 @@ void close_all_backoffice(const LogCallback& log = {}) noexcept;
 // "❌ …" line, an UnusableDomainError and no client, since a client started without its
 // prepared profile would sign in to the wrong place.
 void do_login(const std::string& exe, const std::string& login, const std::string& password,
-              const ServerRecord& server, const LogCallback& log = {},
-              bool close_existing = false);
+              const ServerRecord& server, const LogCallback& log = {}, bool close_existing = false);
 
 }  // namespace iiko_core

@@ -20,7 +20,9 @@ std::atomic<bool> crlf{NATIVE_LINE_END == "\r\n"};
 
 }  // namespace
 
-std::unique_lock<std::mutex> lock_profiles() { return std::unique_lock(profile_mutex()); }
+std::unique_lock<std::mutex> lock_profiles() {
+    return std::unique_lock(profile_mutex());
+}
 
 void hold_profile_edits_for_exit() {
     if (held_for_exit.exchange(true)) {
@@ -29,7 +31,9 @@ void hold_profile_edits_for_exit() {
     profile_mutex().lock();  // released only by the end of the process
 }
 
-std::string_view profile_line_end() { return crlf ? "\r\n" : "\n"; }
+std::string_view profile_line_end() {
+    return crlf ? "\r\n" : "\n";
+}
 
 void set_profile_line_end(std::string_view line_end) {
     if (line_end != "\n" && line_end != "\r\n") {

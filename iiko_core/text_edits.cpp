@@ -17,7 +17,9 @@ constexpr std::string_view ENTRY_CLOSE = "</ServersList>";
 constexpr std::string_view ADDR_OPEN = "<ServerAddr>";
 constexpr std::string_view ADDR_CLOSE = "</ServerAddr>";
 
-TextEditResult refused(EditRefusal why) { return {std::string(), why}; }
+TextEditResult refused(EditRefusal why) {
+    return {std::string(), why};
+}
 
 // Where the single "</config>" of the text starts; nullopt when it is missing or
 // present more than once.
@@ -40,8 +42,8 @@ std::optional<std::vector<ServerEntryTexts>> entries_if_well_formed(std::string_
 }
 
 bool same_entry(const ServerEntryTexts& a, const ServerEntryTexts& b) {
-    return a.name == b.name && a.addr == b.addr && a.port == b.port &&
-           a.protocol == b.protocol && a.version == b.version;
+    return a.name == b.name && a.addr == b.addr && a.port == b.port && a.protocol == b.protocol &&
+           a.version == b.version;
 }
 
 bool same_entries(const std::vector<ServerEntryTexts>& a, std::size_t a_from,
@@ -129,7 +131,8 @@ std::optional<std::pair<std::string, std::size_t>> reference_at(std::string_view
     const std::size_t digits_from = i;
     std::uint32_t cp = 0;
     for (; i < text.size() && digit_value(text[i], base) >= 0; ++i) {
-        cp = cp * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit_value(text[i], base));
+        cp = cp * static_cast<std::uint32_t>(base) +
+             static_cast<std::uint32_t>(digit_value(text[i], base));
         if (cp > 0x10FFFF) {
             return std::nullopt;
         }
@@ -226,13 +229,17 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
 
 std::string server_entry_block(std::string_view name, std::string_view addr) {
     return "  <ServersList>\n"
-           "    <ServerName>" + xml_escape(name) + "</ServerName>\n"
+           "    <ServerName>" +
+           xml_escape(name) +
+           "</ServerName>\n"
            "    <Edition>default</Edition>\n"
            "    <Version></Version>\n"
            "    <ComputerName></ComputerName>\n"
            "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\n"
            "    <Protocol>https</Protocol>\n"
-           "    <ServerAddr>" + xml_escape(addr) + "</ServerAddr>\n"
+           "    <ServerAddr>" +
+           xml_escape(addr) +
+           "</ServerAddr>\n"
            "    <ServerSubUrl>/resto</ServerSubUrl>\n"
            "    <Port>443</Port>\n"
            "    <IsPresent>true</IsPresent>\n"
@@ -240,8 +247,7 @@ std::string server_entry_block(std::string_view name, std::string_view addr) {
 }
 
 bool holds_server_addr(std::string_view text, std::string_view addr) {
-    const std::string element =
-        std::string(ADDR_OPEN) + xml_escape(addr) + std::string(ADDR_CLOSE);
+    const std::string element = std::string(ADDR_OPEN) + xml_escape(addr) + std::string(ADDR_CLOSE);
     return text.find(element) != std::string_view::npos;
 }
 
@@ -259,8 +265,8 @@ TextEditResult append_server_entry(std::string_view text, std::string_view name,
     // The list must read as before with the new server last.
     return checked(text, std::move(out), [&](const auto& before, const auto& after) {
         return after.size() == before.size() + 1 &&
-               same_entries(before, 0, after, 0, before.size()) &&
-               after.back().name == want_name && after.back().addr == want_addr;
+               same_entries(before, 0, after, 0, before.size()) && after.back().name == want_name &&
+               after.back().addr == want_addr;
     });
 }
 

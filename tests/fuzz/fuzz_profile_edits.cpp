@@ -1,0 +1,172 @@
+// libFuzzer target over the profile text edits and the server list reader.
+//
+// Input: one byte choosing the operation, then a value (login, name or address) up to
+// the first NUL, then the profile text. Each edit must leave every byte outside the
+// span it edits as it was, and must leave a well-formed profile well-formed; the reader
+// may refuse a document but must never misbehave.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "iiko_core/servers.h"
+#include "iiko_core/text.h"
+#include "iiko_core/text_edits.h"
+
+using namespace iiko_core;
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+bool well_formed(std::string_view text) {
+    try {
+        parse_server_entries(text, {});
+        return true;
+    } catch (const ProfileParseError&) {
+        return false;
+    }
+}
+
+std::size_t count(std::string_view text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// The text with every login element taken out, in pieces; the elements themselves.
+struct Pieces {
+    std::string outside;  // the outside pieces, each followed by '\x01' as a separator
+    std::vector<std::string_view> elements;
+};
+
+Pieces split_logins(std::string_view text) {
+    Pieces p;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t open = text.find("<Login>", pos);
+        const std::size_t close =
+            open == std::string_view::npos ? open : text.find("</Login>", open + 7);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        p.outside.append(text.substr(pos, open - pos)).push_back('\x01');
+        p.elements.push_back(text.substr(open, close + 8 - open));
+        pos = close + 8;
+    }
+    p.outside.append(text.substr(pos));
+    return p;
+}
+
+void check_login(std::string_view text, std::string_view login) {
+    const TextEditResult r = set_login_in_text(text, login);
+    const Pieces before = split_logins(text);
+    if (!r.ok()) {
+        require(r.refusal == EditRefusal::RootEndNotSingle
+                    ? before.elements.empty() && count(text, "</config>") != 1
+                    : r.refusal == EditRefusal::WouldBreakDocument && well_formed(text));
+        return;
+    }
+    const std::string element = "<Login>" + xml_escape(login) + "</Login>";
+    if (before.elements.empty()) {
+        const std::size_t at = text.find("</config>");
+        require(r.text == std::string(text.substr(0, at)) + "  " + element + "\n" +
+                              std::string(text.substr(at)));
+    } else {
+        const Pieces after = split_logins(r.text);
+        require(after.outside == before.outside);
+        require(after.elements.size() == before.elements.size());
+        for (const auto e : after.elements) {
+            require(e == element);
+        }
+    }
+    if (well_formed(text)) {
+        require(well_formed(r.text));
+    }
+}
+
+void check_append(std::string_view text, std::string_view value) {
+    const std::size_t cut = value.find('|');  // "name|address"
+    const std::string_view name = value.substr(0, cut);
+    const std::string_view addr = cut == std::string_view::npos ? "" : value.substr(cut + 1);
+    const TextEditResult r = append_server_entry(text, name, addr);
+    if (!r.ok()) {
+        require(r.refusal == EditRefusal::RootEndNotSingle ? count(text, "</config>") != 1
+                                                           : well_formed(text));
+        return;
+    }
+    require(count(text, "</config>") == 1);
+    const std::size_t at = text.find("</config>");
+    require(r.text == std::string(text.substr(0, at)) + server_entry_block(name, addr) +
+                          std::string(text.substr(at)));
+    if (well_formed(text)) {
+        require(well_formed(r.text));
+    }
+}
+
+void check_cut(std::string_view text, std::string_view addr) {
+    const TextEditResult r = cut_server_entry(text, addr);
+    const std::optional<TextSpan> span = find_server_entry(text, addr);
+    if (!r.ok()) {
+        require(r.refusal == EditRefusal::EntryNotFound ? !span : span && well_formed(text));
+        return;
+    }
+    require(span.has_value());
+    const std::string_view entry = text.substr(span->begin, span->end - span->begin);
+    require(entry.starts_with("<ServersList>") && entry.ends_with("</ServersList>"));
+    require(entry.find("</ServersList>") == entry.size() - 14);  // the nearest closing tag
+    std::size_t end = span->end;
+    if (end < text.size() && text[end] == '\n') {
+        ++end;
+    }
+    require(r.text == std::string(text.substr(0, span->begin)) + std::string(text.substr(end)));
+    if (well_formed(text)) {
+        require(well_formed(r.text));
+    }
+}
+
+void check_reader(std::string_view bytes) {
+    try {
+        for (const auto& e : parse_server_entries(bytes, {})) {
+            require(trim_unicode_ws(e.addr) == e.addr && trim_unicode_ws(e.name) == e.name);
+        }
+    } catch (const ProfileParseError&) {
+    }
+    (void)resolve_xml_references(bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t nul = input.find('\0');
+    const std::string_view value = input.substr(0, nul);
+    const std::string_view text = nul == std::string_view::npos ? "" : input.substr(nul + 1);
+    switch (data[0] % 4) {
+        case 0:
+            check_login(text, value);
+            break;
+        case 1:
+            check_append(text, value);
+            break;
+        case 2:
+            check_cut(text, value);
+            break;
+        default:
+            check_reader(input);
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,308 @@
+// Adding and removing servers in a real Default profile in a temporary APPDATA.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include "iiko_core/editing.h"
+#include "iiko_core/paths.h"
+#include "iiko_core/servers.h"
+#include "platform/env.h"
+#include "profile_sandbox.h"
+
+namespace fs = std::filesystem;
+using namespace iiko_core;
+using profile_test::DEFAULT_PROFILE;
+using profile_test::LogLines;
+using profile_test::Sandbox;
+
+namespace {
+
+std::string shown(const fs::path& p) {
+    return platform::path_to_utf8(p);
+}
+
+std::vector<std::string> addresses() {
+    std::vector<std::string> out;
+    for (const auto& s : load_servers()) {
+        out.push_back(s.addr);
+    }
+    return out;
+}
+
+// A Default profile holding entries given as text, one after another.
+std::string profile_with(const std::string& entries) {
+    return "<?xml version=\"1.0\"?>\n<config>\n" + entries + "  <Login>u</Login>\n</config>\n";
+}
+
+std::string entry(const std::string& name, const std::string& addr_text) {
+    return "  <ServersList>\n    <ServerName>" + name + "</ServerName>\n    <ServerAddr>" +
+           addr_text + "</ServerAddr>\n  </ServersList>\n";
+}
+
+TEST(AddServer, LandsLastAndKeepsTheProfileBeforeItAsBackup) {
+    Sandbox box;
+    box.write_default();
+    LogLines log;
+    ASSERT_TRUE(add_server("Бар & <гриль>", "bar.example.com", log.callback()));
+    const std::string after_first = box.read_default();
+    EXPECT_EQ(test_support::read_bytes(default_config_backup()), DEFAULT_PROFILE);
+    const auto servers = load_servers();
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers.back(),
+              (ServerRecord{"Бар & <гриль>", "bar.example.com", "443", "https", ""}));
+
+    ASSERT_TRUE(add_server("Cafe", "cafe.example.com", log.callback()));
+    EXPECT_EQ(test_support::read_bytes(default_config_backup()), after_first);
+    EXPECT_EQ(addresses(), (std::vector<std::string>{"alpha.example.com", "bar.example.com",
+                                                     "cafe.example.com"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"✅ Сервер 'Бар & <гриль>' добавлен (bar.example.com)",
+                                        "✅ Сервер 'Cafe' добавлен (cafe.example.com)"}));
+}
+
+TEST(AddServer, RefusesAndWritesNothing) {
+    const struct {
+        const char* what;
+        std::optional<std::string> profile;  // nullopt: no Default profile
+        std::string addr;
+        std::string line_start;
+    } cases[] = {
+        {"no Default profile", std::nullopt, "new.example", "❌ Не найден "},
+        {"the address in exactly this form", std::string(DEFAULT_PROFILE), "alpha.example.com",
+         "❌ Сервер с адресом 'alpha.example.com' уже есть"},
+        {"root as an empty-element tag", "<?xml version=\"1.0\"?>\n<config/>\n", "new.example",
+         "❌ Сервер 'N' не добавлен"},
+        {"root end twice", "<config>\n<!-- </config> -->\n</config>\n", "new.example",
+         "❌ Сервер 'N' не добавлен"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        if (c.profile) {
+            box.write_default(*c.profile);
+            test_support::write_bytes(default_config_backup(), "earlier backup");
+        }
+        LogLines log;
+        EXPECT_FALSE(add_server("N", c.addr, log.callback()));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].rfind(c.line_start, 0), 0u) << log.lines()[0];
+        if (c.profile) {
+            EXPECT_EQ(box.read_default(), *c.profile);
+            EXPECT_EQ(test_support::read_bytes(default_config_backup()), "earlier backup");
+        } else {
+            EXPECT_EQ(log.lines()[0], "❌ Не найден " + shown(DEFAULT_CONFIG));
+            EXPECT_FALSE(fs::exists(DEFAULT_CONFIG.parent_path()));
+        }
+    }
+}
+
+TEST(AddServer, ExactTestLetsAnotherSpellingThrough) {
+    Sandbox box;
+    box.write_default();
+    EXPECT_TRUE(add_server("Upper", "ALPHA.example.com", LogLines().callback()));
+    EXPECT_EQ(addresses(), (std::vector<std::string>{"alpha.example.com", "ALPHA.example.com"}));
+}
+
+TEST(RemoveServer, CutsTheEntryAndRemovesTheDomainFolder) {
+    const struct {
+        const char* what;
+        std::string profile;
+        std::string addr;
+        std::string expected;
+    } cases[] = {
+        {"the first of two equal addresses",
+         profile_with(entry("A", "shop.example") + entry("B", "shop.example")), "shop.example",
+         profile_with("  " + entry("B", "shop.example"))},
+        {"a domain shared with another server",
+         profile_with(entry("A", "shop.a.com") + entry("B", "shop.b.com")), "shop.a.com",
+         profile_with("  " + entry("B", "shop.b.com"))},
+        {"white space and line breaks around the address",
+         profile_with(entry("A", "\n      shop.example  \n    ")), "shop.example",
+         profile_with("  ")},
+        {"a reference in the address", profile_with(entry("A", "shop&amp;co.example")),
+         "shop&co.example", profile_with("  ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        box.write_default(c.profile);
+        const std::string domain = domain_from_addr(c.addr);
+        test_support::write_bytes(domain_config_path(domain), "<config/>");
+        LogLines log;
+        EXPECT_TRUE(remove_server(c.addr, log.callback()));
+        EXPECT_EQ(box.read_default(), c.expected);
+        EXPECT_FALSE(fs::exists(domain_dir(domain)));
+        EXPECT_EQ(log.lines(),
+                  (std::vector<std::string>{"✅ Сервер '" + c.addr + "' удалён из конфига",
+                                            "🗑 Удалена папка домена: " +
+                                                shown(domain_dir(domain))}));
+    }
+}
+
+TEST(RemoveServer, LeavesTheProfileAloneWhenTheEntryCannotBeCut) {
+    const struct {
+        const char* what;
+        std::string profile;
+        std::string line;
+    } cases[] = {
+        {"not listed", profile_with(entry("A", "other.example")),
+         "❌ Сервер с адресом 'shop.example' не найден"},
+        {"a start tag with attributes",
+         profile_with("  <ServersList id=\"7\">\n    <ServerName>A</ServerName>\n"
+                      "    <ServerAddr>shop.example</ServerAddr>\n  </ServersList>\n"),
+         "❌ Не удалось найти отдельный блок для 'shop.example'"},
+        {"only a nested entry is textual",
+         profile_with("  <Group><ServersList><ServerAddr>shop.example</ServerAddr></ServersList>"
+                      "</Group>\n  <ServersList a=\"\"><ServerName>A</ServerName>"
+                      "<ServerAddr>shop.example</ServerAddr></ServersList>\n"),
+         "❌ Не удалось найти отдельный блок для 'shop.example'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        box.write_default(c.profile);
+        test_support::write_bytes(domain_config_path("shop"), "<config/>");
+        LogLines log;
+        EXPECT_FALSE(remove_server("shop.example", log.callback()));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(box.read_default(), c.profile);
+        EXPECT_TRUE(fs::exists(domain_config_path("shop")));
+    }
+}
+
+TEST(RemoveServer, WithoutDefaultProfileSaysNothing) {
+    Sandbox box;
+    LogLines log;
+    EXPECT_FALSE(remove_server("shop.example", log.callback()));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(RemoveServer, MalformedProfileIsAnErrorForTheCaller) {
+    Sandbox box;
+    box.write_default("<config><ServersList><ServerAddr>a.b</ServerAddr></config>");
+    EXPECT_THROW(remove_server("a.b", LogLines().callback()), ProfileParseError);
+}
+
+TEST(RemoveServer, AddressWithoutUsableDomainCutsTheEntryButNoFolder) {
+    Sandbox box;
+    box.write_default(profile_with(entry("A", "ev/il.com") + entry("B", "c:d") + entry("C", ".x")));
+    test_support::write_bytes(RMS_DIR / "ev" / "keep.txt", "x");
+    const struct {
+        std::string addr;
+        bool warned;
+    } cases[] = {{"ev/il.com", true}, {"c:d", true}, {".x", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addr);
+        LogLines log;
+        EXPECT_TRUE(remove_server(c.addr, log.callback()));
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), c.warned ? 2u : 1u);
+        EXPECT_EQ(lines[0], "✅ Сервер '" + c.addr + "' удалён из конфига");
+        if (c.warned) {
+            EXPECT_EQ(lines[1].rfind("⚠ ", 0), 0u) << lines[1];
+        }
+    }
+    EXPECT_TRUE(addresses().empty());
+    EXPECT_TRUE(fs::exists(RMS_DIR / "ev" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(DEFAULT_CONFIG));
+}
+
+#ifdef __linux__
+// Root is not held back by file permissions; for a while this thread gives up the
+// capabilities that let it through, so a read-only folder stops it as it would a user.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() {
+        if (::geteuid() != 0) {
+            return;
+        }
+        ::syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            reduced[0].effective &= ~(1u << cap);
+        }
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutPermissionOverride() {
+        if (active_) {
+            ::syscall(SYS_capset, &header_, saved_);
+        }
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+TEST(RemoveServer, FolderThatCannotBeRemovedIsWarnedAboutAndTheRemovalStands) {
+    Sandbox box;
+    box.write_default(profile_with(entry("A", "shop.example") + entry("B", "other.example")));
+    test_support::write_bytes(domain_config_path("shop"), "<config/>");
+    const fs::path locked = domain_dir("shop") / "locked";
+    test_support::write_bytes(locked / "in-use.dat", "x");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    LogLines log;
+    bool removed = false;
+    {
+        WithoutPermissionOverride as_user;
+        removed = remove_server("shop.example", log.callback());
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(removed);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "✅ Сервер 'shop.example' удалён из конфига");
+    const std::string warning = "⚠ Не удалось удалить папку " + shown(domain_dir("shop")) + ": ";
+    EXPECT_EQ(lines[1].substr(0, warning.size()), warning) << lines[1];
+    EXPECT_GT(lines[1].size(), warning.size());
+    EXPECT_EQ(addresses(), std::vector<std::string>{"other.example"});
+    EXPECT_FALSE(fs::exists(domain_config_path("shop")));  // what could go, went
+    EXPECT_TRUE(fs::exists(locked / "in-use.dat"));
+}
+#endif
+
+TEST(EditLineEnds, EveryEditLeavesWindowsLineEndsAndKeepsTheByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string mixed = bom + "<config>\n" + entry("A", "a.example") + "\r" +
+                              entry("B", "b.example") + "  <Login>u</Login>\r\n</config>";
+    auto well_ended = [&](const std::string& bytes) {
+        EXPECT_EQ(bytes.rfind(bom, 0), 0u);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << i;
+            } else if (bytes[i] == '\r') {
+                EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << i;
+            }
+        }
+    };
+    {
+        Sandbox box;
+        set_profile_line_end("\r\n");
+        box.write_default(mixed);
+        ASSERT_TRUE(add_server("C", "c.example", LogLines().callback()));
+        well_ended(box.read_default());
+        well_ended(test_support::read_bytes(default_config_backup()));
+        EXPECT_EQ(addresses(), (std::vector<std::string>{"a.example", "b.example", "c.example"}));
+    }
+    {
+        Sandbox box;
+        set_profile_line_end("\r\n");
+        box.write_default(mixed);
+        ASSERT_TRUE(remove_server("a.example", LogLines().callback()));
+        well_ended(box.read_default());
+        EXPECT_EQ(addresses(), std::vector<std::string>{"b.example"});
+    }
+}
+
+}  // namespace

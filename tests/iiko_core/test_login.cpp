@@ -1,0 +1,272 @@
+// One login on real files in a temporary APPDATA, with the stand-in client installed as
+// BackOffice.exe: the profiles it prepares, the lines it logs, what the client receives.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "iiko_core/login.h"
+#include "iiko_core/paths.h"
+#include "iiko_core/servers.h"
+#include "platform/env.h"
+#include "platform/process.h"
+#include "profile_sandbox.h"
+
+namespace fs = std::filesystem;
+using namespace iiko_core;
+using profile_test::DEFAULT_PROFILE;
+using profile_test::LogLines;
+using profile_test::Sandbox;
+
+namespace {
+
+const ServerRecord ALPHA{"Alpha", "alpha.example.com", "8080", "", ""};
+
+// The Default profile with its login element holding `escaped`.
+std::string default_with_login(const std::string& escaped) {
+    std::string text(DEFAULT_PROFILE);
+    text.replace(text.find("<Login>old</Login>"), 18, "<Login>" + escaped + "</Login>");
+    return text;
+}
+
+bool client_running() {
+    return platform::run_and_wait({"pgrep", "-x", CLIENT_IMAGE_NAME}) == 0;
+}
+
+bool eventually(const auto& condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Login : public ::testing::Test {
+protected:
+    Login()
+        : exe_(test_support::install_standin_client(box_.path("Office"))),
+          record_(box_.path("args.txt")) {
+        ::setenv("ORVINTA_STANDIN_ARGS_FILE", record_.c_str(), 1);
+        ::unsetenv("ORVINTA_STANDIN_LINGER_MS");
+    }
+    ~Login() override { ::unsetenv("ORVINTA_STANDIN_ARGS_FILE"); }
+
+    std::string exe() const { return platform::path_to_utf8(exe_); }
+    std::vector<std::string> recorded() {
+        auto args = test_support::wait_for_recorded_args(record_);
+        fs::remove(record_);
+        return args;
+    }
+
+    Sandbox box_;
+    fs::path exe_;
+    fs::path record_;
+    LogLines log_;
+};
+
+TEST_F(Login, PreparesBothProfilesStartsTheClientAndLogsEveryStep) {
+    box_.write_default();
+    const std::string login = "dom\\ivan$1&$0";
+    const std::string password = "S3cr&t $pw\\";
+    do_login(exe(), login, password, ALPHA, log_.callback());
+
+    const fs::path domain_profile = domain_config_path("alpha");
+    EXPECT_EQ(log_.lines(), (std::vector<std::string>{
+                                "Сервер: Alpha (alpha.example.com)",
+                                "Обновлён <Login> в Default-конфиге: dom\\ivan$1&$0",
+                                "Создан конфиг домена: " + platform::path_to_utf8(domain_profile),
+                                "Домен: alpha",
+                                "Оставляю уже открытые окна BackOffice без изменений",
+                                "Запуск: " + exe() + " /AdditionalTmpFolder=alpha /password=***",
+                                "✅ Готово. iiko запускается на сервере: Alpha",
+                            }));
+    EXPECT_EQ(box_.read_default(), default_with_login("dom\\ivan$1&amp;$0"));
+    EXPECT_EQ(test_support::read_bytes(domain_profile),
+              "<?xml version=\"1.0\"?>\n"
+              "<config xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+              "  <ServersList>\n"
+              "    <ServerName>Alpha</ServerName>\n"
+              "    <Edition>default</Edition>\n"
+              "    <Protocol>https</Protocol>\n"
+              "    <ServerAddr>alpha.example.com</ServerAddr>\n"
+              "    <ServerSubUrl>/resto</ServerSubUrl>\n"
+              "    <Port>8080</Port>\n"
+              "  </ServersList>\n"
+              "  <serverChooserIsOpened>true</serverChooserIsOpened>\n"
+              "  <Login>dom\\ivan$1&amp;$0</Login>\n"
+              "  <UICultureName>ru-RU</UICultureName>\n"
+              "</config>\n");
+    EXPECT_EQ(recorded(), (std::vector<std::string>{exe(), "/AdditionalTmpFolder=alpha",
+                                                    "/password=" + password}));
+}
+
+TEST_F(Login, PasswordReachesTheClientUnchangedAndNeverTheLog) {
+    const std::string passwords[] = {
+        "with two  spaces",       "quo\"te\"", "trailing\\\\", "\"", " lead",
+        "$HOME & %PATH% `x` 'y'", "пароль ☕"};
+    for (const auto& password : passwords) {
+        SCOPED_TRACE(password);
+        LogLines log;
+        do_login(exe(), "ivan", password, ALPHA, log.callback());
+        EXPECT_EQ(recorded(), (std::vector<std::string>{exe(), "/AdditionalTmpFolder=alpha",
+                                                        "/password=" + password}));
+        for (const auto& line : log.lines()) {
+            EXPECT_EQ(line.find(password), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(Login, ExistingDomainProfileKeepsEverythingButItsLogin) {
+    const std::string before =
+        "<?xml version=\"1.0\"?>\r\n<config>\r\n  <ServersList>\r\n"
+        "    <ServerName>First name</ServerName>\r\n    "
+        "<ServerAddr>alpha.example.com</ServerAddr>\r\n"
+        "    <Port>443</Port>\r\n  </ServersList>\r\n  <Login>old</Login>\r\n  <Extra a=\"1\"/>\r\n"
+        "</config>\r\n";
+    test_support::write_bytes(domain_config_path("alpha"), before);
+    // Another name, port and address of the same domain.
+    const ServerRecord moved{"Renamed", "alpha.other.net", "9443", "http", ""};
+    do_login(exe(), "petr", "pw", moved, log_.callback());
+
+    std::string expected = before;
+    for (std::string::size_type at; (at = expected.find("\r\n")) != std::string::npos;) {
+        expected.replace(at, 2, "\n");
+    }
+    expected.replace(expected.find("<Login>old"), 10, "<Login>petr");
+    EXPECT_EQ(test_support::read_bytes(domain_config_path("alpha")), expected);
+    const auto lines = log_.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "Конфиг домена 'alpha' уже есть — обновляю логин");  // no Default profile
+    EXPECT_EQ(lines[2], "Домен: alpha");
+    EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=alpha");
+}
+
+TEST_F(Login, WithoutDefaultProfileStillPreparesTheDomainAndStarts) {
+    do_login(exe(), "ivan", "pw", ALPHA, log_.callback());
+    EXPECT_FALSE(fs::exists(DEFAULT_CONFIG));
+    const auto lines = log_.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1].rfind("Создан конфиг домена: ", 0), 0u);
+    EXPECT_EQ(lines.back(), "✅ Готово. iiko запускается на сервере: Alpha");
+    EXPECT_EQ(load_servers_from(domain_config_path("alpha")).at(0).addr, "alpha.example.com");
+    EXPECT_EQ(recorded().size(), 3u);
+}
+
+TEST_F(Login, DefaultProfileNotRewrittenWhenEveryLoginAlreadyMatches) {
+    const std::string crlf =
+        "<config>\r\n  <Login>ivan</Login>\r\n  <X/>\r\n  <Login>ivan</Login>\r\n</config>\r\n";
+    box_.write_default(crlf);
+    do_login(exe(), "ivan", "pw", ALPHA, log_.callback());
+    EXPECT_EQ(box_.read_default(), crlf);  // a rewrite would have changed the line ends
+    EXPECT_EQ(log_.lines().at(1), "Обновлён <Login> в Default-конфиге: ivan");
+    recorded();
+}
+
+TEST_F(Login, EndsRunningClientsWhenAskedAndGoesOnWhenNoneRuns) {
+    ASSERT_TRUE(eventually([] { return !client_running(); }));
+    do_login(exe(), "ivan", "pw", ALPHA, log_.callback(), true);
+    auto lines = log_.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "Процессов BackOffice.exe не найдено");
+    EXPECT_EQ(lines[4].rfind("Запуск: ", 0), 0u);
+    recorded();
+
+    ::setenv("ORVINTA_STANDIN_LINGER_MS", "60000", 1);
+    platform::spawn_detached({exe()});
+    ::unsetenv("ORVINTA_STANDIN_LINGER_MS");
+    recorded();
+    LogLines log;
+    close_all_backoffice(log.callback());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Закрыты все процессы BackOffice.exe"});
+    EXPECT_TRUE(eventually([] { return !client_running(); }));
+}
+
+TEST_F(Login, ClientThatCannotStartEndsTheLogAtTheLaunchLine) {
+    const std::string password = "hidden pw";
+    const fs::path not_executable = box_.path("plain/BackOffice.exe");
+    test_support::write_bytes(not_executable, "not a program");
+    const std::string exes[] = {platform::path_to_utf8(box_.path("missing/BackOffice.exe")),
+                                platform::path_to_utf8(not_executable)};
+    for (const auto& bad_exe : exes) {
+        SCOPED_TRACE(bad_exe);
+        LogLines log;
+        try {
+            do_login(bad_exe, "ivan", password, ALPHA, log.callback());
+            ADD_FAILURE() << "the start did not fail";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).find(password), std::string::npos) << e.what();
+        }
+        const auto lines = log.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Запуск: " + bad_exe + " /AdditionalTmpFolder=alpha /password=***");
+    }
+}
+
+TEST_F(Login, UnusableDomainIsReportedAndNothingIsWrittenOrStarted) {
+    box_.write_default();
+    for (const std::string addr : {"a/b.example", "..\\x", ":c", ".example"}) {
+        SCOPED_TRACE(addr);
+        LogLines log;
+        EXPECT_THROW(do_login(exe(), "ivan", "pw", {"Bad", addr, "", "", ""}, log.callback()),
+                     UnusableDomainError);
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Сервер: Bad (" + addr + ")");
+        EXPECT_EQ(lines[1].rfind("❌ ", 0), 0u);
+    }
+    EXPECT_EQ(box_.read_default(), DEFAULT_PROFILE);
+    std::vector<fs::path> rms;
+    for (const auto& e : fs::directory_iterator(RMS_DIR)) {
+        rms.push_back(e.path().filename());
+    }
+    EXPECT_EQ(rms, std::vector<fs::path>{"Default"});
+}
+
+TEST_F(Login, ProfileWithoutOneRootEndStopsTheLoginBeforeTheStart) {
+    const std::string profiles[] = {"<?xml version=\"1.0\"?>\n<config/>\n",
+                                    "<config>\n<!-- </config> -->\n</config>\n"};
+    for (const auto& profile : profiles) {
+        SCOPED_TRACE(profile);
+        box_.write_default(profile);
+        LogLines log;
+        try {
+            do_login(exe(), "ivan", "pw", ALPHA, log.callback());
+            ADD_FAILURE() << "the login went on";
+        } catch (const ProfileEditError& e) {
+            EXPECT_NE(std::string(e.what()).find(platform::path_to_utf8(DEFAULT_CONFIG)),
+                      std::string::npos);
+        }
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"Сервер: Alpha (alpha.example.com)"});
+        EXPECT_EQ(box_.read_default(), profile);
+    }
+    EXPECT_FALSE(fs::exists(domain_dir("alpha")));
+}
+
+TEST(LoginLineEnds, WindowsLineEndsEverywhereAfterAnEditAndTheByteOrderMarkKept) {
+    Sandbox box;
+    set_profile_line_end("\r\n");
+    const std::string bom = "\xEF\xBB\xBF";
+    box.write_default(bom + "<config>\r\n  <Login>a</Login>\n  <X/>\r</config>\n");
+    _update_login_in_file(DEFAULT_CONFIG, "b");
+    EXPECT_EQ(box.read_default(),
+              bom + "<config>\r\n  <Login>b</Login>\r\n  <X/>\r\n</config>\r\n");
+    _update_login_in_file(box.path("none.xml"), "b");  // a missing file is no error
+    EXPECT_FALSE(fs::exists(box.path("none.xml")));
+}
+
+TEST(LogToStandardOutput, LinesGoThereWhenNoCallbackIsGiven) {
+    Sandbox box;
+    ::testing::internal::CaptureStdout();
+    const auto [domain, path] = ensure_domain_config(ALPHA, "ivan");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Создан конфиг домена: " + platform::path_to_utf8(path) + "\n");
+    EXPECT_EQ(domain, "alpha");
+}
+
+}  // namespace

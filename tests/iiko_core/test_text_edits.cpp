@@ -1,0 +1,217 @@
+// The profile edits as text: where they act, what they keep, and when they refuse.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "iiko_core/text_edits.h"
+
+using namespace iiko_core;
+
+namespace {
+
+struct EditCase {
+    const char* what;
+    std::string input;
+    std::string value;                    // the login, or the address to cut
+    std::optional<std::string> expected;  // nullopt: refused
+    EditRefusal refusal = EditRefusal::None;
+};
+
+void expect_edit(const EditCase& c, const TextEditResult& r) {
+    SCOPED_TRACE(c.what);
+    if (c.expected) {
+        ASSERT_TRUE(r.ok()) << static_cast<int>(r.refusal);
+        EXPECT_EQ(r.text, *c.expected);
+    } else {
+        EXPECT_EQ(r.refusal, c.refusal);
+    }
+}
+
+const std::string BOM = "\xEF\xBB\xBF";
+
+}  // namespace
+
+TEST(LoginTextEdit, WritesLoginVerbatimIntoEveryLoginElementOrAddsOne) {
+    const EditCase cases[] = {
+        {"special characters carry no meaning", "<config>\n  <Login>old</Login>\n</config>\n",
+         "dom\\user$1&$0\\", "<config>\n  <Login>dom\\user$1&amp;$0\\</Login>\n</config>\n"},
+        {"every element, also across lines",
+         "<config><Login>a</Login>\n<x/><Login>\n  b\n</Login></config>", "u",
+         "<config><Login>u</Login>\n<x/><Login>u</Login></config>"},
+        {"none: one indented line before the root end", "<config>\n  <X/>\n</config>\n", "u<1>",
+         "<config>\n  <X/>\n  <Login>u&lt;1&gt;</Login>\n</config>\n"},
+        {"an unclosed start tag is no element", "<config>\n<!-- <Login> -->\n</config>\n", "u",
+         "<config>\n<!-- <Login> -->\n  <Login>u</Login>\n</config>\n"},
+        {"other letter case is no element", "<config><login>x</login></config>", "u",
+         "<config><login>x</login>  <Login>u</Login>\n</config>"},
+        {"root end twice is fine when elements exist",
+         "<config><Login>a</Login><!-- </config> --></config>", "u",
+         "<config><Login>u</Login><!-- </config> --></config>"},
+        {"already holding the login", "<config><Login>u</Login><Login>u</Login></config>", "u",
+         "<config><Login>u</Login><Login>u</Login></config>"},
+        {"byte-order mark kept", BOM + "<config>\n</config>", "u",
+         BOM + "<config>\n  <Login>u</Login>\n</config>"},
+        {"a profile that is not XML is still edited as text", "<config><Login>a</Login>", "u",
+         "<config><Login>u</Login>"},
+        {"root end twice and no element", "<config>\n<!-- </config> -->\n</config>\n", "u",
+         std::nullopt, EditRefusal::RootEndNotSingle},
+        {"root as an empty-element tag", "<?xml version=\"1.0\"?>\n<config/>\n", "u", std::nullopt,
+         EditRefusal::RootEndNotSingle},
+        {"a span that would swallow a comment's start",
+         "<config><Login>a<!-- </Login> --></Login></config>", "u", std::nullopt,
+         EditRefusal::WouldBreakDocument},
+        {"a login XML cannot carry", "<config><Login>a</Login></config>", "a\x01z", std::nullopt,
+         EditRefusal::WouldBreakDocument},
+    };
+    for (const auto& c : cases) {
+        expect_edit(c, set_login_in_text(c.input, c.value));
+    }
+}
+
+TEST(ServerEntryTextEdit, AppendsTheEntryBlockBeforeTheRootEnd) {
+    const auto r = append_server_entry("<config>\n  <Login>u</Login>\n</config>\n", "Кафе & <бар>",
+                                       "cafe.example.com");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.text,
+              "<config>\n"
+              "  <Login>u</Login>\n"
+              "  <ServersList>\n"
+              "    <ServerName>Кафе &amp; &lt;бар&gt;</ServerName>\n"
+              "    <Edition>default</Edition>\n"
+              "    <Version></Version>\n"
+              "    <ComputerName></ComputerName>\n"
+              "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\n"
+              "    <Protocol>https</Protocol>\n"
+              "    <ServerAddr>cafe.example.com</ServerAddr>\n"
+              "    <ServerSubUrl>/resto</ServerSubUrl>\n"
+              "    <Port>443</Port>\n"
+              "    <IsPresent>true</IsPresent>\n"
+              "  </ServersList>\n"
+              "</config>\n");
+}
+
+TEST(ServerEntryTextEdit, RefusesAnAppendWithoutOneSafePlace) {
+    const struct {
+        const char* what;
+        std::string input;
+        std::string name;
+        EditRefusal refusal;
+    } cases[] = {
+        {"root end twice", "<config>\n<!-- </config> -->\n</config>\n", "N",
+         EditRefusal::RootEndNotSingle},
+        {"root as an empty-element tag", "<config/>\n", "N", EditRefusal::RootEndNotSingle},
+        {"the only root end is inside a comment", "<config/>\n<!-- </config> -->\n", "N",
+         EditRefusal::WouldBreakDocument},
+        {"a name XML cannot carry", "<config>\n</config>\n", "N\x02",
+         EditRefusal::WouldBreakDocument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = append_server_entry(c.input, c.name, "n.example");
+        EXPECT_EQ(r.refusal, c.refusal);
+    }
+}
+
+TEST(ServerEntryTextEdit, AddressPresentOnlyInExactlyTheEscapedForm) {
+    const std::string text =
+        "<config><ServersList><ServerAddr>a&amp;b.example</ServerAddr></ServersList>"
+        "<ServersList><ServerAddr> spaced.example</ServerAddr></ServersList></config>";
+    EXPECT_TRUE(holds_server_addr(text, "a&b.example"));
+    EXPECT_FALSE(holds_server_addr(text, "A&b.example"));
+    EXPECT_FALSE(holds_server_addr(text, "spaced.example"));
+    EXPECT_FALSE(holds_server_addr(text, "a&b.example/"));
+}
+
+TEST(ServerEntryTextEdit, CutsTheFirstTextualEntryOfTheAddress) {
+    const EditCase cases[] = {
+        {"text after the entry on its line stays, no line break is cut",
+         "<config>\n  <ServersList><ServerAddr>a.b</ServerAddr></ServersList><!-- tail -->\n"
+         "  <X/>\n</config>\n",
+         "a.b", "<config>\n  <!-- tail -->\n  <X/>\n</config>\n"},
+        {"the only entry: the indentation joins the next line",
+         "<config>\n  <ServersList>\n    <ServerAddr>a.b</ServerAddr>\n  </ServersList>\n"
+         "  <Login>u</Login>\n</config>\n",
+         "a.b", "<config>\n    <Login>u</Login>\n</config>\n"},
+        {"two equal addresses: only the first",
+         "<config>\n<ServersList><ServerName>A</ServerName><ServerAddr>a.b</ServerAddr>"
+         "</ServersList>\n<ServersList><ServerName>B</ServerName><ServerAddr>a.b</ServerAddr>"
+         "</ServersList>\n</config>\n",
+         "a.b",
+         "<config>\n<ServersList><ServerName>B</ServerName><ServerAddr>a.b</ServerAddr>"
+         "</ServersList>\n</config>\n"},
+        {"white space, line breaks and references around and in the address",
+         "<config>\n<ServersList>\n  <ServerAddr>\n     a&#46;b&amp;c&#x20;\n  </ServerAddr>\n"
+         "</ServersList>\n</config>",
+         "a.b&c", "<config>\n</config>"},
+        {"an entry with attributes before it is not textual, the later one is cut",
+         "<config><ServersList id=\"1\"><ServerName>A</ServerName><ServerAddr>a.b</ServerAddr>"
+         "</ServersList>\n<ServersList><ServerName>B</ServerName><ServerAddr>a.b</ServerAddr>"
+         "</ServersList>\n</config>",
+         "a.b",
+         "<config><ServersList id=\"1\"><ServerName>A</ServerName><ServerAddr>a.b</ServerAddr>"
+         "</ServersList>\n</config>"},
+        {"a start tag with attributes",
+         "<config><ServersList id=\"1\"><ServerAddr>a.b</ServerAddr>"
+         "</ServersList></config>",
+         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+        {"a start tag with white space",
+         "<config><ServersList ><ServerAddr>a.b</ServerAddr>"
+         "</ServersList></config>",
+         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+        {"letter case counts",
+         "<config><ServersList><ServerAddr>A.b</ServerAddr>"
+         "</ServersList></config>",
+         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+        {"a textual entry inside a comment is not the listed one",
+         "<config><!-- <ServersList><ServerAddr>a.b</ServerAddr></ServersList> -->"
+         "<ServersList a=\"\"><ServerAddr>a.b</ServerAddr></ServersList></config>",
+         "a.b", std::nullopt, EditRefusal::WouldBreakDocument},
+        {"a nested entry is not the listed one",
+         "<config><Wrap><ServersList><ServerAddr>a.b</ServerAddr></ServersList></Wrap>"
+         "<ServersList x=\"1\"><ServerAddr>a.b</ServerAddr></ServersList></config>",
+         "a.b", std::nullopt, EditRefusal::WouldBreakDocument},
+    };
+    for (const auto& c : cases) {
+        expect_edit(c, cut_server_entry(c.input, c.value));
+    }
+}
+
+TEST(XmlReferences, ResolvesCharacterAndPredefinedReferencesOnly) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"a&amp;b&lt;&gt;&quot;&apos;", "a&b<>\"'"},
+        {"&#65;&#x42;&#x0043;&#1082;&#x1F600;", "ABCк\xF0\x9F\x98\x80"},
+        {"&#0;&#xD800;&#x110000;&#99999999999999;", "&#0;&#xD800;&#x110000;&#99999999999999;"},
+        {"&nbsp; & &; &#; &#x; &#65 &#X41;", "&nbsp; & &; &#; &#x; &#65 &#X41;"},
+        {"&amp;amp;", "&amp;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resolve_xml_references(c.in), c.out) << c.in;
+    }
+}
+
+TEST(DomainProfileTemplate, FilledInEscapedWithDefaultsInOnePass) {
+    const ServerRecord server{"Бар & гриль", "bar.example.com", "", "", "7.1"};
+    EXPECT_EQ(fill_minimal_template(server, "{name}<&>"),
+              "<?xml version=\"1.0\"?>\n"
+              "<config xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+              "  <ServersList>\n"
+              "    <ServerName>Бар &amp; гриль</ServerName>\n"
+              "    <Edition>default</Edition>\n"
+              "    <Protocol>https</Protocol>\n"
+              "    <ServerAddr>bar.example.com</ServerAddr>\n"
+              "    <ServerSubUrl>/resto</ServerSubUrl>\n"
+              "    <Port>443</Port>\n"
+              "  </ServersList>\n"
+              "  <serverChooserIsOpened>true</serverChooserIsOpened>\n"
+              "  <Login>{name}&lt;&amp;&gt;</Login>\n"
+              "  <UICultureName>ru-RU</UICultureName>\n"
+              "</config>\n");
+    const std::string with_port = fill_minimal_template({"N", "a.b", "8080", "http", ""}, "u");
+    EXPECT_NE(with_port.find("    <Protocol>http</Protocol>\n"), std::string::npos);
+    EXPECT_NE(with_port.find("    <Port>8080</Port>\n"), std::string::npos);
+}
