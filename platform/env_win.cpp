@@ -1,0 +1,62 @@
+// Environment and paths on Windows: everything through the UTF-16 API, so a Cyrillic
+// user name in APPDATA survives whatever the ANSI code page is.
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/win_text.h"
+
+namespace platform {
+
+std::optional<std::string> get_env(const std::string& name) {
+    const std::wstring wname = win::to_wide(name);
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetEnvironmentVariableW(wname.c_str(), buffer.data(),
+                                                static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+                return std::nullopt;
+            }
+            return std::string();  // set, and empty
+        }
+        if (n < buffer.size()) {
+            return win::to_utf8(std::wstring_view(buffer.data(), n));
+        }
+        buffer.resize(n);  // n holds the size needed, terminator included
+    }
+}
+
+std::optional<std::filesystem::path> appdata_dir() {
+    auto value = get_env("APPDATA");
+    if (!value || value->empty()) {
+        return std::nullopt;
+    }
+    return path_from_utf8(*value);
+}
+
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+    return std::filesystem::path(win::to_wide(utf8));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) { return win::to_utf8(path.native()); }
+
+std::filesystem::path executable_dir() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            const DWORD err = GetLastError();
+            throw Error("cannot find the program's own folder: " + win::system_message(err),
+                        static_cast<int>(err));
+        }
+        if (n < buffer.size()) {
+            return std::filesystem::path(std::wstring(buffer.data(), n)).parent_path();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,314 @@
+// Files and folders on Windows, through the UTF-16 API.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/win_text.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Antivirus scanners, indexers and backup tools open files for a moment; these errors
+// usually pass if we try again shortly.
+bool is_transient(DWORD err) {
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+           err == ERROR_ACCESS_DENIED || err == ERROR_DIR_NOT_EMPTY;
+}
+
+constexpr auto RETRY_FOR = std::chrono::milliseconds(1000);
+constexpr DWORD RETRY_PAUSE_MS = 25;
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (valid()) {
+            CloseHandle(h_);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+    // Closes now; false when closing failed.
+    bool close_now() {
+        const bool ok = CloseHandle(h_) != 0;
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE h_;
+};
+
+DWORD attributes_of(const fs::path& path) { return GetFileAttributesW(path.c_str()); }
+
+std::wstring temp_name_for(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937 gen{std::random_device{}()};
+    return L"." + target.filename().native() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) +
+           L"-" + std::to_wstring(counter++) + L"-" + std::to_wstring(gen() % 1000000);
+}
+
+}  // namespace
+
+bool is_file(const fs::path& path) {
+    const DWORD a = attributes_of(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool is_dir(const fs::path& path) {
+    const DWORD a = attributes_of(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string read_file(const fs::path& path) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        win::fail("cannot open", path.native(), GetLastError());
+    }
+    std::string data;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+        data.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buf[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buf, sizeof buf, &got, nullptr)) {
+            win::fail("cannot read", path.native(), GetLastError());
+        }
+        if (got == 0) {
+            break;
+        }
+        data.append(buf, got);
+    }
+    return data;
+}
+
+namespace {
+
+// Whether the file can be renamed over right now: opened as a rename opens it. A
+// scanner holding it without sharing makes this fail with a sharing violation.
+DWORD replace_blocker(const fs::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        return (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) ? ERROR_SUCCESS : err;
+    }
+    CloseHandle(h);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void write_file_atomic(const fs::path& given, std::string_view bytes) {
+    // An absolute path: ReplaceFileW needs the folder (Wine's fails on a bare name).
+    std::error_code ec;
+    const fs::path path = given.is_absolute() ? given : fs::absolute(given, ec);
+    if (ec) {
+        win::fail("cannot write", given.native(), ERROR_INVALID_NAME);
+    }
+    const fs::path dir = path.parent_path();
+    const DWORD old_attributes = attributes_of(path);
+    const bool existed = old_attributes != INVALID_FILE_ATTRIBUTES;
+    if (existed && (old_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        win::fail("cannot write", given.native(), ERROR_ACCESS_DENIED);
+    }
+
+    fs::path tmp;
+    HANDLE raw = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = dir / temp_name_for(path);
+        raw = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+        if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            win::fail("cannot write", given.native(), GetLastError());
+        }
+    }
+    if (raw == INVALID_HANDLE_VALUE) {
+        win::fail("cannot write", given.native(), ERROR_FILE_EXISTS);
+    }
+    Handle file(raw);
+    struct Cleanup {
+        const fs::path& file;
+        bool armed = true;
+        ~Cleanup() {
+            if (armed) {
+                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(file.c_str());
+            }
+        }
+    } cleanup{tmp};
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) {
+            win::fail("cannot write", given.native(), GetLastError());
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(file.get())) {
+        win::fail("cannot write", given.native(), GetLastError());
+    }
+    if (!file.close_now()) {
+        win::fail("cannot write", given.native(), GetLastError());
+    }
+    if (existed) {
+        // The new file carries the old one's marks (hidden, system ...) whichever way
+        // it takes the old one's place below.
+        const DWORD keep = old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                             FILE_ATTRIBUTE_ARCHIVE |
+                                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (keep != 0) {
+            SetFileAttributesW(tmp.c_str(), keep);
+        }
+    }
+
+    // ReplaceFileW keeps the replaced file's security, streams and creation time. Where
+    // it cannot work (no target yet, some network shares, or it gave up halfway, which
+    // leaves the new file under its temporary name) a write-through move takes over.
+    // While something holds the target, neither is tried: ReplaceFileW can leave a
+    // stray file of its own behind when it fails.
+    const auto deadline = Clock::now() + RETRY_FOR;
+    for (;;) {
+        DWORD err = existed ? replace_blocker(path) : ERROR_SUCCESS;
+        if (err == ERROR_SUCCESS) {
+            if (existed && is_file(path) &&
+                ReplaceFileW(path.c_str(), tmp.c_str(), nullptr,
+                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                             nullptr, nullptr)) {
+                break;
+            }
+            if (MoveFileExW(tmp.c_str(), path.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                break;
+            }
+            err = GetLastError();
+        }
+        if (!is_transient(err) || Clock::now() >= deadline) {
+            win::fail("cannot replace", given.native(), err);
+        }
+        Sleep(RETRY_PAUSE_MS);
+    }
+    cleanup.armed = false;
+}
+
+void create_dirs(const fs::path& path) {
+    if (is_dir(path)) {
+        return;
+    }
+    const fs::path parent = path.parent_path();
+    if (!parent.empty() && parent != path && !is_dir(parent)) {
+        create_dirs(parent);
+    }
+    if (!CreateDirectoryW(path.c_str(), nullptr)) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_ALREADY_EXISTS && is_dir(path)) {
+            return;  // made meanwhile by someone else
+        }
+        win::fail("cannot create the folder", path.native(), err);
+    }
+}
+
+namespace {
+
+struct Removal {
+    Clock::time_point deadline = Clock::now() + RETRY_FOR;
+    std::optional<Error> first;
+
+    // Runs `op` until it succeeds, fails for good, or the time for retries is used up.
+    template <typename Op>
+    void attempt(const fs::path& path, Op op) {
+        for (;;) {
+            if (op()) {
+                return;
+            }
+            const DWORD err = GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+                return;
+            }
+            if (!is_transient(err) || Clock::now() >= deadline) {
+                if (!first) {
+                    first.emplace("cannot remove \"" + path_to_utf8(path) +
+                                      "\": " + win::system_message(err),
+                                  static_cast<int>(err));
+                }
+                return;
+            }
+            Sleep(RETRY_PAUSE_MS);
+        }
+    }
+
+    void remove_folder(const fs::path& dir) {
+        WIN32_FIND_DATAW data{};
+        HANDLE find = FindFirstFileW((dir / L"*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..") {
+                    continue;
+                }
+                const fs::path child = dir / name;
+                const DWORD a = data.dwFileAttributes;
+                if (a & FILE_ATTRIBUTE_READONLY) {
+                    // A read-only mark does not protect against removing the whole folder.
+                    SetFileAttributesW(child.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+                }
+                if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    remove_folder(child);
+                } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
+                    // A junction or folder link: remove the link, never what it points to.
+                    attempt(child, [&] { return RemoveDirectoryW(child.c_str()) != 0; });
+                } else {
+                    attempt(child, [&] { return DeleteFileW(child.c_str()) != 0; });
+                }
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        attempt(dir, [&] { return RemoveDirectoryW(dir.c_str()) != 0; });
+    }
+};
+
+}  // namespace
+
+void remove_tree(const fs::path& path) {
+    const DWORD a = attributes_of(path);
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+            return;  // nothing to remove
+        }
+        win::fail("cannot remove", path.native(), err);
+    }
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+        win::fail("cannot remove", path.native(), ERROR_DIRECTORY);
+    }
+    Removal removal;
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+        removal.attempt(path, [&] { return RemoveDirectoryW(path.c_str()) != 0; });
+    } else {
+        removal.remove_folder(path);
+    }
+    if (removal.first) {
+        throw *removal.first;
+    }
+}
+
+}  // namespace platform
