@@ -51,8 +51,7 @@ std::unique_ptr<CredentialStore> make_system_credential_store(
 // read and write throw that text, to exercise failure paths.
 class MemoryCredentialStore : public CredentialStore {
 public:
-    std::optional<std::string> read(const std::string& service,
-                                    const std::string& user) override;
+    std::optional<std::string> read(const std::string& service, const std::string& user) override;
     void write(const std::string& service, const std::string& user,
                const std::string& secret) override;
     void remove(const std::string& service, const std::string& user) noexcept override;

@@ -26,8 +26,7 @@ void MemoryCredentialStore::write(const std::string& service, const std::string&
     entries_[{service, user}] = secret;
 }
 
-void MemoryCredentialStore::remove(const std::string& service,
-                                   const std::string& user) noexcept {
+void MemoryCredentialStore::remove(const std::string& service, const std::string& user) noexcept {
     std::lock_guard lock(mutex_);
     if (fail_with_) {
         return;  // a failing store removes nothing; the failure itself is ignored
@@ -40,8 +39,7 @@ void MemoryCredentialStore::set_failure(std::optional<std::string> fail_with) {
     fail_with_ = std::move(fail_with);
 }
 
-std::map<std::pair<std::string, std::string>, std::string> MemoryCredentialStore::entries()
-    const {
+std::map<std::pair<std::string, std::string>, std::string> MemoryCredentialStore::entries() const {
     std::lock_guard lock(mutex_);
     return entries_;
 }

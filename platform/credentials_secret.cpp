@@ -107,8 +107,8 @@ public:
             throw Error(std::string(STORE_NAME) + " did not answer within " +
                         std::to_string(limit_.count()) + " ms while " + doing);
         }
-        throw Error(std::string(STORE_NAME) + ": " + doing + " failed: " +
-                    (error && error->message ? error->message : "unknown error"));
+        throw Error(std::string(STORE_NAME) + ": " + doing +
+                    " failed: " + (error && error->message ? error->message : "unknown error"));
     }
 
 private:
@@ -159,8 +159,8 @@ struct Attributes {
 SecretService* connect(Deadline& deadline) {
     require_session_bus();
     GErrorHolder err;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION,
-                                                     deadline.cancellable(), &err.e);
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &err.e);
     if (!service) {
         deadline.fail("connecting", err.e);
     }
@@ -184,15 +184,16 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
     return items;
 }
 
-void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+void free_items(GList* items) {
+    g_list_free_full(items, g_object_unref);
+}
 
 // The collection new entries go to (the "login" keyring as a rule); nullptr when the
 // service has none.
 SecretCollection* default_collection(SecretService* service, Deadline& deadline) {
     GErrorHolder err;
     SecretCollection* collection = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(),
-        &err.e);
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(), &err.e);
     if (!collection && err.e) {
         deadline.fail("opening the default keyring", err.e);
     }
@@ -208,8 +209,7 @@ class SecretServiceStore : public CredentialStore {
 public:
     explicit SecretServiceStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
-    std::optional<std::string> read(const std::string& service,
-                                    const std::string& user) override {
+    std::optional<std::string> read(const std::string& service, const std::string& user) override {
         Deadline deadline(timeout_);
         GRef<SecretService> svc(connect(deadline));
         Attributes attrs(service, user);
@@ -218,8 +218,8 @@ public:
         bool unreadable = false;
         for (GList* l = items; l && !result; l = l->next) {
             auto* item = static_cast<SecretItem*>(l->data);
-            SecretValue* value = secret_item_get_locked(item) ? nullptr
-                                                               : secret_item_get_secret(item);
+            SecretValue* value =
+                secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
             if (!value) {
                 unreadable = true;  // locked: its secret was not handed out
                 continue;
@@ -253,8 +253,8 @@ public:
         }
         GErrorHolder err;
         Attributes attrs(service, user);
-        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
-                                              "text/plain");
+        SecretValue* value =
+            secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         const std::string label = service + ": " + user;
         SecretItem* item =
             secret_item_create_sync(collection.p, schema(), attrs.table, label.c_str(), value,

@@ -5,6 +5,7 @@
 // without a terminator, as Windows' own tools store passwords and show them, persisted
 // for the user on this machine.
 #include <windows.h>
+// wincred.h builds on windows.h
 #include <wincred.h>
 
 #include "platform/credentials.h"
@@ -41,8 +42,7 @@ struct WipeOnExit {
 
 class CredentialManagerStore : public CredentialStore {
 public:
-    std::optional<std::string> read(const std::string& service,
-                                    const std::string& user) override {
+    std::optional<std::string> read(const std::string& service, const std::string& user) override {
         const std::wstring target = target_name(service, user);
         PCREDENTIALW cred = nullptr;
         if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &cred)) {

@@ -36,7 +36,9 @@ std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(std::string(utf8));
 }
 
-std::string path_to_utf8(const std::filesystem::path& path) { return path.native(); }
+std::string path_to_utf8(const std::filesystem::path& path) {
+    return path.native();
+}
 
 std::filesystem::path executable_dir() {
     std::error_code ec;

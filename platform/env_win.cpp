@@ -41,12 +41,15 @@ std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(win::to_wide(utf8));
 }
 
-std::string path_to_utf8(const std::filesystem::path& path) { return win::to_utf8(path.native()); }
+std::string path_to_utf8(const std::filesystem::path& path) {
+    return win::to_utf8(path.native());
+}
 
 std::filesystem::path executable_dir() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             const DWORD err = GetLastError();
             throw Error("cannot find the program's own folder: " + win::system_message(err),

@@ -202,8 +202,7 @@ void remove_entry(const fs::path& path, std::optional<Error>& first) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT && !first) {
-            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " +
-                              std::strerror(errno),
+            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
                           errno);
         }
         return;

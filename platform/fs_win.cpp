@@ -52,7 +52,9 @@ private:
     HANDLE h_;
 };
 
-DWORD attributes_of(const fs::path& path) { return GetFileAttributesW(path.c_str()); }
+DWORD attributes_of(const fs::path& path) {
+    return GetFileAttributesW(path.c_str());
+}
 
 std::wstring temp_name_for(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
@@ -104,8 +106,9 @@ namespace {
 // Whether the file can be renamed over right now: opened as a rename opens it. A
 // scanner holding it without sharing makes this fail with a sharing violation.
 DWORD replace_blocker(const fs::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         return (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) ? ERROR_SUCCESS : err;
@@ -157,7 +160,8 @@ void write_file_atomic(const fs::path& given, std::string_view bytes) {
 
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         DWORD written = 0;
         if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) {
             win::fail("cannot write", given.native(), GetLastError());
@@ -173,9 +177,9 @@ void write_file_atomic(const fs::path& given, std::string_view bytes) {
     if (existed) {
         // The new file carries the old one's marks (hidden, system ...) whichever way
         // it takes the old one's place below.
-        const DWORD keep = old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                             FILE_ATTRIBUTE_ARCHIVE |
-                                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        const DWORD keep =
+            old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         if (keep != 0) {
             SetFileAttributesW(tmp.c_str(), keep);
         }
@@ -246,9 +250,9 @@ struct Removal {
             }
             if (!is_transient(err) || Clock::now() >= deadline) {
                 if (!first) {
-                    first.emplace("cannot remove \"" + path_to_utf8(path) +
-                                      "\": " + win::system_message(err),
-                                  static_cast<int>(err));
+                    first.emplace(
+                        "cannot remove \"" + path_to_utf8(path) + "\": " + win::system_message(err),
+                        static_cast<int>(err));
                 }
                 return;
             }

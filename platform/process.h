@@ -16,14 +16,20 @@ std::string join_command_line(const std::vector<std::string>& args);
 // inheriting the working folder and the environment. The child is detached so that no
 // zombie is left behind. Throws platform::Error (with the system's message) when the
 // program cannot be started: missing, not executable, ...
+// args[0] names the program exactly; PATH is not searched. Windows: CreateProcessW
+// with join_command_line(args). POSIX: posix_spawn in a session of its own, with
+// default signal handling; a small detached thread collects its exit status.
 void spawn_detached(const std::vector<std::string>& args);
 
 // Runs a command, discards its output, waits for it without a time limit and returns
-// its exit code. Throws platform::Error when it cannot be run at all.
+// its exit code. Throws platform::Error when it cannot be run at all. args[0] is looked
+// up along PATH. On POSIX a command ended by a signal gives 128 + the signal number.
 int run_and_wait(const std::vector<std::string>& args);
 
 // Force-ends every process whose image name is `image_name` ("BackOffice.exe").
-// Windows: taskkill /IM <name> /F. Elsewhere an equivalent (pkill -x on the name).
+// Windows: taskkill /IM <name> /F, from the system folder. Elsewhere an equivalent:
+// pkill -KILL -x on the name (the kernel keeps its first 15 bytes), for the current
+// user's processes only, as taskkill without elevation.
 // Returns 0 when processes were ended, non-zero when none was found. Throws
 // platform::Error when the command cannot be run.
 int kill_by_image_name(const std::string& image_name);

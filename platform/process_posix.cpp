@@ -95,8 +95,8 @@ void spawn_detached(const std::vector<std::string>& args) {
     pid_t pid = 0;
     // glibc's posix_spawn reports a failed exec (missing file, no execute permission)
     // as its result, so the caller learns of it here.
-    int rc = ::posix_spawn(&pid, args[0].c_str(), &setup.actions, &setup.attr, argv.data(),
-                           environ);
+    int rc =
+        ::posix_spawn(&pid, args[0].c_str(), &setup.actions, &setup.attr, argv.data(), environ);
     if (rc != 0) {
         fail_start(args[0], rc);
     }
@@ -120,8 +120,8 @@ int run_and_wait(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
     auto argv = make_argv(args);
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, args[0].c_str(), &setup.actions, &setup.attr, argv.data(),
-                            environ);
+    int rc =
+        ::posix_spawnp(&pid, args[0].c_str(), &setup.actions, &setup.attr, argv.data(), environ);
     if (rc != 0) {
         fail_start(args[0], rc);
     }
@@ -145,8 +145,7 @@ int kill_by_image_name(const std::string& image_name) {
         }
         name += c;
     }
-    return run_and_wait(
-        {"pkill", "-KILL", "-x", "-U", std::to_string(::getuid()), "--", name});
+    return run_and_wait({"pkill", "-KILL", "-x", "-U", std::to_string(::getuid()), "--", name});
 }
 
 }  // namespace platform

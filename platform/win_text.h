@@ -16,8 +16,8 @@ inline std::wstring to_wide(std::string_view utf8, bool strict = false) {
         return {};
     }
     const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
-    const int n = MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (n <= 0) {
         throw Error("the text is not valid UTF-8", static_cast<int>(GetLastError()));
     }

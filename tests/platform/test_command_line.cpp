@@ -37,8 +37,8 @@ const JoinCase JOIN_CASES[] = {
 
 TEST(JoinCommandLine, MatchesTheMicrosoftRuntimeConvention) {
     for (const auto& c : JOIN_CASES) {
-        EXPECT_EQ(platform::join_command_line(c.args), c.line) << "first argument: "
-                                                                << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(platform::join_command_line(c.args), c.line)
+            << "first argument: " << (c.args.empty() ? "" : c.args[0]);
     }
 }
 

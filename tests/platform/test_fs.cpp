@@ -58,8 +58,10 @@ TEST(Fs, TellsFilesFromFolders) {
     struct Case {
         const char* name;
         bool file, dir;
-    } cases[] = {{"file", true, false},         {"dir", false, true},
-                 {"missing", false, false},     {"link-to-file", true, false},
+    } cases[] = {{"file", true, false},
+                 {"dir", false, true},
+                 {"missing", false, false},
+                 {"link-to-file", true, false},
                  {"link-to-dir", false, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(platform::is_file(tmp / c.name), c.file) << c.name;
@@ -129,7 +131,8 @@ TEST(Fs, AtomicWriteFailureKeepsTheOldFileAndLeavesNoTemporaryFile) {
     rlimit small = old_limit;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string msg = error_of([&] { platform::write_file_atomic(file, std::string(100000, 'n')); });
+    std::string msg =
+        error_of([&] { platform::write_file_atomic(file, std::string(100000, 'n')); });
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
 
     EXPECT_NE(msg.find(platform::path_to_utf8(file)), std::string::npos) << msg;

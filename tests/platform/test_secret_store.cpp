@@ -54,8 +54,8 @@ std::string secret_tool_lookup(const std::string& user) {
 
 // How many items secret-tool finds for the user (each listing starts with "[/path]").
 int items_for(const std::string& user) {
-    const std::string out = output_of("secret-tool search --all service " + SERVICE +
-                                      " user '" + user + "' 2>&1");
+    const std::string out =
+        output_of("secret-tool search --all service " + SERVICE + " user '" + user + "' 2>&1");
     int n = 0;
     for (std::size_t pos = 0; pos < out.size(); pos = out.find('\n', pos) + 1) {
         if (out.compare(pos, 2, "[/") == 0) {
@@ -119,7 +119,8 @@ TEST(SecretStore, SecretToolFindsWhatTheProgramStored) {
 // Locks the default keyring the way a screen lock or a timeout would.
 void lock_default_keyring() {
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
     ASSERT_NE(service, nullptr) << (error ? error->message : "");
     SecretCollection* login = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);

@@ -13,6 +13,7 @@
 // ORVINTA_LINGER_MS: stays alive that long after reporting.
 // ORVINTA_EXIT_CODE: the exit code (0 by default).
 #include <windows.h>
+// shellapi.h builds on windows.h
 #include <shellapi.h>
 
 #include <cstdlib>

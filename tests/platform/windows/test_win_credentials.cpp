@@ -20,10 +20,12 @@ TEST(WindowsCredentials, WritesReadsReplacesAndDeletes) {
         {"server:10.0.0.5:8080", "Пароль ёжик"},
         {"server:Ресторан.iiko.it/ ", ""},
         {"server:mixed", "/password=\"a b\\\t😀\\"},
-        {"server:longest", std::string(1280, 'x')},       // 2560 bytes as UTF-16
-        {"server:longest-cyrillic", [] {                    // 2560 bytes in UTF-8 too
+        {"server:longest", std::string(1280, 'x')},  // 2560 bytes as UTF-16
+        {"server:longest-cyrillic",
+         [] {  // 2560 bytes in UTF-8 too
              std::string s;
-             for (int i = 0; i < 1280; ++i) s += "Ж";
+             for (int i = 0; i < 1280; ++i)
+                 s += "Ж";
              return s;
          }()},
     };

@@ -3,6 +3,7 @@
 // a Cyrillic name, the reporting stand-in program, and process counting.
 #include <gtest/gtest.h>
 #include <windows.h>
+// tlhelp32.h builds on windows.h
 #include <tlhelp32.h>
 
 #include <chrono>
