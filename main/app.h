@@ -1,0 +1,147 @@
+#pragma once
+// The main window's state and behaviour. App is built on the top-level window the
+// entry point creates and lives as long as the event loop runs. Every member runs on
+// the main thread, except write_log, which any thread may call.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "iiko_core/log.h"
+#include "iiko_core/server_record.h"
+#include "main/observable.h"
+#include "main/prompter.h"
+#include "state/settings.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+class QWidget;
+
+namespace platform {
+class CredentialStore;
+}
+
+namespace orvinta {
+
+class ServerListModel;
+
+inline const QString LOGIN_MODE_UNIFIED = QStringLiteral("unified");
+inline const QString LOGIN_MODE_INDIVIDUAL = QStringLiteral("individual");
+
+class App {
+public:
+    // `root` is the program's only top-level window; it must outlive the App. The
+    // credential store and the prompter are the system's own in the program and
+    // stand-ins in the tests.
+    App(QWidget& root, std::unique_ptr<platform::CredentialStore> credentials,
+        std::unique_ptr<Prompter> prompter);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    void _setup_style();
+    void _build_ui();
+
+    // The credential check boxes (main/app_login.cpp).
+    void toggle_show_pwd();
+    void on_save_pwd_toggle();
+
+    // One log line: "[HH:MM:SS] msg" into log_lines, the message into the status line,
+    // the line into the open log window. From another thread the call is posted onto
+    // the event loop; lines posted by one thread keep their order, and each line's
+    // time is read when the main thread handles it.
+    void write_log(const std::string& msg);
+    void write_log(const QString& msg);
+    // write_log as the callback the profile-store operations report through.
+    iiko_core::LogCallback log_callback();
+
+    void refresh_list();
+    void on_select();
+    // The addresses of the selected server rows, top to bottom; one per selected row.
+    std::vector<std::string> _selected_addrs() const;
+
+    void on_credential_mode_change();  // main/app_login.cpp
+    void load_server_credentials(const std::string& addr);
+    void save_current_credentials(const std::string& addr, const std::string& login,
+                                  const std::string& password);
+
+    // The actions of the list card and the header. They arrive with their dialogs;
+    // apply_color (the color picker's callback) comes with open_color_picker.
+    void open_color_picker();
+    void open_settings();
+    void add_server_dialog();
+    void delete_selected();
+
+    // The login workflow (main/app_login.cpp). _login_thread and _login_finished
+    // belong beside run_login and arrive with it.
+    void run_login();
+
+    // open_log (the activity log window) arrives with that window; write_log already
+    // feeds log_text.
+
+    void _save_all();
+
+    // --- Fields, in the order the constructor fills them ---
+    QWidget* root;
+    state::Settings cfg;
+    Observable<QString> iiko_exe_var;
+    Observable<QString> login_mode_var;
+    // address -> {"login": text}; kept in the settings' key order.
+    nlohmann::ordered_json server_logins;
+    Observable<QString> login_var;
+    Observable<bool> save_pwd_var;
+    Observable<QString> password_var;
+    Observable<bool> show_pwd_var;
+    Observable<QString> search_var;
+    Observable<QString> color_filter_var;
+    Observable<bool> topmost_var;
+    // address (older entries: server name) -> color text; kept in the settings' order.
+    nlohmann::ordered_json server_colors;
+    std::vector<iiko_core::ServerRecord> servers;
+    QStringList log_lines;
+    bool _login_running = false;
+    Observable<QString> status_var;
+    QPushButton* login_button = nullptr;
+    QLineEdit* pwd_entry = nullptr;
+    QComboBox* color_combo = nullptr;
+    QPushButton* color_button = nullptr;
+    QTreeView* tree = nullptr;
+    QPointer<QPlainTextEdit> log_text;
+
+    // --- Beyond the fields above ---
+    // Why the server list could not be read at start-up (a Default profile that is
+    // not well-formed, or cannot be read); empty when it was read. Adding and deleting
+    // refuse to touch a profile the program could not read.
+    std::optional<std::string> servers_load_error;
+    QLineEdit* login_entry = nullptr;
+    QLineEdit* search_entry = nullptr;
+    QLabel* status_label = nullptr;
+    ServerListModel* list_model = nullptr;
+
+    platform::CredentialStore& credentials() { return *credentials_; }
+    Prompter& prompter() { return *prompter_; }
+
+private:
+    struct SelectionKey;
+    std::vector<SelectionKey> selection_keys() const;
+    void schedule_on_select();
+    void report_servers_load_error();
+
+    std::unique_ptr<platform::CredentialStore> credentials_;
+    std::unique_ptr<Prompter> prompter_;
+    // The receiver of every connection and posted call of this App: deleting it with
+    // the App drops whatever is still queued for it.
+    std::unique_ptr<QObject> context_;
+    bool select_pending_ = false;
+};
+
+}  // namespace orvinta

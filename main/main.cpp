@@ -1,0 +1,61 @@
+// The program's entry point: fix the data folders, build the main window, run the
+// event loop until the window is gone.
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "iiko_core/paths.h"
+#include "main/app.h"
+#include "main/demo.h"
+#include "main/prompter.h"
+#include "main/ui_common.h"
+#include "platform/credentials.h"
+#include "platform/env.h"
+#include "state/settings.h"
+
+namespace {
+
+int refuse_to_start(const QString& text) {
+    QMessageBox::critical(nullptr, QStringLiteral("Orvinta"), text);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvinta"));
+
+    try {
+        std::filesystem::path appdata;
+        std::filesystem::path program_dir = platform::executable_dir();
+        if (auto folder = orvinta::demo::wanted_folder()) {
+            const auto sandbox = orvinta::demo::prepare(*folder, ORVINTA_STANDIN_CLIENT_PATH);
+            // The client started from here looks for its profiles under APPDATA too.
+            qputenv("APPDATA", QByteArray::fromStdString(platform::path_to_utf8(sandbox.appdata)));
+            appdata = sandbox.appdata;
+            program_dir = sandbox.app_dir;  // a developer run keeps its settings here
+        } else if (auto found = platform::appdata_dir()) {
+            appdata = *found;
+        } else {
+            return refuse_to_start(QStringLiteral(
+                "Не задана переменная окружения APPDATA.\n\nБез неё программе негде "
+                "найти профили клиента iiko и хранить свои настройки."));
+        }
+        iiko_core::set_appdata(appdata);
+        state::init_app_dir(appdata, program_dir);
+    } catch (const std::exception& e) {
+        return refuse_to_start(QStringLiteral("Не удалось подготовить папку настроек:\n") +
+                               orvinta::qs(e.what()));
+    }
+
+    QWidget root;
+    orvinta::App app(root, platform::make_system_credential_store(),
+                     std::make_unique<orvinta::QtPrompter>());
+    root.show();
+    return application.exec();
+}

@@ -1,0 +1,70 @@
+#include "main/server_filter.h"
+
+#include <optional>
+
+#include "iiko_core/text.h"
+#include "main/colors.h"
+
+namespace orvinta {
+
+ColorIndex::ColorIndex(const nlohmann::ordered_json& server_colors) {
+    if (!server_colors.is_object()) {
+        return;
+    }
+    by_key_.reserve(server_colors.size());
+    for (auto it = server_colors.begin(); it != server_colors.end(); ++it) {
+        // The first entry of a key wins, as a lookup in the map itself would find it.
+        by_key_.emplace(std::string_view(it.key()), &it.value());
+    }
+}
+
+std::string ColorIndex::color_of(const iiko_core::ServerRecord& server) const {
+    if (by_key_.empty()) {
+        return "";
+    }
+    auto it = by_key_.find(server.addr);
+    if (it == by_key_.end()) {
+        it = by_key_.find(server.name);
+    }
+    return it == by_key_.end() ? std::string() : normalize_color(*it->second);
+}
+
+std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
+                                          const nlohmann::ordered_json& server_colors,
+                                          std::string_view search_text,
+                                          std::string_view filter_label) {
+    const std::string query = iiko_core::casefold(iiko_core::trim_unicode_ws(search_text));
+
+    const bool by_color = filter_label != ALL_COLORS_LABEL;
+    std::string wanted;
+    if (by_color) {
+        std::optional<std::string_view> filter_color;
+        for (const auto& entry : COLOR_FILTERS) {
+            if (entry.label == filter_label) {
+                filter_color = entry.color;
+                break;
+            }
+        }
+        wanted = normalize_color(filter_color);
+    }
+
+    const ColorIndex colors(server_colors);
+    std::vector<VisibleServer> shown;
+    shown.reserve(servers.size());
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const auto& server = servers[i];
+        if (!query.empty() &&
+            iiko_core::casefold(server.name).find(query) == std::string::npos &&
+            iiko_core::casefold(server.addr).find(query) == std::string::npos) {
+            continue;
+        }
+        std::string color = colors.color_of(server);
+        if (by_color && color != wanted) {
+            continue;
+        }
+        shown.push_back({i, std::move(color)});
+    }
+    return shown;
+}
+
+}  // namespace orvinta

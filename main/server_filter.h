@@ -1,0 +1,44 @@
+#pragma once
+// Which servers the list shows for a search text and a color filter, and with what
+// color. Plain C++: the list model only shows what this decides.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "iiko_core/server_record.h"
+
+namespace orvinta {
+
+// A lookup over the colors map. The settings keep the map in file order, where a
+// lookup is a linear scan; the list looks up every server on every keystroke, so it
+// indexes the map once per refresh.
+class ColorIndex {
+public:
+    explicit ColorIndex(const nlohmann::ordered_json& server_colors);
+    // The server's shown color: the entry under its address when there is one (even
+    // empty), else the one under its name, normalised; "" when none.
+    std::string color_of(const iiko_core::ServerRecord& server) const;
+
+private:
+    std::unordered_map<std::string_view, const nlohmann::ordered_json*> by_key_;
+};
+
+struct VisibleServer {
+    std::size_t index;  // position in the server list
+    std::string color;  // normalised; "" for no color
+};
+
+// The servers shown, in list order: those whose case-folded name or address contains
+// the trimmed, case-folded search text (every server for an empty one), and, unless
+// the filter label is "Все", whose color equals the filter's color ("" for a label
+// that is not in the palette).
+std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
+                                          const nlohmann::ordered_json& server_colors,
+                                          std::string_view search_text,
+                                          std::string_view filter_label);
+
+}  // namespace orvinta

@@ -1,0 +1,132 @@
+#include "main/style.h"
+
+#include <QAbstractItemView>
+#include <QProxyStyle>
+#include <QStringList>
+#include <QStyleFactory>
+
+#include "main/ui_common.h"
+
+namespace orvinta {
+
+namespace {
+const QStringList FONT_FAMILIES{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
+                                QStringLiteral("DejaVu Sans")};
+}
+
+namespace {
+
+// Fusion, with the text of list rows indented as far as the column headings' text,
+// so each column reads as one.
+class OrvintaStyle : public QProxyStyle {
+public:
+    explicit OrvintaStyle(QStyle* base) : QProxyStyle(base) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        // Item views place their text this margin + 1 px from the cell's edge.
+        if (metric == PM_FocusFrameHMargin && qobject_cast<const QAbstractItemView*>(widget)) {
+            return HEADING_TEXT_INDENT - 1;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+QStyle* make_application_style() {
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    return fusion ? new OrvintaStyle(fusion) : nullptr;
+}
+
+QFont application_font(double point_size, bool bold) {
+    QFont font;
+    font.setFamilies(FONT_FAMILIES);
+    font.setPointSizeF(point_size);
+    font.setBold(bold);
+    return font;
+}
+
+QString application_style_sheet() {
+    // Colors are substituted from the palette; everything else is the table of named
+    // styles. Item rules of the list set no background of their own: a background on
+    // a plain ::item rule would paint over the rows' color labels.
+    QString css = QStringLiteral(R"css(
+* { font-family: "Segoe UI", "Noto Sans", "DejaVu Sans"; }
+
+QWidget#orvintaRoot, QDialog { background-color: @BG; }
+QFrame[orvStyle="TFrame"] { background-color: @BG; }
+QFrame[orvStyle="Card.TFrame"] { background-color: @SURFACE; border: none; }
+
+QLabel { background-color: @BG; color: @TEXT; font-size: 10pt; }
+QLabel[orvStyle="Card.TLabel"] { background-color: @SURFACE; color: @TEXT; font-size: 10pt; }
+QLabel[orvStyle="Muted.TLabel"] { background-color: @BG; color: @MUTED; font-size: 9pt; }
+QLabel[orvStyle="Title.TLabel"] { background-color: @BG; color: @TEXT; font-size: 17pt; font-weight: bold; }
+QLabel[orvStyle="Section.TLabel"] { background-color: @SURFACE; color: @TEXT; font-size: 11pt; font-weight: bold; }
+QLabel[orvStyle="Status.TLabel"] { background-color: #EAF3FF; color: #345B85; font-size: 9pt; padding: 8px 10px; }
+
+QLineEdit {
+    background-color: #FFFFFF; color: @TEXT; font-size: 10pt;
+    border: 1px solid @BORDER; border-radius: 3px; padding: 7px 8px;
+    selection-background-color: #D8E9FF; selection-color: @TEXT;
+    lineedit-password-character: 9679;
+}
+QLineEdit:focus { border-color: @BLUE; }
+
+QComboBox {
+    background-color: #FFFFFF; color: @TEXT; font-size: 10pt;
+    border: 1px solid @BORDER; border-radius: 3px; padding: 5px 6px;
+}
+QComboBox:focus { border-color: @BLUE; }
+QComboBox::drop-down { border: none; width: 24px; }
+QComboBox::down-arrow { image: url(:/orvinta/arrow-down.png); width: 10px; height: 6px; }
+QComboBox QAbstractItemView {
+    background-color: #FFFFFF; color: @TEXT; border: 1px solid @BORDER;
+    selection-background-color: #D8E9FF; selection-color: @TEXT; outline: 0;
+}
+
+QPushButton {
+    background-color: #FFFFFF; color: @TEXT; font-size: 9pt;
+    border: 1px solid @BORDER; border-radius: 4px; padding: 7px 11px;
+}
+QPushButton:hover { background-color: #F0F4FA; }
+QPushButton:pressed { background-color: #E7EEF8; }
+QPushButton:focus { border-color: @BLUE; }
+QPushButton[orvStyle="Primary.TButton"] {
+    background-color: @BLUE; color: #FFFFFF; font-size: 10pt; font-weight: bold;
+    border: none; padding: 9px 16px;
+}
+QPushButton[orvStyle="Primary.TButton"]:hover { background-color: @BLUE_HOVER; }
+QPushButton[orvStyle="Primary.TButton"]:disabled { background-color: #A9CFF8; color: #FFFFFF; }
+
+QTreeView {
+    background-color: #FFFFFF; color: @TEXT; font-size: 10pt; border: none;
+    selection-background-color: #D8E9FF; selection-color: @TEXT; outline: 0;
+}
+QTreeView::item { height: 34px; }
+QTreeView::item:selected { background-color: #D8E9FF; color: @TEXT; }
+QHeaderView::section {
+    background-color: #F0F4FA; color: @MUTED; font-size: 9pt; font-weight: bold;
+    padding: 9px @HEADING_INDENTpx; border: none;
+}
+QHeaderView::section:hover { background-color: #E7EEF8; }
+
+QCheckBox { background-color: @BG; color: @TEXT; font-size: 9pt; }
+QRadioButton { background-color: @BG; color: @TEXT; font-size: 9pt; }
+QRadioButton:hover { background-color: @BG; }
+QRadioButton:disabled { color: @MUTED; }
+)css");
+    // Longest names first, so "@BLUE" does not eat the start of "@BLUE_HOVER".
+    const std::pair<const char*, const char*> palette[] = {
+        {"@BLUE_HOVER", BLUE_HOVER}, {"@SURFACE", SURFACE}, {"@BORDER", BORDER},
+        {"@MUTED", MUTED},           {"@TEXT", TEXT},       {"@BLUE", BLUE},
+        {"@BG", BG},
+    };
+    for (const auto& [name, value] : palette) {
+        css.replace(QLatin1String(name), QLatin1String(value));
+    }
+    css.replace(QLatin1String("@HEADING_INDENT"), QString::number(HEADING_TEXT_INDENT));
+    return css;
+}
+
+}  // namespace orvinta
