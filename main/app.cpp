@@ -41,38 +41,6 @@ namespace orvinta {
 
 namespace {
 
-// Settings as a hand-edited file may hold them: a value of the wrong kind counts as
-// absent.
-QString text_setting(const state::Settings& cfg, const char* key, const QString& fallback) {
-    if (cfg.is_object()) {
-        auto it = cfg.find(key);
-        if (it != cfg.end() && it->is_string()) {
-            return qs(it->get_ref<const std::string&>());
-        }
-    }
-    return fallback;
-}
-
-bool bool_setting(const state::Settings& cfg, const char* key) {
-    if (cfg.is_object()) {
-        auto it = cfg.find(key);
-        if (it != cfg.end() && it->is_boolean()) {
-            return it->get<bool>();
-        }
-    }
-    return false;
-}
-
-nlohmann::ordered_json map_setting(const state::Settings& cfg, const char* key) {
-    if (cfg.is_object()) {
-        auto it = cfg.find(key);
-        if (it != cfg.end() && it->is_object()) {
-            return *it;
-        }
-    }
-    return nlohmann::ordered_json::object();
-}
-
 void set_style_name(QWidget* widget, const char* name) {
     widget->setProperty(STYLE_PROPERTY, QString::fromLatin1(name));
 }
@@ -175,23 +143,24 @@ App::App(QWidget& root_window, std::unique_ptr<platform::CredentialStore> creden
     if (!cfg.is_object()) {
         cfg = state::Settings::object();
     }
-    iiko_exe_var.set(text_setting(cfg, "iiko_exe", qs(iiko_core::IIKO_EXE_DEFAULT)));
-    login_mode_var.set(text_setting(cfg, "login_mode", LOGIN_MODE_UNIFIED));
+    // A value of the wrong kind (only a hand edit makes one) counts as absent.
+    iiko_exe_var.set(qs(state::get_text(cfg, "iiko_exe", iiko_core::IIKO_EXE_DEFAULT)));
+    login_mode_var.set(qs(state::get_text(cfg, "login_mode", u8(LOGIN_MODE_UNIFIED))));
     if (!cfg.contains("login_mode")) {
         cfg["login_mode"] = u8(LOGIN_MODE_UNIFIED);
     }
-    server_logins = map_setting(cfg, "server_logins");
-    login_var.set(text_setting(cfg, "login", QString()));
-    save_pwd_var.set(bool_setting(cfg, "save_password"));
+    server_logins = state::get_map(cfg, "server_logins");
+    login_var.set(qs(state::get_text(cfg, "login")));
+    save_pwd_var.set(state::get_bool(cfg, "save_password"));
     password_var.set(save_pwd_var.get() ? qs(state::read_password(*credentials_,
                                                                   state::CREDENTIAL_USER))
                                         : QString());
     show_pwd_var.set(false);
     search_var.set(QString());
     color_filter_var.set(qs(ALL_COLORS_LABEL));
-    topmost_var.set(bool_setting(cfg, "topmost"));
+    topmost_var.set(state::get_bool(cfg, "topmost"));
     root->setWindowFlag(Qt::WindowStaysOnTopHint, topmost_var.get());
-    server_colors = map_setting(cfg, "server_colors");
+    server_colors = state::get_map(cfg, "server_colors");
 
     // 12. The server list. A profile that cannot be read leaves the list empty and
     // the file untouched; the user is told once the window is up.
@@ -462,7 +431,8 @@ void App::_build_ui() {
     auto* wrap_layout = new QHBoxLayout(table_wrap);
     wrap_layout->setContentsMargins(0, 0, 0, 0);
     wrap_layout->setSpacing(0);
-    list_model = new ServerListModel(servers, root);
+    // Owned by context_: it reads `servers`, so it must go with the App, not the window.
+    list_model = new ServerListModel(servers, context_.get());
     auto* view = new ServerTreeView(table_wrap);
     tree = view;
     tree->setObjectName(QStringLiteral("tree"));

@@ -119,8 +119,9 @@ public:
 
     // --- Beyond the fields above ---
     // Why the server list could not be read at start-up (a Default profile that is
-    // not well-formed, or cannot be read); empty when it was read. Adding and deleting
-    // refuse to touch a profile the program could not read.
+    // not well-formed, or cannot be read); empty when it was read. The user is shown it
+    // once the window is up; the list actions can consult it before editing a profile
+    // the program could not read.
     std::optional<std::string> servers_load_error;
     QLineEdit* login_entry = nullptr;
     QLineEdit* search_entry = nullptr;

@@ -46,6 +46,12 @@ inline constexpr std::array<LegacyColor, 5> LEGACY_COLORS{{
 // "" for no color (absent or empty); an older value as its palette color, in any
 // letter case; every other value in upper case.
 std::string normalize_color(std::optional<std::string_view> color);
+inline std::string normalize_color(const std::string& color) {
+    return normalize_color(std::optional<std::string_view>(color));
+}
+inline std::string normalize_color(const char* color) {
+    return normalize_color(std::optional<std::string_view>(color));
+}
 // The same for a value read from the settings file, which a hand edit may have made
 // anything: null, false, zero and empty containers count as no color; other
 // non-text values are taken by their JSON text.

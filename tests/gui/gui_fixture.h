@@ -1,0 +1,122 @@
+#pragma once
+// Shared pieces of the GUI suites: a private sandbox used as APPDATA and settings
+// folder, a main window built on it with an in-memory credential store and a
+// prompter that records every box, and the offscreen environment.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include "iiko_core/server_record.h"
+#include "main/app.h"
+#include "main/prompter.h"
+#include "platform/credentials.h"
+#include "state/settings.h"
+
+namespace gui_test {
+
+// What a box showed.
+struct Shown {
+    QString kind;  // "info", "warning", "error", "ask", "open_file"
+    QString title;
+    QString text;
+    QWidget* owner;
+};
+
+class RecordingPrompter : public orvinta::Prompter {
+public:
+    explicit RecordingPrompter(std::vector<Shown>& log) : log_(log) {}
+    void info(QWidget* owner, const QString& title, const QString& text) override {
+        log_.push_back({QStringLiteral("info"), title, text, owner});
+    }
+    void warning(QWidget* owner, const QString& title, const QString& text) override {
+        log_.push_back({QStringLiteral("warning"), title, text, owner});
+    }
+    void error(QWidget* owner, const QString& title, const QString& text) override {
+        log_.push_back({QStringLiteral("error"), title, text, owner});
+    }
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override {
+        log_.push_back({QStringLiteral("ask"), title, text, owner});
+        return answer_yes;
+    }
+    QString open_file(QWidget* owner, const QString& title, const QString&,
+                      const QString&) override {
+        log_.push_back({QStringLiteral("open_file"), title, QString(), owner});
+        return QString();
+    }
+    bool answer_yes = false;
+
+private:
+    std::vector<Shown>& log_;
+};
+
+// A temporary folder used as APPDATA and as the settings folder; the profile store
+// and the settings point into it for the life of the object.
+class Sandbox {
+public:
+    Sandbox();
+    std::filesystem::path path() const;
+    std::filesystem::path default_config() const;
+    std::filesystem::path settings_file() const;
+
+    // A Default profile with these (name, address) entries, in order.
+    void write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const;
+    void write_raw_profile(const std::string& bytes) const;
+    void write_settings(const state::Settings& settings) const;
+    void write_raw_settings(const std::string& bytes) const;
+    std::string read_settings_text() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A main window on the sandbox. The window is shown (offscreen) unless told not to.
+class Window {
+public:
+    explicit Window(bool show = true,
+                    std::unique_ptr<platform::MemoryCredentialStore> store = nullptr);
+    ~Window();
+    orvinta::App& app() { return *app_; }
+    orvinta::App* operator->() { return app_.get(); }
+    QWidget& root() { return *root_; }
+    platform::MemoryCredentialStore& store() { return *store_; }
+    std::vector<Shown>& shown() { return shown_; }
+
+    // The names of the rows as shown, top to bottom ("Серверы не найдены" for the
+    // placeholder row).
+    QStringList row_names() const;
+    // Selects exactly these rows (model rows), as a click and Ctrl+clicks would.
+    void select_rows(const std::vector<int>& rows);
+    // Types into a line edit as the user would: one key event per character (also
+    // for Cyrillic, which QTest::keyClicks cannot send).
+    static void type(QWidget* widget, const QString& text);
+    // Lets queued calls (selection reports, posted log lines) run.
+    static void settle();
+
+private:
+    std::vector<Shown> shown_;
+    std::unique_ptr<QWidget> root_;
+    platform::MemoryCredentialStore* store_ = nullptr;
+    std::unique_ptr<orvinta::App> app_;
+};
+
+// Sets up the offscreen environment (no display, a private runtime folder) before
+// QApplication is made.
+void prepare_environment();
+
+}  // namespace gui_test
+
+#define ORVINTA_GUI_TEST_MAIN(TestClass)                   \
+    int main(int argc, char** argv) {                      \
+        gui_test::prepare_environment();                   \
+        QApplication application(argc, argv);              \
+        TestClass test;                                    \
+        return QTest::qExec(&test, argc, argv);            \
+    }
