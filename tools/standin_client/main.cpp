@@ -4,13 +4,19 @@
 // (UTF-8), to the file named by ORVINTA_STANDIN_ARGS_FILE, then exits. With
 // ORVINTA_STANDIN_LINGER_MS it stays alive that long afterwards, so that tests can
 // end it by its image name. The record is written to a temporary file and renamed,
-// so a reader never sees half of it.
+// so a reader never sees half of it. Linux builds with Qt then show a small window of
+// what was received (display_qt.cpp) when a display is there and no record was asked
+// for, as in the demo.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef ORVINTA_STANDIN_WITH_QT
+#include "display_qt.h"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -90,5 +96,12 @@ int main(int argc, char** argv) {
     if (!linger.empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(linger.c_str())));
     }
+#ifdef ORVINTA_STANDIN_WITH_QT
+    // Only after the record is written, and only when nobody reads a record (the
+    // demo): show what was received.
+    if (out_path.empty() && standin_has_display()) {
+        return standin_show_received(args);
+    }
+#endif
     return 0;
 }
