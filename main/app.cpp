@@ -130,7 +130,8 @@ App::App(QWidget& root_window, std::unique_ptr<platform::CredentialStore> creden
     : root(&root_window),
       credentials_(std::move(credentials)),
       prompter_(std::move(prompter)),
-      context_(std::make_unique<QObject>()) {
+      context_(std::make_unique<QObject>()),
+      fold_cache_(std::make_unique<FoldCache>()) {
     // 1. The window.
     root->setObjectName(QStringLiteral("orvintaRoot"));
     root->setWindowTitle(QStringLiteral("Orvinta"));
@@ -553,7 +554,7 @@ void App::refresh_list() {
 
     // 2-6. Rebuild the rows; none shown gives the placeholder row.
     list_model->set_rows(filter_servers(servers, server_colors, u8(search_var.get()),
-                                        u8(color_filter_var.get())));
+                                        u8(color_filter_var.get()), fold_cache_.get()));
 
     if (remembered.empty()) {
         return;

@@ -32,6 +32,7 @@ class CredentialStore;
 
 namespace orvinta {
 
+class FoldCache;
 class ServerListModel;
 
 inline const QString LOGIN_MODE_UNIFIED = QStringLiteral("unified");
@@ -143,6 +144,7 @@ private:
     // the App drops whatever is still queued for it.
     std::unique_ptr<QObject> context_;
     bool select_pending_ = false;
+    std::unique_ptr<FoldCache> fold_cache_;
 };
 
 }  // namespace orvinta

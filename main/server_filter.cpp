@@ -29,10 +29,26 @@ std::string ColorIndex::color_of(const iiko_core::ServerRecord& server) const {
     return it == by_key_.end() ? std::string() : normalize_color(*it->second);
 }
 
+FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerRecord& server) {
+    if (index >= entries_.size()) {
+        entries_.resize(index + 1);
+    }
+    Entry& entry = entries_[index];
+    if (!entry.valid || entry.name != server.name || entry.addr != server.addr) {
+        entry.name = server.name;
+        entry.addr = server.addr;
+        entry.folded_name = iiko_core::casefold(server.name);
+        entry.folded_addr = iiko_core::casefold(server.addr);
+        entry.valid = true;
+    }
+    return {entry.folded_name, entry.folded_addr};
+}
+
 std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
                                           const nlohmann::ordered_json& server_colors,
                                           std::string_view search_text,
-                                          std::string_view filter_label) {
+                                          std::string_view filter_label,
+                                          FoldCache* cache) {
     const std::string query = iiko_core::casefold(iiko_core::trim_unicode_ws(search_text));
 
     const bool by_color = filter_label != ALL_COLORS_LABEL;
@@ -53,10 +69,19 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
     shown.reserve(servers.size());
     for (std::size_t i = 0; i < servers.size(); ++i) {
         const auto& server = servers[i];
-        if (!query.empty() &&
-            iiko_core::casefold(server.name).find(query) == std::string::npos &&
-            iiko_core::casefold(server.addr).find(query) == std::string::npos) {
-            continue;
+        if (!query.empty()) {
+            bool found;
+            if (cache) {
+                const auto folded = cache->fold(i, server);
+                found = folded.name.find(query) != std::string::npos ||
+                        folded.addr.find(query) != std::string::npos;
+            } else {
+                found = iiko_core::casefold(server.name).find(query) != std::string::npos ||
+                        iiko_core::casefold(server.addr).find(query) != std::string::npos;
+            }
+            if (!found) {
+                continue;
+            }
         }
         std::string color = colors.color_of(server);
         if (by_color && color != wanted) {

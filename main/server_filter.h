@@ -27,6 +27,26 @@ private:
     std::unordered_map<std::string_view, const nlohmann::ordered_json*> by_key_;
 };
 
+// The case-folded name and address of each server, kept from one rebuild to the next:
+// folding is most of a keystroke's cost. An entry is used only while its record still
+// holds the same name and address, so a new server list can never be matched against
+// stale folds.
+class FoldCache {
+public:
+    struct Folded {
+        const std::string& name;
+        const std::string& addr;
+    };
+    Folded fold(std::size_t index, const iiko_core::ServerRecord& server);
+
+private:
+    struct Entry {
+        std::string name, addr, folded_name, folded_addr;
+        bool valid = false;
+    };
+    std::vector<Entry> entries_;
+};
+
 struct VisibleServer {
     std::size_t index;  // position in the server list
     std::string color;  // normalised; "" for no color
@@ -39,6 +59,7 @@ struct VisibleServer {
 std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
                                           const nlohmann::ordered_json& server_colors,
                                           std::string_view search_text,
-                                          std::string_view filter_label);
+                                          std::string_view filter_label,
+                                          FoldCache* cache = nullptr);
 
 }  // namespace orvinta

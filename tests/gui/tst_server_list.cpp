@@ -122,6 +122,23 @@ private slots:
         QCOMPARE(window.row_names(), names_of(SEARCH_SERVERS, {0, 1, 2, 3, 4}));
     }
 
+    void search_follows_a_replaced_server_list() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Альфа", "alpha.example"}, {"Гамма", "gamma.example"}});
+        Window window;
+        orvinta::App& app = window.app();
+        app.search_var.set(QStringLiteral("альф"));
+        QCOMPARE(window.row_names(), QStringList{"Альфа"});
+        // Read again after an add or a delete: new records in the same places.
+        app.servers = {{"Бета", "beta.example", "443", "https", ""},
+                       {"Гамма", "gamma.example", "443", "https", ""},
+                       {"Альфа-2", "alpha2.example", "443", "https", ""}};
+        app.refresh_list();
+        QCOMPARE(window.row_names(), QStringList{"Альфа-2"});
+        app.search_var.set(QStringLiteral("БЕТ"));
+        QCOMPARE(window.row_names(), QStringList{"Бета"});
+    }
+
     void color_filter_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("shown");

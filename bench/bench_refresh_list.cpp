@@ -1,0 +1,120 @@
+// Rebuilding the server list on a keystroke, over 10,000 servers: the filter, the
+// model reset, restoring a selection, and (second case) the repaint that follows.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QWidget>
+
+#include "iiko_core/paths.h"
+#include "main/app.h"
+#include "platform/credentials.h"
+#include "state/settings.h"
+
+namespace {
+
+constexpr int SERVERS = 10'000;
+
+const char* const WORDS[] = {"Кафе", "Ресторан", "Пиццерия", "Бистро", "Столовая",
+                             "Кофейня", "Бар", "Пекарня", "Гриль", "Чайхана"};
+const char* const COLORS[] = {"#D9F2E2", "#fff3cd", "#FBE0E2", "#dceBFF", ""};
+
+struct Bench {
+    QTemporaryDir sandbox;
+    QWidget root;
+    std::unique_ptr<orvinta::App> app;
+
+    Bench() {
+        const std::filesystem::path dir = sandbox.path().toStdString();
+        iiko_core::set_appdata(dir);
+        state::init_app_dir(dir, dir);
+        app = std::make_unique<orvinta::App>(root, std::make_unique<platform::MemoryCredentialStore>(),
+                                             std::make_unique<orvinta::QtPrompter>());
+        for (int i = 0; i < SERVERS; ++i) {
+            const std::string n = std::to_string(i);
+            app->servers.push_back({std::string(WORDS[i % 10]) + " «Ёлка " + n + "»",
+                                    "srv" + n + ".iiko.example", "443", "https", ""});
+            if (i % 7 == 0) {
+                app->server_colors["srv" + n + ".iiko.example"] = COLORS[i % 5];
+            }
+        }
+        root.show();
+        app->refresh_list();
+        // One selected server that stays shown for every query below.
+        app->tree->selectionModel()->select(app->tree->model()->index(4242, 0),
+                                            QItemSelectionModel::Select |
+                                                QItemSelectionModel::Rows);
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<Bench> g_bench;
+
+Bench& bench() {
+    if (!g_bench) {
+        g_bench = std::make_unique<Bench>();
+    }
+    return *g_bench;
+}
+
+// The texts of a user typing "ёлка 42" and deleting it again.
+const std::vector<QString>& keystrokes() {
+    static const std::vector<QString> texts = {
+        "ё", "ёл", "ёлк", "ёлка", "ёлка ", "ёлка 4", "ёлка 42",
+        "ёлка 4", "ёлка ", "ёлка", "ёлк", "ёл", "ё", ""};
+    return texts;
+}
+
+void BM_RefreshOnKeystroke(benchmark::State& state) {
+    Bench& b = bench();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        b.app->search_var.set(keystrokes()[i++ % keystrokes().size()]);  // refreshes
+    }
+    benchmark::DoNotOptimize(b.app->_selected_addrs());
+}
+
+void BM_RefreshAndRepaintOnKeystroke(benchmark::State& state) {
+    Bench& b = bench();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        b.app->search_var.set(keystrokes()[i++ % keystrokes().size()]);
+        b.root.repaint();
+        QCoreApplication::processEvents();  // the selection report and status line
+    }
+}
+
+void BM_ColorFilterAll(benchmark::State& state) {
+    Bench& b = bench();
+    b.app->search_var.set(QString());
+    const QString filters[] = {"Зелёный", "Все", "Без цвета", "Жёлтый"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        b.app->color_filter_var.set(filters[i++ % 4]);
+    }
+    b.app->color_filter_var.set(QStringLiteral("Все"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_RefreshOnKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RefreshAndRepaintOnKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColorFilterAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_bench.reset();  // the window goes before the application
+    return 0;
+}
