@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program, starts it on a fresh demo sandbox under a virtual X server and
 # saves a picture of its main window as docs/screenshot.png (or the path given).
-# Nothing of the user's own demo sandbox or settings is touched.
+# The user's own demo sandbox, settings and keyring are not touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
@@ -14,24 +14,31 @@ cmake --build "$build" --target orvinta orvinta_standin_client
 
 sandbox=$(mktemp -d)
 trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$(dirname "$out")"
+mkdir -p "$(dirname "$out")" "$sandbox/home"
+mkdir -m 700 "$sandbox/run"
 abs_out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 
-# A screen exactly the window's size, so the picture is the window and nothing else.
-env -u APPDATA -u WAYLAND_DISPLAY HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/data" \
-    XDG_RUNTIME_DIR="$sandbox/run" QT_QPA_PLATFORM=xcb \
+# Without a window manager the window opens at the top-left corner; a screen of the
+# window's size (900 x 650) makes the picture the window and nothing else.
+env -u APPDATA -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+    HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/data" XDG_RUNTIME_DIR="$sandbox/run" \
+    QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 900x650x24" bash -c '
-        mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-        "$1" & pid=$!
-        for _ in $(seq 50); do
-            sleep 0.2
-            if import -window Orvinta null: 2>/dev/null; then
-                break
+        "$1" >/dev/null 2>&1 & pid=$!
+        shot="$3/shot.png"
+        for _ in $(seq 60); do
+            sleep 0.5
+            import -window root "$shot"
+            # Drawn once the screen is no longer black.
+            if [ "$(convert "$shot" -format "%[fx:mean>0.5]" info:)" = 1 ]; then
+                sleep 1
+                import -window root "$2"
+                kill "$pid"
+                exit 0
             fi
         done
-        sleep 1
-        import -window Orvinta "$2"
         kill "$pid"
-        wait "$pid" 2>/dev/null || true
-    ' _ "$PWD/$build/main/orvinta" "$abs_out"
+        echo "the window did not appear" >&2
+        exit 1
+    ' _ "$PWD/$build/main/orvinta" "$abs_out" "$sandbox"
 echo "Saved $out"
