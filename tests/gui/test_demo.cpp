@@ -87,6 +87,8 @@ TEST(DemoSandbox, LaterRunsKeepTheUsersChangesAndRefreshTheClient) {
     EXPECT_FALSE(fs::exists(fs::path(second.client.string() + ".part")));
 }
 
+#ifndef _WIN32
+// On Windows the program always uses APPDATA; the sandbox is for other systems.
 TEST(DemoSandbox, UsedOnlyWithoutAppdata) {
     EnvGuard appdata("APPDATA"), data("XDG_DATA_HOME"), home("HOME");
     setenv("APPDATA", "/somewhere", 1);
@@ -100,3 +102,4 @@ TEST(DemoSandbox, UsedOnlyWithoutAppdata) {
     setenv("HOME", "/home/ольга", 1);
     EXPECT_EQ(orvinta::demo::wanted_folder(), fs::path("/home/ольга/.local/share/orvinta-demo"));
 }
+#endif
