@@ -21,8 +21,8 @@ namespace {
 
 constexpr int SERVERS = 10'000;
 
-const char* const WORDS[] = {"Кафе", "Ресторан", "Пиццерия", "Бистро", "Столовая",
-                             "Кофейня", "Бар", "Пекарня", "Гриль", "Чайхана"};
+const char* const WORDS[] = {"Кафе",    "Ресторан", "Пиццерия", "Бистро", "Столовая",
+                             "Кофейня", "Бар",      "Пекарня",  "Гриль",  "Чайхана"};
 const char* const COLORS[] = {"#D9F2E2", "#fff3cd", "#FBE0E2", "#dceBFF", ""};
 
 struct Bench {
@@ -34,7 +34,8 @@ struct Bench {
         const std::filesystem::path dir = sandbox.path().toStdString();
         iiko_core::set_appdata(dir);
         state::init_app_dir(dir, dir);
-        app = std::make_unique<orvinta::App>(root, std::make_unique<platform::MemoryCredentialStore>(),
+        app = std::make_unique<orvinta::App>(root,
+                                             std::make_unique<platform::MemoryCredentialStore>(),
                                              std::make_unique<orvinta::QtPrompter>());
         for (int i = 0; i < SERVERS; ++i) {
             const std::string n = std::to_string(i);
@@ -47,9 +48,9 @@ struct Bench {
         root.show();
         app->refresh_list();
         // One selected server that stays shown for every query below.
-        app->tree->selectionModel()->select(app->tree->model()->index(4242, 0),
-                                            QItemSelectionModel::Select |
-                                                QItemSelectionModel::Rows);
+        app->tree->selectionModel()->select(
+            app->tree->model()->index(4242, 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCoreApplication::processEvents();
     }
 };
@@ -65,9 +66,9 @@ Bench& bench() {
 
 // The texts of a user typing "ёлка 42" and deleting it again.
 const std::vector<QString>& keystrokes() {
-    static const std::vector<QString> texts = {
-        "ё", "ёл", "ёлк", "ёлка", "ёлка ", "ёлка 4", "ёлка 42",
-        "ёлка 4", "ёлка ", "ёлка", "ёлк", "ёл", "ё", ""};
+    static const std::vector<QString> texts = {"ё",      "ёл",      "ёлк",    "ёлка",  "ёлка ",
+                                               "ёлка 4", "ёлка 42", "ёлка 4", "ёлка ", "ёлка",
+                                               "ёлк",    "ёл",      "ё",      ""};
     return texts;
 }
 
@@ -103,9 +104,18 @@ void BM_ColorFilterAll(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RefreshOnKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RefreshAndRepaintOnKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ColorFilterAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RefreshOnKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RefreshAndRepaintOnKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColorFilterAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

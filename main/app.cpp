@@ -28,14 +28,14 @@
 
 #include "iiko_core/paths.h"
 #include "iiko_core/servers.h"
-#include "platform/credentials.h"
-#include "platform/env.h"
-#include "state/credentials.h"
 #include "main/colors.h"
 #include "main/server_filter.h"
 #include "main/server_list_model.h"
 #include "main/style.h"
 #include "main/ui_common.h"
+#include "platform/credentials.h"
+#include "platform/env.h"
+#include "state/credentials.h"
 
 namespace orvinta {
 
@@ -153,9 +153,9 @@ App::App(QWidget& root_window, std::unique_ptr<platform::CredentialStore> creden
     server_logins = state::get_map(cfg, "server_logins");
     login_var.set(qs(state::get_text(cfg, "login")));
     save_pwd_var.set(state::get_bool(cfg, "save_password"));
-    password_var.set(save_pwd_var.get() ? qs(state::read_password(*credentials_,
-                                                                  state::CREDENTIAL_USER))
-                                        : QString());
+    password_var.set(save_pwd_var.get()
+                         ? qs(state::read_password(*credentials_, state::CREDENTIAL_USER))
+                         : QString());
     show_pwd_var.set(false);
     search_var.set(QString());
     color_filter_var.set(qs(ALL_COLORS_LABEL));
@@ -168,9 +168,9 @@ App::App(QWidget& root_window, std::unique_ptr<platform::CredentialStore> creden
     try {
         servers = iiko_core::load_servers();
     } catch (const iiko_core::ProfileParseError& e) {
-        servers_load_error =
-            "Файл: " + platform::path_to_utf8(e.file()) + "\nСтрока " + std::to_string(e.line()) +
-            ", столбец " + std::to_string(e.column()) + ": " + e.message();
+        servers_load_error = "Файл: " + platform::path_to_utf8(e.file()) + "\nСтрока " +
+                             std::to_string(e.line()) + ", столбец " + std::to_string(e.column()) +
+                             ": " + e.message();
     } catch (const std::exception& e) {
         servers_load_error = e.what();
     }
@@ -461,8 +461,8 @@ void App::_build_ui() {
     card_layout->addWidget(table_wrap, 1);
     outer_layout->addWidget(list_card, 1);
 
-    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged,
-                     context_.get(), [this] { schedule_on_select(); });
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, context_.get(),
+                     [this] { schedule_on_select(); });
     tree->viewport()->installEventFilter(
         new DoubleClickFilter(context_.get(), [this] { run_login(); }));
 
@@ -485,7 +485,9 @@ void App::_build_ui() {
     tree->ensurePolished();
 }
 
-void App::write_log(const QString& msg) { write_log(u8(msg)); }
+void App::write_log(const QString& msg) {
+    write_log(u8(msg));
+}
 
 void App::write_log(const std::string& msg) {
     if (QThread::currentThread() != context_->thread()) {
@@ -495,9 +497,9 @@ void App::write_log(const std::string& msg) {
         return;
     }
     const QString text = qs(msg);
-    const QString line =
-        QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-        QLatin1String("] ") + text;
+    const QString line = QLatin1Char('[') +
+                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                         QLatin1String("] ") + text;
     log_lines.append(line);
     status_var.set(text);
     if (log_text) {
@@ -668,8 +670,7 @@ void App::load_server_credentials(const std::string& addr) {
         }
     }
     login_var.set(qs(login));
-    password_var.set(
-        qs(state::read_password(*credentials_, state::server_credential_user(addr))));
+    password_var.set(qs(state::read_password(*credentials_, state::server_credential_user(addr))));
 }
 
 void App::save_current_credentials(const std::string& addr, const std::string& login,

@@ -49,28 +49,28 @@ std::string normalize_color(std::optional<std::string_view> color) {
 
 std::string normalize_color(const nlohmann::ordered_json& value) {
     switch (value.type()) {
-    case nlohmann::ordered_json::value_t::null:
-    case nlohmann::ordered_json::value_t::discarded:
-        return "";
-    case nlohmann::ordered_json::value_t::string:
-        return normalize_text(value.get<std::string>());
-    case nlohmann::ordered_json::value_t::boolean:
-        return value.get<bool>() ? normalize_text("True") : "";
-    case nlohmann::ordered_json::value_t::number_integer:
-    case nlohmann::ordered_json::value_t::number_unsigned:
-    case nlohmann::ordered_json::value_t::number_float:
-        if (value == 0) {
+        case nlohmann::ordered_json::value_t::null:
+        case nlohmann::ordered_json::value_t::discarded:
             return "";
-        }
-        return normalize_text(value.dump());
-    case nlohmann::ordered_json::value_t::object:
-    case nlohmann::ordered_json::value_t::array:
-        if (value.empty()) {
-            return "";
-        }
-        return normalize_text(value.dump());
-    case nlohmann::ordered_json::value_t::binary:
-        break;
+        case nlohmann::ordered_json::value_t::string:
+            return normalize_text(value.get<std::string>());
+        case nlohmann::ordered_json::value_t::boolean:
+            return value.get<bool>() ? normalize_text("True") : "";
+        case nlohmann::ordered_json::value_t::number_integer:
+        case nlohmann::ordered_json::value_t::number_unsigned:
+        case nlohmann::ordered_json::value_t::number_float:
+            if (value == 0) {
+                return "";
+            }
+            return normalize_text(value.dump());
+        case nlohmann::ordered_json::value_t::object:
+        case nlohmann::ordered_json::value_t::array:
+            if (value.empty()) {
+                return "";
+            }
+            return normalize_text(value.dump());
+        case nlohmann::ordered_json::value_t::binary:
+            break;
     }
     return "";
 }

@@ -14,9 +14,9 @@ namespace orvinta::demo {
 std::optional<std::filesystem::path> wanted_folder();
 
 struct Sandbox {
-    std::filesystem::path appdata;   // the folder itself, used as APPDATA
-    std::filesystem::path app_dir;   // <folder>/orvinta: the settings
-    std::filesystem::path client;    // <folder>/client/BackOffice.exe: the stand-in's copy
+    std::filesystem::path appdata;  // the folder itself, used as APPDATA
+    std::filesystem::path app_dir;  // <folder>/orvinta: the settings
+    std::filesystem::path client;   // <folder>/client/BackOffice.exe: the stand-in's copy
 };
 
 // Makes the sandbox ready. What is missing is seeded (the Default profile, the

@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
         } else if (auto found = platform::appdata_dir()) {
             appdata = *found;
         } else {
-            return refuse_to_start(QStringLiteral(
-                "Не задана переменная окружения APPDATA.\n\nБез неё программе негде "
-                "найти профили клиента iiko и хранить свои настройки."));
+            return refuse_to_start(
+                QStringLiteral("Не задана переменная окружения APPDATA.\n\nБез неё программе негде "
+                               "найти профили клиента iiko и хранить свои настройки."));
         }
         iiko_core::set_appdata(appdata);
         state::init_app_dir(appdata, program_dir);

@@ -47,8 +47,7 @@ FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerReco
 std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
                                           const nlohmann::ordered_json& server_colors,
                                           std::string_view search_text,
-                                          std::string_view filter_label,
-                                          FoldCache* cache) {
+                                          std::string_view filter_label, FoldCache* cache) {
     const std::string query = iiko_core::casefold(iiko_core::trim_unicode_ws(search_text));
 
     const bool by_color = filter_label != ALL_COLORS_LABEL;

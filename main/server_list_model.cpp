@@ -80,16 +80,16 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     if (is_placeholder(row)) {
         switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return index.column() == NAME ? QStringLiteral("Серверы не найдены")
-                                          : QStringLiteral("Измените поиск или фильтр");
-        case Qt::ForegroundRole:
-            return QColor(MUTED);
-        case TagRole:
-            return QStringLiteral("empty");
-        default:
-            return {};
+            case Qt::DisplayRole:
+            case Qt::AccessibleTextRole:
+                return index.column() == NAME ? QStringLiteral("Серверы не найдены")
+                                              : QStringLiteral("Измените поиск или фильтр");
+            case Qt::ForegroundRole:
+                return QColor(MUTED);
+            case TagRole:
+                return QStringLiteral("empty");
+            default:
+                return {};
         }
     }
     const Row& entry = rows_[static_cast<std::size_t>(row)];
@@ -99,17 +99,17 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     }
     const iiko_core::ServerRecord& server = servers_[entry.server];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return qs(index.column() == NAME ? server.name : server.addr);
-    case Qt::BackgroundRole:
-        return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
-    case TagRole:
-        return entry.color.empty() ? QString() : qs(color_tag(entry.color));
-    case ServerIndexRole:
-        return QVariant::fromValue<qulonglong>(entry.server);
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return qs(index.column() == NAME ? server.name : server.addr);
+        case Qt::BackgroundRole:
+            return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
+        case TagRole:
+            return entry.color.empty() ? QString() : qs(color_tag(entry.color));
+        case ServerIndexRole:
+            return QVariant::fromValue<qulonglong>(entry.server);
+        default:
+            return {};
     }
 }
 

@@ -118,8 +118,12 @@ QRadioButton:disabled { color: @MUTED; }
 )css");
     // Longest names first, so "@BLUE" does not eat the start of "@BLUE_HOVER".
     const std::pair<const char*, const char*> palette[] = {
-        {"@BLUE_HOVER", BLUE_HOVER}, {"@SURFACE", SURFACE}, {"@BORDER", BORDER},
-        {"@MUTED", MUTED},           {"@TEXT", TEXT},       {"@BLUE", BLUE},
+        {"@BLUE_HOVER", BLUE_HOVER},
+        {"@SURFACE", SURFACE},
+        {"@BORDER", BORDER},
+        {"@MUTED", MUTED},
+        {"@TEXT", TEXT},
+        {"@BLUE", BLUE},
         {"@BG", BG},
     };
     for (const auto& [name, value] : palette) {

@@ -33,6 +33,8 @@ int centred_coordinate(int parent_pos, int parent_size, int window_size);
 inline QString qs(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-inline std::string u8(const QString& text) { return text.toUtf8().toStdString(); }
+inline std::string u8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 }  // namespace orvinta

@@ -26,10 +26,17 @@ std::string xml_escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -58,11 +65,17 @@ Sandbox::Sandbox() {
     fs::create_directories(state::APP_DIR);
 }
 
-fs::path Sandbox::path() const { return fs::path(dir_.path().toStdString()); }
+fs::path Sandbox::path() const {
+    return fs::path(dir_.path().toStdString());
+}
 
-fs::path Sandbox::default_config() const { return iiko_core::DEFAULT_CONFIG; }
+fs::path Sandbox::default_config() const {
+    return iiko_core::DEFAULT_CONFIG;
+}
 
-fs::path Sandbox::settings_file() const { return state::SETTINGS_FILE; }
+fs::path Sandbox::settings_file() const {
+    return state::SETTINGS_FILE;
+}
 
 void Sandbox::write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";

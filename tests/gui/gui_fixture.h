@@ -113,10 +113,10 @@ void prepare_environment();
 
 }  // namespace gui_test
 
-#define ORVINTA_GUI_TEST_MAIN(TestClass)                   \
-    int main(int argc, char** argv) {                      \
-        gui_test::prepare_environment();                   \
-        QApplication application(argc, argv);              \
-        TestClass test;                                    \
-        return QTest::qExec(&test, argc, argv);            \
+#define ORVINTA_GUI_TEST_MAIN(TestClass)        \
+    int main(int argc, char** argv) {           \
+        gui_test::prepare_environment();        \
+        QApplication application(argc, argv);   \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
     }

@@ -44,8 +44,8 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
     TempDir dir;
     const auto sandbox = orvinta::demo::prepare(dir / "demo", test_support::standin_client());
 
-    const auto servers = iiko_core::load_servers_from(
-        sandbox.appdata / "iiko" / "RMS" / "Default" / "config" / "backclient.config.xml");
+    const auto servers = iiko_core::load_servers_from(sandbox.appdata / "iiko" / "RMS" / "Default" /
+                                                      "config" / "backclient.config.xml");
     ASSERT_GE(servers.size(), 10u);
     std::set<std::string> addrs;
     for (const auto& server : servers) {
@@ -56,7 +56,8 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
     EXPECT_EQ(addrs.size(), servers.size()) << "sample addresses are unique";
     EXPECT_EQ(servers.front().name, "Кафе «Ромашка»");
 
-    const auto settings = nlohmann::ordered_json::parse(read_bytes(sandbox.app_dir / "settings.json"));
+    const auto settings =
+        nlohmann::ordered_json::parse(read_bytes(sandbox.app_dir / "settings.json"));
     EXPECT_EQ(settings["iiko_exe"], sandbox.client.string());
     EXPECT_EQ(settings["login_mode"], "unified");
     EXPECT_EQ(settings["save_password"], false);
@@ -74,8 +75,8 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
 TEST(DemoSandbox, LaterRunsKeepTheUsersChangesAndRefreshTheClient) {
     TempDir dir;
     const auto first = orvinta::demo::prepare(dir / "demo", test_support::standin_client());
-    const fs::path profile = first.appdata / "iiko" / "RMS" / "Default" / "config" /
-                             "backclient.config.xml";
+    const fs::path profile =
+        first.appdata / "iiko" / "RMS" / "Default" / "config" / "backclient.config.xml";
     write_bytes(profile, "<config></config>");
     write_bytes(first.app_dir / "settings.json", "{\"login\": \"мой\"}");
     write_bytes(first.client, "old copy");

@@ -196,9 +196,11 @@ private slots:
         state::SETTINGS_FILE = blocked / "settings.json";
         app.topmost_var.set(true);
         app._save_all();
-        QVERIFY2(app.status_var.get().startsWith(QStringLiteral("Не удалось сохранить настройки: ")),
-                 qPrintable(app.status_var.get()));
-        QVERIFY(app.status_var.get().size() > QStringLiteral("Не удалось сохранить настройки: ").size());
+        QVERIFY2(
+            app.status_var.get().startsWith(QStringLiteral("Не удалось сохранить настройки: ")),
+            qPrintable(app.status_var.get()));
+        QVERIFY(app.status_var.get().size() >
+                QStringLiteral("Не удалось сохранить настройки: ").size());
         QVERIFY(app.log_lines.last().contains(QStringLiteral("Не удалось сохранить настройки: ")));
         QCOMPARE(app.cfg["topmost"], true);
 
@@ -275,8 +277,9 @@ private slots:
         QCOMPARE(entries.size(), std::size_t(1));
         QCOMPARE(entries.begin()->first.second, std::string("server: srv.example/ "));
         QCOMPARE(entries.begin()->second, std::string());
-        QCOMPARE(json::parse(sandbox.read_settings_text())["server_logins"][" srv.example/ "]["login"],
-                 std::string("иван"));
+        QCOMPARE(
+            json::parse(sandbox.read_settings_text())["server_logins"][" srv.example/ "]["login"],
+            std::string("иван"));
 
         app.save_current_credentials(" srv.example/ ", "пётр", "p@ss");
         app.login_var.set(QStringLiteral("x"));
@@ -293,7 +296,8 @@ private slots:
         QCOMPARE(app.login_var.get(), QStringLiteral("пётр"));
         QCOMPARE(app.password_var.get(), QString());
         app.save_current_credentials("b.example", "анна", "secret");
-        QVERIFY(app.status_var.get().startsWith(QStringLiteral("Не удалось сохранить пароль для b.example: ")));
+        QVERIFY(app.status_var.get().startsWith(
+            QStringLiteral("Не удалось сохранить пароль для b.example: ")));
         QVERIFY(app.status_var.get().contains(QStringLiteral("the keyring is locked")));
         QVERIFY(!app.status_var.get().contains(QStringLiteral("secret")));
         QCOMPARE(json::parse(sandbox.read_settings_text())["server_logins"]["b.example"]["login"],
@@ -363,7 +367,8 @@ private slots:
     void the_login_button_and_a_double_click_ask_for_a_login() {
         Sandbox sandbox;
         sandbox.write_profile({{"Один", "one.example"}, {"Два", "two.example"}});
-        sandbox.write_settings({{"iiko_exe", (sandbox.path() / "нет" / "BackOffice.exe").string()}});
+        sandbox.write_settings(
+            {{"iiko_exe", (sandbox.path() / "нет" / "BackOffice.exe").string()}});
         Window window;
         orvinta::App& app = window.app();
         QTest::mouseClick(app.login_button, Qt::LeftButton);
@@ -379,9 +384,9 @@ private slots:
         QCOMPARE(app._selected_addrs(), std::vector<std::string>{"two.example"});
         QCOMPARE(window.shown().size(), std::size_t(1));
         QCOMPARE(window.shown()[0].title, QStringLiteral("Файл не найден"));
-        QCOMPARE(window.shown()[0].text,
-                 QStringLiteral("Не найден BackOffice.exe:\n") + app.iiko_exe_var.get() +
-                     QStringLiteral("\n\nПроверьте путь в настройках."));
+        QCOMPARE(window.shown()[0].text, QStringLiteral("Не найден BackOffice.exe:\n") +
+                                             app.iiko_exe_var.get() +
+                                             QStringLiteral("\n\nПроверьте путь в настройках."));
 
         // A request while a login runs is dropped without a message.
         window.shown().clear();
@@ -393,7 +398,8 @@ private slots:
     void an_unreadable_default_profile_opens_the_window_and_says_where() {
         Sandbox sandbox;
         const std::string broken =
-            "<?xml version=\"1.0\"?>\n<config>\n  <ServersList>\n    <ServerName>А & Б</ServerName>\n"
+            "<?xml version=\"1.0\"?>\n<config>\n  <ServersList>\n    <ServerName>А & "
+            "Б</ServerName>\n"
             "  </ServersList>\n</config>\n";
         sandbox.write_raw_profile(broken);
         Window window;

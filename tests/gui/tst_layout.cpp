@@ -36,31 +36,72 @@ private slots:
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("style");
-        QTest::newRow("title") << "title" << "Orvinta" << "Title.TLabel";
-        QTest::newRow("subtitle") << "subtitle" << "Быстрый доступ к серверам iiko"
+        QTest::newRow("title") << "title"
+                               << "Orvinta"
+                               << "Title.TLabel";
+        QTest::newRow("subtitle") << "subtitle"
+                                  << "Быстрый доступ к серверам iiko"
                                   << "Muted.TLabel";
-        QTest::newRow("emblem") << "emblem" << "◈" << "TLabel";
-        QTest::newRow("settings") << "settings_button" << "Настройки" << "";
-        QTest::newRow("login label") << "login_label" << "Логин" << "Card.TLabel";
-        QTest::newRow("password label") << "password_label" << "Пароль" << "Card.TLabel";
-        QTest::newRow("save box") << "save_pwd_check" << "Сохранять пароль в системе" << "";
-        QTest::newRow("show box") << "show_pwd_check" << "Показать пароль" << "";
-        QTest::newRow("list heading") << "list_heading" << "Серверы" << "Section.TLabel";
-        QTest::newRow("search label") << "search_label" << "Поиск" << "Card.TLabel";
-        QTest::newRow("color label") << "color_label" << "Цвет" << "Card.TLabel";
-        QTest::newRow("add") << "add_button" << "＋ Добавить сервер" << "";
-        QTest::newRow("color") << "color_button" << "🎨 Назначить цвет" << "";
-        QTest::newRow("delete") << "delete_button" << "Удалить" << "";
-        QTest::newRow("login button") << "login_button" << "Войти в iiko  →" << "Primary.TButton";
+        QTest::newRow("emblem") << "emblem"
+                                << "◈"
+                                << "TLabel";
+        QTest::newRow("settings") << "settings_button"
+                                  << "Настройки"
+                                  << "";
+        QTest::newRow("login label") << "login_label"
+                                     << "Логин"
+                                     << "Card.TLabel";
+        QTest::newRow("password label") << "password_label"
+                                        << "Пароль"
+                                        << "Card.TLabel";
+        QTest::newRow("save box") << "save_pwd_check"
+                                  << "Сохранять пароль в системе"
+                                  << "";
+        QTest::newRow("show box") << "show_pwd_check"
+                                  << "Показать пароль"
+                                  << "";
+        QTest::newRow("list heading") << "list_heading"
+                                      << "Серверы"
+                                      << "Section.TLabel";
+        QTest::newRow("search label") << "search_label"
+                                      << "Поиск"
+                                      << "Card.TLabel";
+        QTest::newRow("color label") << "color_label"
+                                     << "Цвет"
+                                     << "Card.TLabel";
+        QTest::newRow("add") << "add_button"
+                             << "＋ Добавить сервер"
+                             << "";
+        QTest::newRow("color") << "color_button"
+                               << "🎨 Назначить цвет"
+                               << "";
+        QTest::newRow("delete") << "delete_button"
+                                << "Удалить"
+                                << "";
+        QTest::newRow("login button") << "login_button"
+                                      << "Войти в iiko  →"
+                                      << "Primary.TButton";
         QTest::newRow("status") << "status_label"
                                 << "Готово. Выберите сервер и нажмите «Войти в iiko»"
                                 << "Status.TLabel";
-        QTest::newRow("credential card") << "credentials" << "" << "Card.TFrame";
-        QTest::newRow("list card") << "list_card" << "" << "Card.TFrame";
-        QTest::newRow("options row") << "opts" << "" << "Card.TFrame";
-        QTest::newRow("toolbar") << "toolbar" << "" << "Card.TFrame";
-        QTest::newRow("actions") << "actions" << "" << "Card.TFrame";
-        QTest::newRow("table wrap") << "table_wrap" << "" << "Card.TFrame";
+        QTest::newRow("credential card") << "credentials"
+                                         << ""
+                                         << "Card.TFrame";
+        QTest::newRow("list card") << "list_card"
+                                   << ""
+                                   << "Card.TFrame";
+        QTest::newRow("options row") << "opts"
+                                     << ""
+                                     << "Card.TFrame";
+        QTest::newRow("toolbar") << "toolbar"
+                                 << ""
+                                 << "Card.TFrame";
+        QTest::newRow("actions") << "actions"
+                                 << ""
+                                 << "Card.TFrame";
+        QTest::newRow("table wrap") << "table_wrap"
+                                    << ""
+                                    << "Card.TFrame";
     }
 
     void widgets_have_their_texts_and_styles() {
@@ -94,8 +135,8 @@ private slots:
         for (int i = 0; i < app.color_combo->count(); ++i) {
             labels << app.color_combo->itemText(i);
         }
-        QCOMPARE(labels, (QStringList{"Все", "Без цвета", "Зелёный", "Жёлтый", "Красный",
-                                      "Синий", "Фиолетовый"}));
+        QCOMPARE(labels, (QStringList{"Все", "Без цвета", "Зелёный", "Жёлтый", "Красный", "Синий",
+                                      "Фиолетовый"}));
         QCOMPARE(app.color_combo->currentText(), QStringLiteral("Все"));
         QVERIFY(!app.color_combo->isEditable());
 
@@ -114,9 +155,11 @@ private slots:
         Sandbox sandbox;
         Window window;
         orvinta::App& app = window.app();
-        const std::pair<QWidget*, QString> fields[] = {
-            {app.login_entry, "Логин"}, {app.pwd_entry, "Пароль"},
-            {app.search_entry, "Поиск"}, {app.color_combo, "Цвет"}, {app.tree, "Серверы"}};
+        const std::pair<QWidget*, QString> fields[] = {{app.login_entry, "Логин"},
+                                                       {app.pwd_entry, "Пароль"},
+                                                       {app.search_entry, "Поиск"},
+                                                       {app.color_combo, "Цвет"},
+                                                       {app.tree, "Серверы"}};
         for (const auto& [widget, name] : fields) {
             QCOMPARE(widget->accessibleName(), name);
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
@@ -154,8 +197,8 @@ private slots:
 
     void colors_seen_in_the_window() {
         Sandbox sandbox;
-        sandbox.write_profile({{"Зелёный", "green.example"}, {"Простой", "plain.example"},
-                               {"Ещё", "more.example"}});
+        sandbox.write_profile(
+            {{"Зелёный", "green.example"}, {"Простой", "plain.example"}, {"Ещё", "more.example"}});
         sandbox.write_settings({{"server_colors", {{"green.example", "#d4edda"}}}});
         Window window;
         orvinta::App& app = window.app();

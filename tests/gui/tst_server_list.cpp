@@ -16,10 +16,8 @@ using Row = std::pair<std::string, std::string>;
 namespace {
 
 const std::vector<Row> SEARCH_SERVERS = {
-    {"Кафе «Ромашка»", "romashka.iiko.example"},
-    {"Бистро ёлка", "yolka.iiko.example"},
-    {"Straße Grill", "grill.iiko.example"},
-    {"Бар Елка", "bar.iiko.example"},
+    {"Кафе «Ромашка»", "romashka.iiko.example"}, {"Бистро ёлка", "yolka.iiko.example"},
+    {"Straße Grill", "grill.iiko.example"},      {"Бар Елка", "bar.iiko.example"},
     {"STRASSE Kiosk", "kiosk.example.org"},
 };
 
@@ -42,17 +40,28 @@ private slots:
     void normalize_color_maps_older_and_lower_case_values_data() {
         QTest::addColumn<QString>("stored");  // "<absent>" for no value
         QTest::addColumn<QString>("shown");
-        QTest::newRow("absent") << "<absent>" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("palette") << "#D9F2E2" << "#D9F2E2";
-        QTest::newRow("palette lower case") << "#d9f2e2" << "#D9F2E2";
-        QTest::newRow("legacy") << "#d4edda" << "#D9F2E2";
-        QTest::newRow("legacy upper case") << "#D4EDDA" << "#D9F2E2";
-        QTest::newRow("legacy mixed case") << "#Fff3Cd" << "#FFF0C2";
-        QTest::newRow("legacy red") << "#f8d7da" << "#FBE0E2";
-        QTest::newRow("legacy blue") << "#cce5ff" << "#DCEBFF";
-        QTest::newRow("legacy violet") << "#e2d9f3" << "#EAE2FF";
-        QTest::newRow("any other value") << "teal" << "TEAL";
+        QTest::newRow("absent") << "<absent>"
+                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("palette") << "#D9F2E2"
+                                 << "#D9F2E2";
+        QTest::newRow("palette lower case") << "#d9f2e2"
+                                            << "#D9F2E2";
+        QTest::newRow("legacy") << "#d4edda"
+                                << "#D9F2E2";
+        QTest::newRow("legacy upper case") << "#D4EDDA"
+                                           << "#D9F2E2";
+        QTest::newRow("legacy mixed case") << "#Fff3Cd"
+                                           << "#FFF0C2";
+        QTest::newRow("legacy red") << "#f8d7da"
+                                    << "#FBE0E2";
+        QTest::newRow("legacy blue") << "#cce5ff"
+                                     << "#DCEBFF";
+        QTest::newRow("legacy violet") << "#e2d9f3"
+                                       << "#EAE2FF";
+        QTest::newRow("any other value") << "teal"
+                                         << "TEAL";
     }
 
     void normalize_color_maps_older_and_lower_case_values() {
@@ -63,8 +72,9 @@ private slots:
                                                  : orvinta::normalize_color(value);
         QCOMPARE(QString::fromStdString(result), shown);
         if (stored != "<absent>") {
-            QCOMPARE(QString::fromStdString(orvinta::normalize_color(nlohmann::ordered_json(value))),
-                     shown);
+            QCOMPARE(
+                QString::fromStdString(orvinta::normalize_color(nlohmann::ordered_json(value))),
+                shown);
         }
     }
 
@@ -83,8 +93,8 @@ private slots:
         QTest::newRow("empty shows all in profile order") << "" << std::vector<int>{0, 1, 2, 3, 4};
         QTest::newRow("blanks only show all") << " \t  " << std::vector<int>{0, 1, 2, 3, 4};
         QTest::newRow("letter case and surrounding blanks") << "  РОМАШКА " << std::vector<int>{0};
-        QTest::newRow("Unicode blanks around") << QString::fromUtf8("\u3000ромашка\u00a0\u001f")
-                                               << std::vector<int>{0};
+        QTest::newRow("Unicode blanks around")
+            << QString::fromUtf8("\u3000ромашка\u00a0\u001f") << std::vector<int>{0};
         QTest::newRow("ЁЛКА finds ёлка, not Елка") << "ЁЛКА" << std::vector<int>{1};
         QTest::newRow("елка finds Елка, not ёлка") << "елка" << std::vector<int>{3};
         QTest::newRow("ss finds ß and SS") << "strasse" << std::vector<int>{2, 4};
@@ -142,8 +152,7 @@ private slots:
     void color_filter_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("all") << "Все"
-                             << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"};
+        QTest::newRow("all") << "Все" << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"};
         QTest::newRow("green: palette, legacy and lower case")
             << "Зелёный" << QStringList{"A", "B", "C", "D"};
         QTest::newRow("red: keyed by name") << "Красный" << QStringList{"E"};
@@ -157,9 +166,15 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, shown);
         Sandbox sandbox;
-        sandbox.write_profile({{"A", "a.example"}, {"B", "b.example"}, {"C", "c.example"},
-                               {"D", "d.example"}, {"E", "e.example"}, {"F", "f.example"},
-                               {"G", "g.example"}, {"H", "h.example"}, {"I", "i.example"}});
+        sandbox.write_profile({{"A", "a.example"},
+                               {"B", "b.example"},
+                               {"C", "c.example"},
+                               {"D", "d.example"},
+                               {"E", "e.example"},
+                               {"F", "f.example"},
+                               {"G", "g.example"},
+                               {"H", "h.example"},
+                               {"I", "i.example"}});
         sandbox.write_settings({{"server_colors",
                                  {{"a.example", "#D9F2E2"},
                                   {"b.example", "#d4edda"},
@@ -177,8 +192,10 @@ private slots:
 
     void rows_carry_their_color_tag_and_tint() {
         Sandbox sandbox;
-        sandbox.write_profile({{"Legacy", "legacy.example"}, {"By name", "byname.example"},
-                               {"Address wins", "wins.example"}, {"Odd", "odd.example"}});
+        sandbox.write_profile({{"Legacy", "legacy.example"},
+                               {"By name", "byname.example"},
+                               {"Address wins", "wins.example"},
+                               {"Odd", "odd.example"}});
         sandbox.write_settings({{"server_colors",
                                  {{"legacy.example", "#cce5ff"},
                                   {"By name", "##eae2ff"},
@@ -323,8 +340,8 @@ private slots:
     void unified_mode_selection_changes_only_the_status_line() {
         Sandbox sandbox;
         sandbox.write_profile({{"Первый", "one.example"}});
-        sandbox.write_settings({{"login", "общий"},
-                                {"server_logins", {{"one.example", {{"login", "иван"}}}}}});
+        sandbox.write_settings(
+            {{"login", "общий"}, {"server_logins", {{"one.example", {{"login", "иван"}}}}}});
         Window window;
         window->password_var.set(QStringLiteral("typed"));
         window.select_rows({0});
@@ -335,12 +352,12 @@ private slots:
 
     void duplicate_addresses_are_listed_and_kept_apart() {
         Sandbox sandbox;
-        sandbox.write_profile({{"Первая запись", "same.example"}, {"Другой", "other.example"},
+        sandbox.write_profile({{"Первая запись", "same.example"},
+                               {"Другой", "other.example"},
                                {"Вторая запись", "same.example"}});
         Window window;
         orvinta::App& app = window.app();
-        QCOMPARE(window.row_names(),
-                 (QStringList{"Первая запись", "Другой", "Вторая запись"}));
+        QCOMPARE(window.row_names(), (QStringList{"Первая запись", "Другой", "Вторая запись"}));
 
         window.select_rows({2});
         QCOMPARE(app.status_var.get(), QStringLiteral("Выбран сервер: Вторая запись"));
@@ -352,8 +369,7 @@ private slots:
         QCOMPARE(app._selected_addrs(), std::vector<std::string>{"same.example"});
 
         window.select_rows({0, 1});
-        QCOMPARE(app._selected_addrs(),
-                 (std::vector<std::string>{"same.example", "same.example"}));
+        QCOMPARE(app._selected_addrs(), (std::vector<std::string>{"same.example", "same.example"}));
     }
 
     void the_placeholder_row_is_never_a_server() {

@@ -64,16 +64,18 @@ int standin_show_received(const std::vector<std::string>& args) {
     const QString folder = arg_value(args, QStringLiteral("/AdditionalTmpFolder="), &has_folder);
     const QString password = arg_value(args, QStringLiteral("/password="), &has_password);
 
-    const QString rms = QDir(QString::fromLocal8Bit(qgetenv("APPDATA")))
-                            .filePath(QStringLiteral("iiko/RMS"));
+    const QString rms =
+        QDir(QString::fromLocal8Bit(qgetenv("APPDATA"))).filePath(QStringLiteral("iiko/RMS"));
     const QString profile_dir = QDir(rms).filePath(folder);
-    const QString profile = QDir(profile_dir).filePath(QStringLiteral("config/backclient.config.xml"));
+    const QString profile =
+        QDir(profile_dir).filePath(QStringLiteral("config/backclient.config.xml"));
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("BackOffice — заглушка клиента"));
     auto* layout = new QVBoxLayout(&window);
-    auto* heading = new QLabel(QStringLiteral("<b>Клиент запущен</b> (учебная заглушка, "
-                                              "к серверу не подключается)"));
+    auto* heading =
+        new QLabel(QStringLiteral("<b>Клиент запущен</b> (учебная заглушка, "
+                                  "к серверу не подключается)"));
     layout->addWidget(heading);
     auto* form = new QFormLayout;
     const auto add = [&](const QString& label, const QString& value) {
@@ -84,10 +86,9 @@ int standin_show_received(const std::vector<std::string>& args) {
     add(QStringLiteral("Папка профиля:"),
         has_folder ? QDir::toNativeSeparators(profile_dir) : QStringLiteral("(не передана)"));
     add(QStringLiteral("Логин в профиле:"), has_folder ? login_in(profile) : QString());
-    add(QStringLiteral("Пароль:"), has_password
-                                        ? (password.isEmpty() ? QStringLiteral("(пустой)")
-                                                              : QString(8, QChar(0x25CF)))
-                                        : QStringLiteral("(не передан)"));
+    add(QStringLiteral("Пароль:"),
+        has_password ? (password.isEmpty() ? QStringLiteral("(пустой)") : QString(8, QChar(0x25CF)))
+                     : QStringLiteral("(не передан)"));
     layout->addLayout(form);
     auto* close = new QPushButton(QStringLiteral("Закрыть"));
     QObject::connect(close, &QPushButton::clicked, &window, &QWidget::close);
