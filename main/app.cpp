@@ -131,6 +131,7 @@ App::App(QWidget& root_window, std::unique_ptr<platform::CredentialStore> creden
       credentials_(std::move(credentials)),
       prompter_(std::move(prompter)),
       context_(std::make_unique<QObject>()),
+      link_(std::make_shared<MainThreadLink>(*this, *context_)),
       fold_cache_(std::make_unique<FoldCache>()) {
     // 1. The window.
     root->setObjectName(QStringLiteral("orvintaRoot"));
@@ -201,7 +202,10 @@ App::App(QWidget& root_window, std::unique_ptr<platform::CredentialStore> creden
     }
 }
 
-App::~App() = default;
+App::~App() {
+    // A login worker may still be running; what it posts from now on is dropped.
+    link_->cut();
+}
 
 void App::report_servers_load_error() {
     prompter_->error(root, QStringLiteral("Список серверов не прочитан"),
@@ -492,8 +496,7 @@ void App::write_log(const QString& msg) {
 void App::write_log(const std::string& msg) {
     if (QThread::currentThread() != context_->thread()) {
         // Another thread hands the line over and returns; queued calls keep their order.
-        QMetaObject::invokeMethod(
-            context_.get(), [this, msg] { write_log(msg); }, Qt::QueuedConnection);
+        link_->post([msg](App& app) { app.write_log(msg); });
         return;
     }
     const QString text = qs(msg);

@@ -2,7 +2,9 @@
 // The main window's state and behaviour. App is built on the top-level window the
 // entry point creates and lives as long as the event loop runs. Every member runs on
 // the main thread, except write_log, which any thread may call.
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +34,33 @@ class CredentialStore;
 
 namespace orvinta {
 
+class App;
 class FoldCache;
 class ServerListModel;
+
+// The login worker's only way back to the main thread. The worker shares it with the
+// App and may outlive the App: the App's destructor cuts the link, and from then on
+// whatever the worker posts is dropped. A posted call runs on the main thread, after
+// every call posted before it, and only while the App exists.
+class MainThreadLink {
+public:
+    MainThreadLink(App& app, QObject& receiver) : app_(&app), receiver_(&receiver) {}
+    // Queues `call` for the main thread; false when the App is gone (nothing queued).
+    bool post(std::function<void(App&)> call);
+    // Called by the App's destructor on the main thread.
+    void cut();
+
+private:
+    std::mutex mutex_;
+    App* app_;
+    QObject* receiver_;
+};
+
+// Ends the program once the event loop has returned: waits for a profile write in
+// progress and keeps later ones from starting, flushes the standard streams, and ends
+// the process without running static destructors, since a login worker may still be
+// running and use them. A worker never keeps the program alive.
+[[noreturn]] void end_program(int exit_code);
 
 inline const QString LOGIN_MODE_UNIFIED = QStringLiteral("unified");
 inline const QString LOGIN_MODE_INDIVIDUAL = QStringLiteral("individual");
@@ -82,9 +109,21 @@ public:
     void add_server_dialog();
     void delete_selected();
 
-    // The login workflow (main/app_login.cpp). _login_thread and _login_finished
-    // belong beside run_login and arrive with it.
+    // The login workflow (main/app_login.cpp). run_login and _login_finished run on the
+    // main thread. _login_thread is the body of the worker thread: it uses only the
+    // values handed to it and reaches the window only through `link`, so it touches no
+    // member of the App, which may be gone before the worker ends.
     void run_login();
+    static void _login_thread(const std::shared_ptr<MainThreadLink>& link, const std::string& exe,
+                              const std::string& login, const std::string& pwd,
+                              const iiko_core::ServerRecord& server, bool close_after,
+                              bool close_existing);
+    void _login_finished();
+    // How long after a successful start the window closes when close_after_launch is on.
+    static constexpr int CLOSE_AFTER_LAUNCH_MS = 1500;
+    // Login workers of this process still running (for the tests, which must not let a
+    // worker outlive the test that started it).
+    static int login_workers_running();
 
     // open_log (the activity log window) arrives with that window; write_log already
     // feeds log_text.
@@ -143,6 +182,7 @@ private:
     // The receiver of every connection and posted call of this App: deleting it with
     // the App drops whatever is still queued for it.
     std::unique_ptr<QObject> context_;
+    std::shared_ptr<MainThreadLink> link_;
     bool select_pending_ = false;
     std::unique_ptr<FoldCache> fold_cache_;
 };

@@ -1,5 +1,5 @@
 // The program's entry point: fix the data folders, build the main window, run the
-// event loop until the window is gone.
+// event loop until the window is gone, then end without waiting for a login worker.
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -57,5 +57,8 @@ int main(int argc, char** argv) {
     orvinta::App app(root, platform::make_system_credential_store(),
                      std::make_unique<orvinta::QtPrompter>());
     root.show();
-    return application.exec();
+    const int exit_code = application.exec();
+    // The window is gone. A login worker may still be running: the program does not wait
+    // for it, only for a profile write it may have in progress.
+    orvinta::end_program(exit_code);
 }
