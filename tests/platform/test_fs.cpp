@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "error_of.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "sandbox.h"
@@ -21,6 +22,8 @@ using test_support::TempDir;
 using test_support::write_bytes;
 
 namespace {
+
+using test_support::error_of;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -34,17 +37,6 @@ mode_t mode_of(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0);
     return st.st_mode & 07777;
-}
-
-// The message of the platform::Error that `fn` throws ("" when it throws none).
-template <typename Fn>
-std::string error_of(Fn fn) {
-    try {
-        fn();
-    } catch (const platform::Error& e) {
-        return e.what();
-    }
-    return "";
 }
 
 const std::string BINARY("line 1\r\nзапись\n\0tail\r", 23);

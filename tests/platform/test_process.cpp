@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "error_of.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -23,15 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <typename Fn>
-std::string error_of(Fn fn) {
-    try {
-        fn();
-    } catch (const platform::Error& e) {
-        return e.what();
-    }
-    return "";
-}
+using test_support::error_of;
 
 struct ProcInfo {
     int pid;

@@ -13,21 +13,14 @@
 #include <string>
 
 #include "platform/credentials.h"
+#include "error_of.h"
 #include "platform/error.h"
 
 namespace {
 
-const std::string SERVICE = "orvinta";
+using test_support::error_of;
 
-template <typename Fn>
-std::string error_of(Fn fn) {
-    try {
-        fn();
-    } catch (const platform::Error& e) {
-        return e.what();
-    }
-    return "";
-}
+const std::string SERVICE = "orvinta";
 
 // What `command` prints on its standard output.
 std::string output_of(const std::string& command) {
