@@ -1,0 +1,91 @@
+#pragma once
+// What the login suites share: the stand-in client installed in the sandbox as
+// BackOffice.exe with a record file of its own, and waiting for a login to end.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QStringList>
+#include <QtTest>
+
+#include "gui_fixture.h"
+#include "main/app.h"
+
+namespace gui_test {
+
+// The stand-in client copied to <sandbox>/client/BackOffice.exe. It records the
+// arguments it was started with in this test's own file: the variable is set here,
+// and the client inherits it from the test process.
+class StandinClient {
+public:
+    explicit StandinClient(const Sandbox& sandbox)
+        : exe_(sandbox.path() / "client" / "BackOffice.exe"),
+          record_(sandbox.path() / "client-args.txt") {
+        std::filesystem::create_directories(exe_.parent_path());
+        std::filesystem::copy_file(ORVINTA_STANDIN_CLIENT, exe_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(exe_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        qputenv("ORVINTA_STANDIN_ARGS_FILE", QByteArray::fromStdString(record_.string()));
+        qunsetenv("ORVINTA_STANDIN_LINGER_MS");
+    }
+    ~StandinClient() { qunsetenv("ORVINTA_STANDIN_ARGS_FILE"); }
+
+    const std::filesystem::path& exe() const { return exe_; }
+    QString exe_text() const { return QString::fromStdString(exe_.string()); }
+    const std::filesystem::path& record() const { return record_; }
+
+    // The arguments of the client's start, once it has recorded them; empty when no
+    // client was started within the wait.
+    std::vector<std::string> recorded(int timeout_ms = 10000) const {
+        if (!QTest::qWaitFor([this] { return std::filesystem::exists(record_); }, timeout_ms)) {
+            return {};
+        }
+        std::ifstream in(record_, std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string line; std::getline(in, line);) {
+            args.push_back(line);
+        }
+        return args;
+    }
+
+private:
+    std::filesystem::path exe_;
+    std::filesystem::path record_;
+};
+
+// Waits, running the event loop, until the login's finish notice has run and its
+// worker has ended.
+inline bool wait_for_login_end(orvinta::App& app, int timeout_ms = 20000) {
+    return QTest::qWaitFor(
+        [&app] { return !app._login_running && orvinta::App::login_workers_running() == 0; },
+        timeout_ms);
+}
+
+// The messages of the log (without their times), from the last one that starts with
+// `first` on.
+inline QStringList messages_from(const orvinta::App& app, const QString& first) {
+    QStringList messages;
+    for (const QString& line : app.log_lines) {
+        messages << line.mid(line.indexOf(QLatin1String("] ")) + 2);
+    }
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages[i].startsWith(first)) {
+            return messages.mid(i);
+        }
+    }
+    return {};
+}
+
+inline std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace gui_test
