@@ -88,4 +88,9 @@ inline std::string read_file(const std::filesystem::path& file) {
     return ss.str();
 }
 
+inline void write_file(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 }  // namespace gui_test

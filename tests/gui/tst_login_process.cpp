@@ -95,9 +95,15 @@ bool writing_a_profile(const fs::path& folder) {
         if (scenario == QLatin1String("close-during-login")) {
             // The user closes the window while the worker writes the Default profile:
             // its replacement is on its way in.
+            // (Should the write be missed, its end shows in the file's size: the new
+            // login is one byte longer.)
             const fs::path folder = iiko_core::DEFAULT_CONFIG.parent_path();
+            const auto size = fs::file_size(iiko_core::DEFAULT_CONFIG);
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!writing_a_profile(folder) && std::chrono::steady_clock::now() < give_up) {
+            std::error_code ec;
+            while (!writing_a_profile(folder) &&
+                   fs::file_size(iiko_core::DEFAULT_CONFIG, ec) == size &&
+                   std::chrono::steady_clock::now() < give_up) {
             }
             closed_while_writing = writing_a_profile(folder);
             root.close();
@@ -223,28 +229,36 @@ private slots:
         fs::create_directories(exe.parent_path());
         std::ofstream(exe) << "not a program";
         sandbox.write_settings({{"iiko_exe", exe.string()}});
-
-        const ChildRun run = run_child_process(sandbox, sandbox.path() / "client-args.txt",
-                                               QStringLiteral("close-during-login"));
-        QVERIFY2(run.finished, run.output.constData());  // ended without the worker
-        QCOMPARE(run.exit_code, 0);
-        const QStringList report = report_lines(sandbox);
-        QVERIFY2(report.contains(QStringLiteral("workers at exit: 1")) &&
-                     report.contains(QStringLiteral("closed while writing")),
-                 qPrintable(report.join('\n')));
-        QVERIFY(!run.output.contains(PASSWORD_PART));
-
-        // Every profile is as it was before an edit or after it, never in between.
-        const std::string now = gui_test::read_file(sandbox.default_config());
-        QVERIFY2(now == before || now == after, "the Default profile was cut");
-        QCOMPARE(stray_files(sandbox.default_config().parent_path()), QStringList{});
         const fs::path domain_profile = iiko_core::domain_config_path("one");
-        if (fs::exists(domain_profile)) {
-            const std::string text = gui_test::read_file(domain_profile);
-            QVERIFY(text.find("<Login>ivan</Login>") != std::string::npos);
-            QVERIFY(text.size() > 10 && text.compare(text.size() - 10, 10, "</config>\n") == 0);
+
+        // The child closes the window once it sees the write under way; should it miss
+        // the moment on a busy machine, it tries again.
+        bool closed_while_writing = false;
+        for (int attempt = 0; attempt < 3 && !closed_while_writing; ++attempt) {
+            gui_test::write_file(sandbox.default_config(), before);
+            fs::remove_all(iiko_core::domain_dir("one"));
+            const ChildRun run = run_child_process(sandbox, sandbox.path() / "client-args.txt",
+                                                   QStringLiteral("close-during-login"));
+            QVERIFY2(run.finished, run.output.constData());  // ended without the worker
+            QCOMPARE(run.exit_code, 0);
+            const QStringList report = report_lines(sandbox);
+            QVERIFY2(report.contains(QStringLiteral("workers at exit: 1")),
+                     qPrintable(report.join('\n')));
+            closed_while_writing = report.contains(QStringLiteral("closed while writing"));
+            QVERIFY(!run.output.contains(PASSWORD_PART));
+
+            // Every profile is as it was before an edit or after it, never in between.
+            const std::string now = gui_test::read_file(sandbox.default_config());
+            QVERIFY2(now == before || now == after, "the Default profile was cut");
+            QCOMPARE(stray_files(sandbox.default_config().parent_path()), QStringList{});
+            if (fs::exists(domain_profile)) {
+                const std::string text = gui_test::read_file(domain_profile);
+                QVERIFY(text.find("<Login>ivan</Login>") != std::string::npos);
+                QVERIFY(text.size() > 10 && text.compare(text.size() - 10, 10, "</config>\n") == 0);
+            }
+            QCOMPARE(stray_files(domain_profile.parent_path()), QStringList{});
         }
-        QCOMPARE(stray_files(domain_profile.parent_path()), QStringList{});
+        QVERIFY2(closed_while_writing, "the window was never closed during a profile write");
     }
 };
 
