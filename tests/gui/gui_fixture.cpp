@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "iiko_core/paths.h"
+#include "iiko_core/text.h"
 #include "main/server_list_model.h"
 
 namespace fs = std::filesystem;
@@ -20,26 +21,6 @@ void write_file(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
-}
-
-std::string xml_escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -80,8 +61,8 @@ fs::path Sandbox::settings_file() const {
 void Sandbox::write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
     for (const auto& [name, addr] : servers) {
-        xml += "  <ServersList>\n    <ServerName>" + xml_escape(name) +
-               "</ServerName>\n    <ServerAddr>" + xml_escape(addr) +
+        xml += "  <ServersList>\n    <ServerName>" + iiko_core::xml_escape(name) +
+               "</ServerName>\n    <ServerAddr>" + iiko_core::xml_escape(addr) +
                "</ServerAddr>\n  </ServersList>\n";
     }
     xml += "  <Login>old</Login>\n</config>\n";
