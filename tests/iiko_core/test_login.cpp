@@ -54,19 +54,36 @@ protected:
         ::setenv("ORVINTA_STANDIN_ARGS_FILE", record_.c_str(), 1);
         ::unsetenv("ORVINTA_STANDIN_LINGER_MS");
     }
-    ~Login() override { ::unsetenv("ORVINTA_STANDIN_ARGS_FILE"); }
+    ~Login() override {
+        // A client started and not yet looked at may still be writing its record: let it
+        // finish before the sandbox goes, so nothing is left behind in it.
+        if (!awaited_ && started_a_client()) {
+            test_support::wait_for_recorded_args(record_);
+        }
+        ::unsetenv("ORVINTA_STANDIN_ARGS_FILE");
+    }
 
     std::string exe() const { return platform::path_to_utf8(exe_); }
     std::vector<std::string> recorded() {
         auto args = test_support::wait_for_recorded_args(record_);
         fs::remove(record_);
+        awaited_ = true;
         return args;
+    }
+    bool started_a_client() const {
+        for (const auto& line : log_.lines()) {
+            if (line.rfind("✅ Готово.", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     Sandbox box_;
     fs::path exe_;
     fs::path record_;
     LogLines log_;
+    bool awaited_ = false;
 };
 
 TEST_F(Login, PreparesBothProfilesStartsTheClientAndLogsEveryStep) {

@@ -36,7 +36,8 @@ TEST(ProfileConcurrency, LoginsAddsAndDeletesKeepEachOthersChanges) {
     profile_test::Sandbox box;
     box.write_default();
     const fs::path exe = test_support::install_standin_client(box.path("Office"));
-    ::setenv("ORVINTA_STANDIN_ARGS_FILE", box.path("args.txt").c_str(), 1);
+    // The clients it starts record nothing: they may still be exiting when the sandbox goes.
+    ::unsetenv("ORVINTA_STANDIN_ARGS_FILE");
 
     constexpr int LOGINS = 40;
     constexpr int ADDS = 60;
@@ -61,7 +62,6 @@ TEST(ProfileConcurrency, LoginsAddsAndDeletesKeepEachOthersChanges) {
         }
     }
     worker.join();
-    ::unsetenv("ORVINTA_STANDIN_ARGS_FILE");
 
     std::set<std::string> listed;
     for (const auto& server : load_servers()) {  // also proves the profile well-formed
