@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "error_of.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/win_text.h"
@@ -135,14 +136,6 @@ bool eventually(Pred pred, int limit_ms = 10000) {
     return true;
 }
 
-template <typename Fn>
-std::string error_of(Fn fn) {
-    try {
-        fn();
-    } catch (const platform::Error& e) {
-        return e.what();
-    }
-    return "";
-}
+using test_support::error_of;
 
 }  // namespace win_test
