@@ -26,8 +26,9 @@ std::string domain_from_addr(std::string_view addr);
 // always a direct child of RMS_DIR.
 bool is_usable_domain(std::string_view domain);
 
-std::filesystem::path domain_dir(std::string_view domain);          // RMS_DIR/domain
-std::filesystem::path domain_config_path(std::string_view domain);  // .../config/backclient.config.xml
-std::filesystem::path default_config_backup();                      // beside DEFAULT_CONFIG, .bak
+std::filesystem::path domain_dir(std::string_view domain);  // RMS_DIR/domain
+std::filesystem::path domain_config_path(
+    std::string_view domain);                   // .../config/backclient.config.xml
+std::filesystem::path default_config_backup();  // beside DEFAULT_CONFIG, .bak
 
 }  // namespace iiko_core

@@ -105,7 +105,7 @@ std::string& field_text(ServerEntryTexts& entry, int field) {
 
 struct Reader {
     XML_Parser parser = nullptr;
-    long depth = 0;  // of the element whose content is being read; the root is 1
+    long depth = 0;         // of the element whose content is being read; the root is 1
     bool in_entry = false;  // inside a ServersList that is a direct child of the root
     std::array<bool, FIELD_COUNT> seen{};
     std::string* capture = nullptr;  // the field whose text is being collected

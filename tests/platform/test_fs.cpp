@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "platform/env.h"
 #include "error_of.h"
+#include "platform/env.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "sandbox.h"

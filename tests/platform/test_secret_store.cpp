@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/credentials.h"
 #include "error_of.h"
+#include "platform/credentials.h"
 #include "platform/error.h"
 
 namespace {

@@ -51,7 +51,9 @@ std::string read_bytes(const fs::path& file) {
     return ss.str();
 }
 
-fs::path standin_client() { return fs::path(ORVINTA_STANDIN_CLIENT); }
+fs::path standin_client() {
+    return fs::path(ORVINTA_STANDIN_CLIENT);
+}
 
 fs::path install_standin_client(const fs::path& dir, const std::string& name) {
     fs::create_directories(dir);
