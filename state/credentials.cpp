@@ -9,7 +9,7 @@ std::string server_credential_user(std::string_view addr) {
 std::string read_password(platform::CredentialStore& store, std::string_view user) {
     try {
         return store.read(std::string(CREDENTIAL_SERVICE), std::string(user)).value_or("");
-    } catch (const std::exception&) {
+    } catch (...) {
         // A store that cannot answer is treated like an absent entry.
         return "";
     }
