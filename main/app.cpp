@@ -242,6 +242,8 @@ void App::_build_ui() {
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Server names and error texts are shown as they are, never read as markup.
+    status_label->setTextFormat(Qt::PlainText);
     status_label->setAccessibleDescription(QStringLiteral("Строка состояния"));
     status_var.observe([this] {
         status_label->setText(status_var.get());
@@ -372,6 +374,8 @@ void App::_build_ui() {
     search_entry = new QLineEdit(toolbar);
     search_entry->setObjectName(QStringLiteral("search_entry"));
     search_entry->setAccessibleName(QStringLiteral("Поиск"));
+    // Its natural width: 26 average characters (it stretches beyond that).
+    search_entry->setMinimumWidth(search_entry->fontMetrics().averageCharWidth() * 26);
     search_label->setBuddy(search_entry);
     bind(search_entry, search_var, context_.get());
     auto* color_label = make_label(toolbar, QStringLiteral("Цвет"), "Card.TLabel");
@@ -527,7 +531,8 @@ std::vector<App::SelectionKey> App::selection_keys() const {
     }
     std::set<std::size_t> selected;
     for (const QModelIndex& index : tree->selectionModel()->selectedRows()) {
-        if (auto server = list_model->server_index(index.row())) {
+        if (auto server = list_model->server_index(index.row());
+            server && *server < servers.size()) {
             selected.insert(*server);
         }
     }
@@ -555,8 +560,18 @@ std::vector<App::SelectionKey> App::selection_keys() const {
 
 void App::refresh_list() {
     // 1. What is selected now.
-    const std::vector<SelectionKey> remembered = selection_keys();
+    rebuild_rows(selection_keys());
+}
 
+void App::set_servers(std::vector<iiko_core::ServerRecord> fresh) {
+    // The rows index the list they were built from: what they select must be read
+    // before that list goes, or it would name whichever server took its place.
+    std::vector<SelectionKey> remembered = selection_keys();
+    servers = std::move(fresh);
+    rebuild_rows(remembered);
+}
+
+void App::rebuild_rows(const std::vector<SelectionKey>& remembered) {
     // 2-6. Rebuild the rows; none shown gives the placeholder row.
     list_model->set_rows(filter_servers(servers, server_colors, u8(search_var.get()),
                                         u8(color_filter_var.get()), fold_cache_.get()));
@@ -621,12 +636,14 @@ void App::schedule_on_select() {
     }
     select_pending_ = true;
     QMetaObject::invokeMethod(
-        context_.get(),
-        [this] {
-            select_pending_ = false;
-            on_select();
-        },
-        Qt::QueuedConnection);
+        context_.get(), [this] { flush_pending_select(); }, Qt::QueuedConnection);
+}
+
+void App::flush_pending_select() {
+    if (select_pending_) {
+        select_pending_ = false;
+        on_select();
+    }
 }
 
 void App::on_select() {

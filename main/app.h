@@ -93,6 +93,10 @@ public:
     iiko_core::LogCallback log_callback();
 
     void refresh_list();
+    // Replaces `servers` with a list read anew (after an add or a delete) and rebuilds
+    // the rows; the servers selected before stay selected while they are listed and
+    // shown. Every replacement of `servers` after start-up goes through here.
+    void set_servers(std::vector<iiko_core::ServerRecord> fresh);
     void on_select();
     // The addresses of the selected server rows, top to bottom; one per selected row.
     std::vector<std::string> _selected_addrs() const;
@@ -174,7 +178,10 @@ public:
 private:
     struct SelectionKey;
     std::vector<SelectionKey> selection_keys() const;
+    void rebuild_rows(const std::vector<SelectionKey>& remembered);
     void schedule_on_select();
+    // Runs a selection report still waiting on the event loop now.
+    void flush_pending_select();
     void report_servers_load_error();
 
     std::unique_ptr<platform::CredentialStore> credentials_;

@@ -140,10 +140,9 @@ private slots:
         app.search_var.set(QStringLiteral("альф"));
         QCOMPARE(window.row_names(), QStringList{"Альфа"});
         // Read again after an add or a delete: new records in the same places.
-        app.servers = {{"Бета", "beta.example", "443", "https", ""},
-                       {"Гамма", "gamma.example", "443", "https", ""},
-                       {"Альфа-2", "alpha2.example", "443", "https", ""}};
-        app.refresh_list();
+        app.set_servers({{"Бета", "beta.example", "443", "https", ""},
+                         {"Гамма", "gamma.example", "443", "https", ""},
+                         {"Альфа-2", "alpha2.example", "443", "https", ""}});
         QCOMPARE(window.row_names(), QStringList{"Альфа-2"});
         app.search_var.set(QStringLiteral("БЕТ"));
         QCOMPARE(window.row_names(), QStringList{"Бета"});
@@ -255,6 +254,36 @@ private slots:
         Window::settle();
         QCOMPARE(window.row_names(), names_of(SEARCH_SERVERS, {0, 1, 2, 3, 4}));
         QCOMPARE(app._selected_addrs(), std::vector<std::string>{"yolka.iiko.example"});
+    }
+
+    void a_server_list_read_anew_keeps_the_selection_by_server_not_by_place() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"A", "a.example"}, {"B", "b.example"}, {"C", "c.example"}});
+        Window window;
+        orvinta::App& app = window.app();
+        auto record = [](const char* name, const char* addr) {
+            return iiko_core::ServerRecord{name, addr, "443", "https", ""};
+        };
+
+        // B deleted: the server that moves into its place is not selected.
+        window.select_rows({1});
+        app.set_servers({record("A", "a.example"), record("C", "c.example")});
+        Window::settle();
+        QVERIFY(app._selected_addrs().empty());
+        QCOMPARE(app.status_var.get(), QStringLiteral("Выбран сервер: B"));
+
+        // The last row selected and the list shortened under it.
+        window.select_rows({1});
+        app.set_servers({record("A", "a.example")});
+        Window::settle();
+        QVERIFY(app._selected_addrs().empty());
+
+        // A server still listed stays selected wherever it now stands.
+        window.select_rows({0});
+        app.set_servers({record("Z", "z.example"), record("A", "a.example")});
+        Window::settle();
+        QCOMPARE(app._selected_addrs(), std::vector<std::string>{"a.example"});
+        QCOMPARE(app.status_var.get(), QStringLiteral("Выбран сервер: A"));
     }
 
     void a_rebuild_shows_the_selection_again_after_other_messages() {
