@@ -170,6 +170,9 @@ void App::run_login() {
     if (_login_running) {
         return;
     }
+    // A selection change still waiting to be reported (Enter pressed right after an
+    // arrow key) is handled first, so the fields hold the selected server's own values.
+    flush_pending_select();
     const QString exe = iiko_exe_var.get();
 
     const std::vector<std::string> addrs = _selected_addrs();

@@ -389,6 +389,39 @@ private slots:
         QCOMPARE(run.last(), QStringLiteral("Авторизация запущена для сервера «Первый»"));
     }
 
+    void enter_right_after_an_arrow_key_signs_in_with_the_new_servers_own_credentials() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Первый", "one.example"}, {"Второй", "two.example"}});
+        StandinClient client(sandbox);
+        sandbox.write_settings(
+            {{"iiko_exe", client.exe().string()},
+             {"login_mode", "individual"},
+             {"server_logins",
+              {{"one.example", {{"login", "la"}}}, {"two.example", {{"login", "lb"}}}}}});
+        auto store = std::make_unique<platform::MemoryCredentialStore>();
+        store->write("orvinta", "server:one.example", "pa");
+        store->write("orvinta", "server:two.example", "pb");
+        Window window(true, std::move(store));
+        orvinta::App& app = window.app();
+        window.select_rows({0});
+        QCOMPARE(app.login_var.get(), QStringLiteral("la"));
+
+        // Both keys arrive before the selection report has run.
+        app.tree->setFocus();
+        QTest::keyClick(app.tree, Qt::Key_Down);
+        QTest::keyClick(app.tree, Qt::Key_Return);
+        QVERIFY(gui_test::wait_for_login_end(app));
+
+        const auto args = client.recorded();
+        QCOMPARE(args.size(), std::size_t(3));
+        QCOMPARE(args[2], std::string("/password=pb"));
+        QCOMPARE(app.server_logins["two.example"]["login"], std::string("lb"));
+        QCOMPARE(window.store().read("orvinta", "server:two.example").value_or(""),
+                 std::string("pb"));
+        QCOMPARE(gui_test::messages_from(app, CONNECTING).last(),
+                 QStringLiteral("Авторизация запущена для сервера «Второй»"));
+    }
+
     void a_request_during_a_run_starts_nothing() {
         Sandbox sandbox;
         sandbox.write_profile({{"Один", "one.example"}, {"Два", "two.example"}});
