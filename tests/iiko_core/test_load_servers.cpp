@@ -8,6 +8,7 @@
 #include "iiko_core/servers.h"
 #include "platform/error.h"
 #include "sandbox.h"
+#include "utf8.h"
 
 using namespace iiko_core;
 
@@ -26,20 +27,7 @@ protected:
     test_support::TempDir appdata_;
 };
 
-std::string utf8(char32_t cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
+using test_support::utf8;
 
 // UTF-8 (BMP only) to UTF-16 bytes.
 std::string utf16(const std::string& in, bool big_endian) {

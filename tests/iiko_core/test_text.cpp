@@ -9,6 +9,7 @@
 #include "iiko_core/text.h"
 #include "platform/error.h"
 #include "sandbox.h"
+#include "utf8.h"
 
 using namespace iiko_core;
 using test_support::read_bytes;
@@ -17,26 +18,7 @@ using test_support::write_bytes;
 
 namespace {
 
-// UTF-8 for one code point.
-std::string utf8(char32_t cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
+using test_support::utf8;
 
 const std::string BOM = "\xEF\xBB\xBF";
 
