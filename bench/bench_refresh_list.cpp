@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "iiko_core/paths.h"
-#include "main/app.h"
+#include "gui/app.h"
 #include "platform/credentials.h"
 #include "state/settings.h"
 

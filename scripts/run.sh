@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target orvinta orvinta_standin_client
-exec ./build/main/orvinta "$@"
+exec ./build/app/orvinta "$@"

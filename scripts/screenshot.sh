@@ -40,5 +40,5 @@ env -u APPDATA -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
         kill "$pid"
         echo "the window did not appear" >&2
         exit 1
-    ' _ "$PWD/$build/main/orvinta" "$abs_out" "$sandbox"
+    ' _ "$PWD/$build/app/orvinta" "$abs_out" "$sandbox"
 echo "Saved $out"

@@ -9,7 +9,7 @@
 
 #include "iiko_core/paths.h"
 #include "iiko_core/text.h"
-#include "main/server_list_model.h"
+#include "gui/server_list_model.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,8 @@
 #include <QtTest>
 
 #include "iiko_core/server_record.h"
-#include "main/app.h"
-#include "main/prompter.h"
+#include "gui/app.h"
+#include "gui/prompter.h"
 #include "platform/credentials.h"
 #include "state/settings.h"
 

@@ -13,7 +13,7 @@
 #include <QtTest>
 
 #include "gui_fixture.h"
-#include "main/app.h"
+#include "gui/app.h"
 
 namespace gui_test {
 

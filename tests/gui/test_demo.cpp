@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "iiko_core/servers.h"
-#include "main/demo.h"
+#include "app/demo.h"
 #include "sandbox.h"
 
 namespace fs = std::filesystem;

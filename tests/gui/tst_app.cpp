@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "gui_fixture.h"
-#include "main/ui_common.h"
+#include "gui/window_support.h"
 
 using gui_test::Sandbox;
 using gui_test::Window;

@@ -11,10 +11,10 @@
 #include <QTreeView>
 
 #include "gui_fixture.h"
-#include "main/colors.h"
-#include "main/server_list_model.h"
-#include "main/style.h"
-#include "main/ui_common.h"
+#include "gui/colors.h"
+#include "gui/server_list_model.h"
+#include "gui/style.h"
+#include "gui/window_support.h"
 
 using gui_test::Sandbox;
 using gui_test::Window;

@@ -6,8 +6,8 @@
 #include <QTreeView>
 
 #include "gui_fixture.h"
-#include "main/colors.h"
-#include "main/server_list_model.h"
+#include "gui/colors.h"
+#include "gui/server_list_model.h"
 
 using gui_test::Sandbox;
 using gui_test::Window;

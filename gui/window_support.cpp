@@ -1,4 +1,4 @@
-#include "main/ui_common.h"
+#include "gui/window_support.h"
 
 #include <algorithm>
 

@@ -9,10 +9,10 @@
 #include <QWidget>
 
 #include "iiko_core/paths.h"
-#include "main/app.h"
-#include "main/demo.h"
-#include "main/prompter.h"
-#include "main/ui_common.h"
+#include "gui/app.h"
+#include "app/demo.h"
+#include "gui/prompter.h"
+#include "gui/window_support.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
 #include "state/settings.h"

@@ -1,4 +1,4 @@
-#include "main/demo.h"
+#include "app/demo.h"
 
 #include <system_error>
 

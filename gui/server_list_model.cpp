@@ -1,4 +1,4 @@
-#include "main/server_list_model.h"
+#include "gui/server_list_model.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 
-#include "main/colors.h"
-#include "main/ui_common.h"
+#include "gui/colors.h"
+#include "gui/window_support.h"
 
 namespace orvinta {
 

@@ -1,9 +1,9 @@
-#include "main/server_filter.h"
+#include "gui/server_filter.h"
 
 #include <optional>
 
 #include "iiko_core/text.h"
-#include "main/colors.h"
+#include "gui/colors.h"
 
 namespace orvinta {
 

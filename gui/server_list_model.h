@@ -13,7 +13,7 @@
 #include <QTreeView>
 
 #include "iiko_core/server_record.h"
-#include "main/server_filter.h"
+#include "gui/server_filter.h"
 
 namespace orvinta {
 

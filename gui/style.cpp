@@ -1,11 +1,11 @@
-#include "main/style.h"
+#include "gui/style.h"
 
 #include <QAbstractItemView>
 #include <QProxyStyle>
 #include <QStringList>
 #include <QStyleFactory>
 
-#include "main/ui_common.h"
+#include "gui/window_support.h"
 
 namespace orvinta {
 

@@ -1,4 +1,4 @@
-#include "main/colors.h"
+#include "gui/colors.h"
 
 namespace orvinta {
 

@@ -1,4 +1,4 @@
-#include "main/app.h"
+#include "gui/app.h"
 
 #include <algorithm>
 #include <set>
@@ -28,11 +28,11 @@
 
 #include "iiko_core/paths.h"
 #include "iiko_core/servers.h"
-#include "main/colors.h"
-#include "main/server_filter.h"
-#include "main/server_list_model.h"
-#include "main/style.h"
-#include "main/ui_common.h"
+#include "gui/colors.h"
+#include "gui/server_filter.h"
+#include "gui/server_list_model.h"
+#include "gui/style.h"
+#include "gui/window_support.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
 #include "state/credentials.h"

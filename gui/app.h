@@ -15,8 +15,8 @@
 
 #include "iiko_core/log.h"
 #include "iiko_core/server_record.h"
-#include "main/observable.h"
-#include "main/prompter.h"
+#include "gui/observable.h"
+#include "gui/prompter.h"
 #include "state/settings.h"
 
 class QComboBox;
