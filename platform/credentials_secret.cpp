@@ -4,7 +4,9 @@
 // Each entry is an item with the attributes `service` and `user`, so that
 //   secret-tool lookup service orvinta user default
 // finds what the program stored. The secret is the UTF-8 text, content type
-// text/plain.
+// text/plain. An entry is addressed by those two attributes and nothing else: items
+// another tool stored with them (secret-tool, to seed a machine) are found as well,
+// whatever schema they carry; the program's own are written with its schema.
 //
 // Nothing here may wait on a prompt nobody can see: the program never asks the
 // service to unlock anything (a locked keyring is reported as such), and every call
@@ -27,16 +29,26 @@ namespace {
 constexpr std::chrono::milliseconds DEFAULT_CALL_TIMEOUT{5000};
 const char* const STORE_NAME = "the Secret Service (system keyring)";
 
+SecretSchema make_schema(SecretSchemaFlags flags) {
+    SecretSchema v{};
+    v.name = "org.orvinta.Credential";
+    v.flags = flags;
+    v.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    v.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    v.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return v;
+}
+
+// The schema new items are stored with.
 const SecretSchema* schema() {
-    static const SecretSchema s = [] {
-        SecretSchema v{};
-        v.name = "org.orvinta.Credential";
-        v.flags = SECRET_SCHEMA_NONE;
-        v.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        v.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        v.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return v;
-    }();
+    static const SecretSchema s = make_schema(SECRET_SCHEMA_NONE);
+    return &s;
+}
+
+// The same attributes for searches, without matching the schema's name, so an item
+// stored by another tool under the same service and user is found too.
+const SecretSchema* lookup_schema() {
+    static const SecretSchema s = make_schema(SECRET_SCHEMA_DONT_MATCH_NAME);
     return &s;
 }
 
@@ -175,7 +187,7 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
     if (load_secrets) {
         flags |= SECRET_SEARCH_LOAD_SECRETS;
     }
-    GList* items = secret_service_search_sync(service, schema(), attrs.table,
+    GList* items = secret_service_search_sync(service, lookup_schema(), attrs.table,
                                               static_cast<SecretSearchFlags>(flags),
                                               deadline.cancellable(), &err.e);
     if (!items && err.e) {
@@ -263,7 +275,25 @@ public:
         if (!item) {
             deadline.fail("storing the password", err.e);
         }
-        g_object_unref(item);
+        GRef<SecretItem> stored(item);
+        // Replacing covers only items of the program's own schema. One stored under the
+        // same service and user by another tool would still be there and might be read
+        // instead: the entry is one, so those go.
+        GList* others = search(svc.p, attrs, deadline, false);
+        const char* stored_path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(stored.p));
+        for (GList* l = others; l; l = l->next) {
+            auto* other = static_cast<SecretItem*>(l->data);
+            if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(other)), stored_path) == 0 ||
+                secret_item_get_locked(other)) {
+                continue;
+            }
+            GErrorHolder gone;
+            if (!secret_item_delete_sync(other, deadline.cancellable(), &gone.e)) {
+                free_items(others);
+                deadline.fail("replacing the password", gone.e);
+            }
+        }
+        free_items(others);
     }
 
     void remove(const std::string& service, const std::string& user) noexcept override {

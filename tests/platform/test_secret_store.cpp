@@ -109,6 +109,25 @@ TEST(SecretStore, SecretToolFindsWhatTheProgramStored) {
     EXPECT_EQ(secret_tool_lookup("server:resto.iiko.it"), "p'q");
 }
 
+// `secret-tool store` gives its items a schema of its own; an entry is addressed by the
+// service and the user alone, so the program reads it, replaces it and removes it.
+TEST(SecretStore, EntriesStoredByAnotherToolAreTheSameEntries) {
+    auto store = platform::make_system_credential_store();
+    for (const std::string user : {"seeded", "seeded-too"}) {
+        output_of("printf %s 'пароль админа' | secret-tool store --label=orvinta service " +
+                  SERVICE + " user " + user);
+        ASSERT_EQ(items_for(user), 1) << user;
+        EXPECT_EQ(store->read(SERVICE, user), "пароль админа") << user;
+    }
+    store->write(SERVICE, "seeded", "new");
+    EXPECT_EQ(items_for("seeded"), 1);  // one entry, now the program's
+    EXPECT_EQ(store->read(SERVICE, "seeded"), "new");
+    EXPECT_EQ(secret_tool_lookup("seeded"), "new");
+    store->remove(SERVICE, "seeded-too");
+    EXPECT_EQ(items_for("seeded-too"), 0);
+    EXPECT_EQ(store->read(SERVICE, "seeded-too"), std::nullopt);
+}
+
 // Locks the default keyring the way a screen lock or a timeout would.
 void lock_default_keyring() {
     GError* error = nullptr;
