@@ -9,6 +9,7 @@
 #include <wincred.h>
 
 #include "platform/credentials.h"
+#include "platform/secret.h"
 #include "platform/win_text.h"
 
 namespace platform {
@@ -30,16 +31,6 @@ std::wstring target_name(const std::string& service, const std::string& user) {
                 static_cast<int>(err));
 }
 
-// Clears a copy of a password before its memory is given back.
-struct WipeOnExit {
-    std::wstring& text;
-    ~WipeOnExit() {
-        if (!text.empty()) {
-            SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
-        }
-    }
-};
-
 class CredentialManagerStore : public CredentialStore {
 public:
     std::optional<std::string> read(const std::string& service, const std::string& user) override {
@@ -53,11 +44,14 @@ public:
             fail("reading the password", err);
         }
         std::wstring secret;
-        WipeOnExit wipe{secret};
+        const WipeOnExit wipe(secret);
         const DWORD size = cred->CredentialBlobSize;
         bool odd = size % 2 != 0;
         if (!odd && size > 0) {
             secret.assign(reinterpret_cast<const wchar_t*>(cred->CredentialBlob), size / 2);
+        }
+        if (size > 0) {
+            SecureZeroMemory(cred->CredentialBlob, size);
         }
         CredFree(cred);
         if (odd) {
@@ -73,7 +67,7 @@ public:
     void write(const std::string& service, const std::string& user,
                const std::string& secret) override {
         std::wstring wide;
-        WipeOnExit wipe{wide};
+        const WipeOnExit wipe(wide);
         try {
             wide = win::to_wide(secret, true);
         } catch (const Error&) {

@@ -5,15 +5,23 @@
 
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/secret.h"
 #include "platform/win_text.h"
 
 namespace platform {
 namespace {
 
-// CreateProcessW may write into the command line, so it gets a buffer of its own.
+// CreateProcessW may write into the command line, so it gets a buffer of its own. The
+// line may carry a password: the copies made here are wiped, and so must the caller
+// wipe the buffer once the process has started.
 std::vector<wchar_t> command_line_buffer(const std::vector<std::string>& args) {
-    const std::wstring line = win::to_wide(join_command_line(args));
-    std::vector<wchar_t> buffer(line.begin(), line.end());
+    std::string joined = join_command_line(args);
+    const WipeOnExit wipe_joined(joined);
+    std::wstring line = win::to_wide(joined);
+    const WipeOnExit wipe_line(line);
+    std::vector<wchar_t> buffer;
+    buffer.reserve(line.size() + 1);
+    buffer.assign(line.begin(), line.end());
     buffer.push_back(L'\0');
     return buffer;
 }
@@ -33,6 +41,7 @@ void spawn_detached(const std::vector<std::string>& args) {
     // the command line, quoted by the runtime's rules, is what it sees as argv.
     const std::wstring program = win::to_wide(args[0]);
     auto line = command_line_buffer(args);
+    const WipeOnExit wipe_line(line);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
