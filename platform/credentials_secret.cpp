@@ -27,7 +27,7 @@ namespace platform {
 namespace {
 
 constexpr std::chrono::milliseconds DEFAULT_CALL_TIMEOUT{5000};
-const char* const STORE_NAME = "the Secret Service (system keyring)";
+const char* const STORE_NAME = "системное хранилище паролей (Secret Service)";
 
 SecretSchema make_schema(SecretSchemaFlags flags) {
     SecretSchema v{};
@@ -116,11 +116,11 @@ public:
             expired = expired_;
         }
         if (expired) {
-            throw Error(std::string(STORE_NAME) + " did not answer within " +
-                        std::to_string(limit_.count()) + " ms while " + doing);
+            throw Error(std::string(STORE_NAME) + " не ответило за " +
+                        std::to_string(limit_.count()) + " мс: " + doing);
         }
-        throw Error(std::string(STORE_NAME) + ": " + doing +
-                    " failed: " + (error && error->message ? error->message : "unknown error"));
+        throw Error(std::string(STORE_NAME) + ": " + doing + " — ошибка: " +
+                    (error && error->message ? error->message : "неизвестная ошибка"));
     }
 
 private:
@@ -147,8 +147,7 @@ void require_session_bus() {
         return;
     }
     throw Error(std::string(STORE_NAME) +
-                " is not reachable: there is no D-Bus session (DBUS_SESSION_BUS_ADDRESS is "
-                "not set)");
+                " недоступно: нет сеанса D-Bus (переменная DBUS_SESSION_BUS_ADDRESS не задана)");
 }
 
 GHashTable* attributes_for(const std::string& service, const std::string& user) {
@@ -174,7 +173,7 @@ SecretService* connect(Deadline& deadline) {
     SecretService* service =
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &err.e);
     if (!service) {
-        deadline.fail("connecting", err.e);
+        deadline.fail("подключение", err.e);
     }
     return service;
 }
@@ -191,7 +190,7 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
                                               static_cast<SecretSearchFlags>(flags),
                                               deadline.cancellable(), &err.e);
     if (!items && err.e) {
-        deadline.fail("searching", err.e);
+        deadline.fail("поиск записи", err.e);
     }
     return items;
 }
@@ -207,7 +206,7 @@ SecretCollection* default_collection(SecretService* service, Deadline& deadline)
     SecretCollection* collection = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(), &err.e);
     if (!collection && err.e) {
-        deadline.fail("opening the default keyring", err.e);
+        deadline.fail("открытие связки ключей по умолчанию", err.e);
     }
     return collection;
 }
@@ -245,8 +244,7 @@ public:
         // A locked keyring may hide its items from a search altogether, so "not found"
         // is only trusted when the keyring the program writes to is open.
         if (!result && (unreadable || default_collection_locked(svc.p, deadline))) {
-            throw Error(std::string(STORE_NAME) +
-                        ": the keyring that holds the passwords is locked");
+            throw Error(std::string(STORE_NAME) + ": связка ключей с паролями заблокирована");
         }
         return result;
     }
@@ -257,11 +255,12 @@ public:
         GRef<SecretService> svc(connect(deadline));
         GRef<SecretCollection> collection(default_collection(svc.p, deadline));
         if (!collection.p) {
-            throw Error(std::string(STORE_NAME) + " has no default keyring to store passwords in");
+            throw Error(std::string(STORE_NAME) +
+                        ": нет связки ключей по умолчанию для хранения паролей");
         }
         // Unlocking would show a password prompt; a locked keyring is reported instead.
         if (secret_collection_get_locked(collection.p)) {
-            throw Error(std::string(STORE_NAME) + ": the default keyring is locked");
+            throw Error(std::string(STORE_NAME) + ": связка ключей по умолчанию заблокирована");
         }
         GErrorHolder err;
         Attributes attrs(service, user);
@@ -273,7 +272,7 @@ public:
                                     SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &err.e);
         secret_value_unref(value);
         if (!item) {
-            deadline.fail("storing the password", err.e);
+            deadline.fail("сохранение пароля", err.e);
         }
         GRef<SecretItem> stored(item);
         // Replacing covers only items of the program's own schema. One stored under the
@@ -290,7 +289,7 @@ public:
             GErrorHolder gone;
             if (!secret_item_delete_sync(other, deadline.cancellable(), &gone.e)) {
                 free_items(others);
-                deadline.fail("replacing the password", gone.e);
+                deadline.fail("замена пароля", gone.e);
             }
         }
         free_items(others);

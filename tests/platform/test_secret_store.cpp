@@ -152,12 +152,14 @@ TEST(DISABLED_LockedKeyring, CallsFailAtOnceInsteadOfPrompting) {
     lock_default_keyring();
 
     // "locked", not a timeout: nothing asked for the keyring's password.
-    EXPECT_NE(error_of([&] { store->read(SERVICE, "default"); }).find("locked"), std::string::npos);
-    EXPECT_NE(error_of([&] { store->write(SERVICE, "default", "x"); }).find("locked"),
+    EXPECT_NE(error_of([&] { store->read(SERVICE, "default"); }).find("заблокирована"),
+              std::string::npos);
+    EXPECT_NE(error_of([&] { store->write(SERVICE, "default", "x"); }).find("заблокирована"),
               std::string::npos);
     store->remove(SERVICE, "default");  // ignored
     // A locked keyring may hide what it holds: "absent" would be a guess.
-    EXPECT_NE(error_of([&] { store->read(SERVICE, "nobody"); }).find("locked"), std::string::npos);
+    EXPECT_NE(error_of([&] { store->read(SERVICE, "nobody"); }).find("заблокирована"),
+              std::string::npos);
 }
 
 class ScopedUnset {
@@ -198,7 +200,7 @@ TEST(DISABLED_UnreachableStore, NoSecretServiceOnTheBusIsAnErrorNotAWait) {
     for (const std::string& msg : {error_of([&] { store->read(SERVICE, "default"); }),
                                    error_of([&] { store->write(SERVICE, "default", "x"); })}) {
         EXPECT_NE(msg, "");
-        EXPECT_EQ(msg.find("did not answer"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find("не ответило"), std::string::npos) << msg;
     }
     store->remove(SERVICE, "default");
 }
@@ -234,7 +236,7 @@ TEST(DISABLED_UnreachableStore, AServiceThatNeverAnswersIsCutOffByTheDeadline) {
     auto store = platform::make_system_credential_store(std::chrono::milliseconds(300));
     for (const std::string& msg : {error_of([&] { store->read(SERVICE, "default"); }),
                                    error_of([&] { store->write(SERVICE, "default", "x"); })}) {
-        EXPECT_NE(msg.find("did not answer within 300 ms"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("не ответило за 300 мс"), std::string::npos) << msg;
     }
     store->remove(SERVICE, "default");  // also bounded, and silent
     g_dbus_connection_close_sync(hanging, nullptr, nullptr);
