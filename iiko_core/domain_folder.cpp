@@ -17,15 +17,15 @@ void remove_domain_folder(const std::string& domain, const LogCallback& out) {
     if (domain.empty()) {
         return;
     }
-    if (!is_usable_domain(domain)) {
-        out("⚠ Папка домена '" + domain + "' не удалена: домен не может быть именем папки профиля");
-        return;
-    }
     // On Windows "default", "DEFAULT" and "Default " all name the folder of the Default
     // profile, which holds the whole server list and its backup.
     if (names_default_profile_folder(domain)) {
         out("⚠ Папка домена '" + domain +
             "' не удалена: это папка профиля Default со списком серверов");
+        return;
+    }
+    if (!is_usable_domain(domain)) {
+        out("⚠ Папка домена '" + domain + "' не удалена: домен не может быть именем папки профиля");
         return;
     }
     const fs::path dir = domain_dir(domain);

@@ -88,9 +88,11 @@ bool is_usable_domain(std::string_view domain) {
     if (domain.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
         return false;
     }
-    // Windows drops trailing dots and spaces from a folder name, so a name made only of
-    // them ("  ", "...") would also name RMS_DIR or its parent.
-    if (domain.find_first_not_of(". ") == std::string_view::npos) {
+    // Windows drops trailing dots and spaces from the last name of a path but keeps them
+    // in the names before it, so "shop " would be removed as "shop" yet created as
+    // something else, and a name made only of them ("  ", "...") would name RMS_DIR or
+    // its parent.
+    if (domain.back() == ' ' || domain.back() == '.') {
         return false;
     }
     return !is_windows_device_name(domain);

@@ -248,8 +248,8 @@ TEST_F(Login, DefaultDomainSignsInWithTheDefaultProfileItself) {
 
 TEST_F(Login, UnusableDomainIsReportedAndNothingIsWrittenOrStarted) {
     box_.write_default();
-    for (const std::string addr :
-         {"a/b.example", "..\\x", ":c", ".example", "CON.example", "nul .x", "Lpt1.x"}) {
+    for (const std::string addr : {"a/b.example", "..\\x", ":c", ".example", "CON.example",
+                                   "nul .x", "Lpt1.x", "shop .example", "Default .example"}) {
         SCOPED_TRACE(addr);
         LogLines log;
         EXPECT_THROW(do_login(exe(), "ivan", "pw", {"Bad", addr, "", "", ""}, log.callback()),

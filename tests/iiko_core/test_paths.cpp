@@ -93,13 +93,16 @@ TEST(Domains, UsableOnlyAsPlainSingleFolderName) {
         // that only begin like one are folders.
         {"CON", false},
         {"nul", false},
-        {"Aux ", false},
+        {"aUx", false},
         {"prn", false},
         {"COM1", false},
         {"com0", false},
         {"LPT9", false},
         {"LPT\u00B9", false},
         {"com\u00B3", false},
+        {"shop ", false},  // Windows would drop the space from a last name only
+        {"Default ", false},
+        {" shop", true},
         {"CONSOLE", true},
         {"COM10", true},
         {"LPT", true},

@@ -30,8 +30,9 @@ TEST(WindowsDomainFolder, TheDefaultProfileStaysWhateverSpellingNamesIt) {
          {"Default.example", "default.example", "DEFAULT.x", "Default .example", "Default..x"}) {
         SCOPED_TRACE(addr);
         const std::string domain = iiko_core::domain_from_addr(addr);
-        // The system itself takes these names for the Default profile's folder.
-        ASSERT_TRUE(platform::is_file(iiko_core::domain_config_path(domain)));
+        // The system itself takes these names, as the last name of a path, for the
+        // Default profile's folder.
+        ASSERT_TRUE(platform::is_dir(iiko_core::domain_dir(domain)));
         Lines log;
         iiko_core::remove_domain_folder(domain, log.callback());
         EXPECT_EQ(log.lines, std::vector<std::string>{
