@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "iiko_core/domain_folder.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
 #include "iiko_core/servers.h"
@@ -51,35 +52,6 @@ Removal cut_from_default_locked(const std::string& addr) {
     }
     write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
     return Removal::Cut;
-}
-
-// Removes the domain folder of a removed server and logs what became of it.
-void remove_domain_folder(const std::string& domain, const LogCallback& out) {
-    if (domain.empty()) {
-        return;
-    }
-    if (!is_usable_domain(domain)) {
-        out("⚠ Папка домена '" + domain + "' не удалена: домен не может быть именем папки профиля");
-        return;
-    }
-    const fs::path dir = domain_dir(domain);
-    std::optional<std::string> failure;
-    {
-        const auto lock = lock_profiles();
-        if (!platform::is_dir(dir)) {
-            return;
-        }
-        try {
-            platform::remove_tree(dir);
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
-    if (failure) {
-        out("⚠ Не удалось удалить папку " + shown(dir) + ": " + *failure);
-    } else {
-        out("🗑 Удалена папка домена: " + shown(dir));
-    }
 }
 
 }  // namespace

@@ -5,4 +5,5 @@ target_sources(iiko_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/profile_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/login.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/domain_folder.cpp
 )

@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/secret.h"
 
 namespace fs = std::filesystem;
 
@@ -71,17 +72,19 @@ std::string unusable_domain_text(const std::string& domain) {
     return "домен '" + domain + "' не может быть именем папки профиля";
 }
 
+constexpr std::string_view PASSWORD_SWITCH = "/password=";
+
 // Starts the client. Should a start failure ever quote the command line, the password
 // is masked before the error goes on to be logged.
-void start_client(const std::vector<std::string>& args, const std::string& password) {
+void start_client(const std::vector<std::string>& args, const std::string& password_arg) {
     try {
         platform::spawn_detached(args);
     } catch (const platform::Error& e) {
-        const std::string secret = "/password=" + password;
         std::string text = e.what();
-        for (std::size_t at = text.find(secret); at != std::string::npos;
-             at = text.find(secret, at)) {
-            text.replace(at, secret.size(), "/password=***");
+        const platform::WipeOnExit wipe_text(text);
+        for (std::size_t at = text.find(password_arg); at != std::string::npos;
+             at = text.find(password_arg, at)) {
+            text.replace(at, password_arg.size(), std::string(PASSWORD_SWITCH) + "***");
         }
         throw platform::Error(text, e.code());
     }
@@ -140,7 +143,7 @@ void close_all_backoffice(const LogCallback& log) noexcept {
     }
 }
 
-void do_login(const std::string& exe, const std::string& login, const std::string& password,
+void do_login(const std::string& exe, const std::string& login, std::string_view password,
               const ServerRecord& server, const LogCallback& log, bool close_existing) {
     const LogCallback out = log_or_stdout(log);
     out("Сервер: " + server.name + " (" + server.addr + ")");
@@ -171,10 +174,17 @@ void do_login(const std::string& exe, const std::string& login, const std::strin
         out("Оставляю уже открытые окна BackOffice без изменений");
     }
 
-    const std::vector<std::string> args{exe, "/AdditionalTmpFolder=" + domain,
-                                        "/password=" + password};
+    // The password argument is built in a buffer of its final size, so no copy of it
+    // is left behind by growing, and every argument is wiped once the start is over.
+    std::vector<std::string> args;
+    args.reserve(3);
+    args.push_back(exe);
+    args.push_back("/AdditionalTmpFolder=" + domain);
+    args.emplace_back().reserve(PASSWORD_SWITCH.size() + password.size());
+    args.back().append(PASSWORD_SWITCH).append(password);
+    const platform::WipeArgsOnExit wipe_args(args);
     out("Запуск: " + exe + " /AdditionalTmpFolder=" + domain + " /password=***");
-    start_client(args, password);
+    start_client(args, args.back());
     out("✅ Готово. iiko запускается на сервере: " + server.name);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "iiko_core/log.h"
@@ -53,7 +54,9 @@ void close_all_backoffice(const LogCallback& log = {}) noexcept;
 // comes before the start. A server whose domain cannot name a profile folder gets a
 // "❌ …" line, an UnusableDomainError and no client, since a client started without its
 // prepared profile would sign in to the wrong place.
-void do_login(const std::string& exe, const std::string& login, const std::string& password,
+// Every copy of the password made here (the "/password=" argument, the command line)
+// is wiped once the client has started or failed to start; the caller's is its own.
+void do_login(const std::string& exe, const std::string& login, std::string_view password,
               const ServerRecord& server, const LogCallback& log = {}, bool close_existing = false);
 
 }  // namespace iiko_core

@@ -22,6 +22,49 @@ const fs::path& rms_dir_checked() {
     return RMS_DIR;
 }
 
+// The name as Windows resolves it in a path: trailing dots and spaces dropped.
+std::string_view windows_folder_name(std::string_view name) {
+    const std::size_t last = name.find_last_not_of(". ");
+    return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
+}
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view upper) {
+    if (a.size() != upper.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_upper(a[i]) != upper[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The names Windows reserves for devices, in every folder.
+bool is_windows_device_name(std::string_view domain) {
+    const std::string_view name = windows_folder_name(domain);
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (equals_ignoring_ascii_case(name, device)) {
+            return true;
+        }
+    }
+    for (std::string_view port : {"COM", "LPT"}) {
+        if (name.size() < 4 || !equals_ignoring_ascii_case(name.substr(0, 3), port)) {
+            continue;
+        }
+        const std::string_view number = name.substr(3);
+        if ((number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\u00B9" ||
+            number == "\u00B2" || number == "\u00B3") {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void set_appdata(const fs::path& appdata) {
@@ -45,12 +88,18 @@ bool is_usable_domain(std::string_view domain) {
     if (domain.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
         return false;
     }
-    // Windows drops trailing dots and spaces from a folder name, so a name made only of
-    // them ("  ", "...") would also name RMS_DIR or its parent.
-    if (domain.find_first_not_of(". ") == std::string_view::npos) {
+    // Windows drops trailing dots and spaces from the last name of a path but keeps them
+    // in the names before it, so "shop " would be removed as "shop" yet created as
+    // something else, and a name made only of them ("  ", "...") would name RMS_DIR or
+    // its parent.
+    if (domain.back() == ' ' || domain.back() == '.') {
         return false;
     }
-    return true;
+    return !is_windows_device_name(domain);
+}
+
+bool names_default_profile_folder(std::string_view domain) {
+    return equals_ignoring_ascii_case(windows_folder_name(domain), "DEFAULT");
 }
 
 fs::path domain_dir(std::string_view domain) {

@@ -23,8 +23,20 @@ std::string domain_from_addr(std::string_view addr);
 
 // A domain the program may create, write or remove a folder for: a plain single
 // folder name (not empty, not "." or "..", no "/", "\" or ":"), so its folder is
-// always a direct child of RMS_DIR.
+// always a direct child of RMS_DIR. It does not end with a space or a dot, which
+// Windows drops from the last name of a path only, so such a folder could not be told
+// apart from another one. Nor is it a name that Windows takes for a device
+// rather than a folder (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 and COM/LPT with a
+// superscript 1, 2 or 3, in any letter case): such a
+// folder cannot be made there, and the client could not use it. Decided alike on every
+// system, so a profile behaves the same wherever it is edited.
 bool is_usable_domain(std::string_view domain);
+
+// The domain's folder is the Default profile's own folder ("Default") as Windows sees
+// it: letter case ignored, trailing dots and spaces dropped. Decided alike on every
+// system. Such a folder holds the server list and its backup and is never removed on
+// behalf of a domain; a login to such a server signs in with the Default profile.
+bool names_default_profile_folder(std::string_view domain);
 
 std::filesystem::path domain_dir(std::string_view domain);  // RMS_DIR/domain
 std::filesystem::path domain_config_path(

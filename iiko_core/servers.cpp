@@ -107,9 +107,10 @@ struct Reader {
     XML_Parser parser = nullptr;
     long depth = 0;         // of the element whose content is being read; the root is 1
     bool in_entry = false;  // inside a ServersList that is a direct child of the root
+    bool in_login = false;  // inside a Login that is a direct child of the root
     std::array<bool, FIELD_COUNT> seen{};
     std::string* capture = nullptr;  // the field whose text is being collected
-    std::vector<ServerEntryTexts> entries;
+    ProfileLayout layout;
     std::string stop_message;  // why a handler stopped the parser
     long stop_line = 0;        // where: the start of the event that stopped it
     long stop_column = 0;
@@ -121,6 +122,14 @@ struct Reader {
     }
 };
 
+// Where the event being reported starts, and where it ends, in the document's bytes.
+std::size_t event_begin(XML_Parser p) {
+    return static_cast<std::size_t>(XML_GetCurrentByteIndex(p));
+}
+std::size_t event_end(XML_Parser p) {
+    return event_begin(p) + static_cast<std::size_t>(XML_GetCurrentByteCount(p));
+}
+
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** /*atts*/) {
     auto* r = static_cast<Reader*>(data);
     try {
@@ -130,15 +139,19 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** /*atts*
         if (r->depth == 2) {
             // Whatever the root is called, its direct ServersList children are the list.
             r->in_entry = std::strcmp(name, "ServersList") == 0;
+            r->in_login = std::strcmp(name, "Login") == 0;
             if (r->in_entry) {
-                r->entries.emplace_back();
+                r->layout.entries.emplace_back();
+                r->layout.entry_spans.push_back({event_begin(r->parser), 0});
                 r->seen.fill(false);
+            } else if (r->in_login) {
+                r->layout.login_spans.push_back({event_begin(r->parser), 0});
             }
         } else if (r->depth == 3 && r->in_entry) {
             const int field = field_of(name);
             if (field >= 0 && !r->seen[static_cast<std::size_t>(field)]) {
                 r->seen[static_cast<std::size_t>(field)] = true;
-                r->capture = &field_text(r->entries.back(), field);
+                r->capture = &field_text(r->layout.entries.back(), field);
             }
         }
     } catch (...) {
@@ -150,7 +163,17 @@ void XMLCALL on_end(void* data, const XML_Char* /*name*/) {
     auto* r = static_cast<Reader*>(data);
     r->capture = nullptr;
     if (r->depth == 2) {
+        // For an empty-element tag expat reports the end with an empty event at the
+        // tag's end, so the span is the tag itself.
+        if (r->in_entry) {
+            r->layout.entry_spans.back().end = event_end(r->parser);
+        } else if (r->in_login) {
+            r->layout.login_spans.back().end = event_end(r->parser);
+        }
         r->in_entry = false;
+        r->in_login = false;
+    } else if (r->depth == 1 && XML_GetCurrentByteCount(r->parser) > 0) {
+        r->layout.root_end = event_begin(r->parser);
     }
     --r->depth;
 }
@@ -204,8 +227,7 @@ ProfileParseError::ProfileParseError(const std::filesystem::path& file, long lin
       column_(column),
       message_(message) {}
 
-std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
-                                                   const std::filesystem::path& file) {
+ProfileLayout parse_profile_layout(std::string_view document, const std::filesystem::path& file) {
     const std::unique_ptr<XML_ParserStruct, ParserDeleter> owner(XML_ParserCreateNS(nullptr, '}'));
     if (!owner) {
         throw std::bad_alloc();
@@ -246,14 +268,19 @@ std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
                                 XML_ErrorString(XML_GetErrorCode(p)));
     }
 
-    for (auto& e : reader.entries) {
+    for (auto& e : reader.layout.entries) {
         e.name = trim_unicode_ws(e.name);
         e.addr = trim_unicode_ws(e.addr);
         e.port = trim_unicode_ws(e.port);
         e.protocol = trim_unicode_ws(e.protocol);
         e.version = trim_unicode_ws(e.version);
     }
-    return std::move(reader.entries);
+    return std::move(reader.layout);
+}
+
+std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
+                                                   const std::filesystem::path& file) {
+    return parse_profile_layout(document, file).entries;
 }
 
 std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile) {

@@ -1,6 +1,8 @@
 #pragma once
 // Reading the server list from the client's Default profile.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,11 +41,31 @@ struct ServerEntryTexts {
     std::string version;
 };
 
+// A half-open byte range of a text.
+struct TextSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// A parsed profile with the places of the elements the edits touch, as byte offsets
+// into the document exactly as it was given: each element's span runs from the "<" of
+// its start tag to the ">" of its end tag (for an empty-element tag, the tag itself).
+// Edits take their places from here, so a mark inside a comment, a CDATA section or a
+// processing instruction is never taken for an element.
+struct ProfileLayout {
+    std::vector<ServerEntryTexts> entries;  // the root's direct ServersList children
+    std::vector<TextSpan> entry_spans;      // entry_spans[i] is where entries[i] stands
+    std::vector<TextSpan> login_spans;      // the root's direct Login children
+    std::optional<std::size_t> root_end;    // the root's end tag; none for "<config/>"
+};
+
 // Parses a whole profile document (bytes as stored; the encoding is what its BOM or
 // XML declaration says). `file` only names the document in errors. Throws
 // ProfileParseError.
 std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
                                                    const std::filesystem::path& file);
+// The same parse, with the places of the elements. Throws ProfileParseError.
+ProfileLayout parse_profile_layout(std::string_view document, const std::filesystem::path& file);
 
 // The ServerRecords of DEFAULT_CONFIG in file order; empty when it does not exist.
 // Throws ProfileParseError for a document that is not well-formed and

@@ -32,10 +32,11 @@ std::optional<std::size_t> single_root_end(std::string_view text) {
     return at;
 }
 
-// The server entries of a text, or nullopt when it is not well-formed XML.
-std::optional<std::vector<ServerEntryTexts>> entries_if_well_formed(std::string_view text) {
+// The parsed text with the places of its elements, or nullopt when it is not
+// well-formed XML.
+std::optional<ProfileLayout> layout_if_well_formed(std::string_view text) {
     try {
-        return parse_server_entries(text, {});
+        return parse_profile_layout(text, {});
     } catch (const ProfileParseError&) {
         return std::nullopt;
     }
@@ -56,20 +57,64 @@ bool same_entries(const std::vector<ServerEntryTexts>& a, std::size_t a_from,
     return true;
 }
 
-// The textual edits know nothing of comments, CDATA sections or nesting, so each one is
-// checked against the parsed document: an edit of a well-formed profile must leave it
-// well-formed (and, for the server list edits, change the list exactly as meant).
-// A profile that was not well-formed to begin with is edited as text only.
+// An element the edits may replace or cut: the parser's span lies in the text and
+// starts with exactly this start tag (an element that came out of an entity's
+// replacement text does not).
+bool plain_element(std::string_view text, TextSpan span, std::string_view open) {
+    return span.begin < span.end && span.end <= text.size() &&
+           text.substr(span.begin, span.end - span.begin).starts_with(open);
+}
+
+// Where to insert before the root's end: the single "</config>" of the text, which in a
+// well-formed profile must also be where the parser saw the root end.
+std::optional<std::size_t> insertion_point(std::string_view text,
+                                           const std::optional<ProfileLayout>& layout,
+                                           EditRefusal& why) {
+    const auto at = single_root_end(text);
+    if (!at) {
+        why = EditRefusal::RootEndNotSingle;
+        return std::nullopt;
+    }
+    if (layout && layout->root_end != at) {
+        why = EditRefusal::WouldBreakDocument;
+        return std::nullopt;
+    }
+    return at;
+}
+
+// A last check of every edit against the parsed result: an edit of a well-formed
+// profile must leave it well-formed (and, for the server list edits, change the list
+// exactly as meant). A profile that was not well-formed to begin with is edited as
+// text only.
 template <class ListCheck>
-TextEditResult checked(std::string_view before, std::string after, ListCheck list_ok) {
-    const auto old_entries = entries_if_well_formed(before);
-    if (old_entries) {
-        const auto new_entries = entries_if_well_formed(after);
-        if (!new_entries || !list_ok(*old_entries, *new_entries)) {
+TextEditResult checked(const std::optional<ProfileLayout>& before, std::string after,
+                       ListCheck list_ok) {
+    if (before) {
+        const auto now = layout_if_well_formed(after);
+        if (!now || !list_ok(before->entries, now->entries)) {
             return refused(EditRefusal::WouldBreakDocument);
         }
     }
     return {std::move(after), EditRefusal::None};
+}
+
+// The login elements as the textual marks find them, for a profile that does not parse.
+std::vector<TextSpan> textual_login_spans(std::string_view text) {
+    std::vector<TextSpan> spans;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t open = text.find(LOGIN_OPEN, pos);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const std::size_t close = text.find(LOGIN_CLOSE, open + LOGIN_OPEN.size());
+        if (close == std::string_view::npos) {
+            break;
+        }
+        pos = close + LOGIN_CLOSE.size();
+        spans.push_back({open, pos});
+    }
+    return spans;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -193,29 +238,31 @@ std::string fill_minimal_template(const ServerRecord& server, std::string_view l
 TextEditResult set_login_in_text(std::string_view text, std::string_view login) {
     const std::string element =
         std::string(LOGIN_OPEN) + xml_escape(login) + std::string(LOGIN_CLOSE);
-    std::string out;
-    bool found = false;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t open = text.find(LOGIN_OPEN, pos);
-        if (open == std::string_view::npos) {
-            break;
+    const auto layout = layout_if_well_formed(text);
+    std::vector<TextSpan> spans;
+    if (layout) {
+        for (const TextSpan span : layout->login_spans) {
+            if (plain_element(text, span, LOGIN_OPEN)) {
+                spans.push_back(span);
+            }
         }
-        const std::size_t close = text.find(LOGIN_CLOSE, open + LOGIN_OPEN.size());
-        if (close == std::string_view::npos) {
-            break;
-        }
-        out.append(text.substr(pos, open - pos));
-        out += element;
-        pos = close + LOGIN_CLOSE.size();
-        found = true;
+    } else {
+        spans = textual_login_spans(text);
     }
-    if (found) {
+    std::string out;
+    if (!spans.empty()) {
+        std::size_t pos = 0;
+        for (const TextSpan span : spans) {
+            out.append(text.substr(pos, span.begin - pos));
+            out += element;
+            pos = span.end;
+        }
         out.append(text.substr(pos));
     } else {
-        const auto at = single_root_end(text);
+        EditRefusal why = EditRefusal::None;
+        const auto at = insertion_point(text, layout, why);
         if (!at) {
-            return refused(EditRefusal::RootEndNotSingle);
+            return refused(why);
         }
         out.append(text.substr(0, *at));
         out += "  " + element + "\n";
@@ -224,7 +271,7 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
     if (out == text) {
         return {std::move(out), EditRefusal::None};
     }
-    return checked(text, std::move(out), [](const auto&, const auto&) { return true; });
+    return checked(layout, std::move(out), [](const auto&, const auto&) { return true; });
 }
 
 std::string server_entry_block(std::string_view name, std::string_view addr) {
@@ -253,9 +300,11 @@ bool holds_server_addr(std::string_view text, std::string_view addr) {
 
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr) {
-    const auto at = single_root_end(text);
+    const auto layout = layout_if_well_formed(text);
+    EditRefusal why = EditRefusal::None;
+    const auto at = insertion_point(text, layout, why);
     if (!at) {
-        return refused(EditRefusal::RootEndNotSingle);
+        return refused(why);
     }
     std::string out(text.substr(0, *at));
     out += server_entry_block(name, addr);
@@ -263,14 +312,27 @@ TextEditResult append_server_entry(std::string_view text, std::string_view name,
     const std::string want_name = trim_unicode_ws(name);
     const std::string want_addr = trim_unicode_ws(addr);
     // The list must read as before with the new server last.
-    return checked(text, std::move(out), [&](const auto& before, const auto& after) {
+    return checked(layout, std::move(out), [&](const auto& before, const auto& after) {
         return after.size() == before.size() + 1 &&
                same_entries(before, 0, after, 0, before.size()) && after.back().name == want_name &&
                after.back().addr == want_addr;
     });
 }
 
-std::optional<TextSpan> find_server_entry(std::string_view text, std::string_view addr) {
+namespace {
+
+std::optional<TextSpan> find_parsed_entry(std::string_view text, const ProfileLayout& layout,
+                                          std::string_view addr) {
+    for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+        if (layout.entries[i].addr == addr &&
+            plain_element(text, layout.entry_spans[i], ENTRY_OPEN)) {
+            return layout.entry_spans[i];
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TextSpan> find_textual_entry(std::string_view text, std::string_view addr) {
     std::size_t pos = 0;
     for (;;) {
         const std::size_t open = text.find(ENTRY_OPEN, pos);
@@ -290,8 +352,21 @@ std::optional<TextSpan> find_server_entry(std::string_view text, std::string_vie
     }
 }
 
+std::optional<TextSpan> find_entry(std::string_view text,
+                                   const std::optional<ProfileLayout>& layout,
+                                   std::string_view addr) {
+    return layout ? find_parsed_entry(text, *layout, addr) : find_textual_entry(text, addr);
+}
+
+}  // namespace
+
+std::optional<TextSpan> find_server_entry(std::string_view text, std::string_view addr) {
+    return find_entry(text, layout_if_well_formed(text), addr);
+}
+
 TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
-    const auto span = find_server_entry(text, addr);
+    const auto layout = layout_if_well_formed(text);
+    const auto span = find_entry(text, layout, addr);
     if (!span) {
         return refused(EditRefusal::EntryNotFound);
     }
@@ -302,7 +377,7 @@ TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
     std::string out(text.substr(0, span->begin));
     out.append(text.substr(end));
     // The list must read as before with exactly one entry of this address gone.
-    return checked(text, std::move(out), [&](const auto& before, const auto& after) {
+    return checked(layout, std::move(out), [&](const auto& before, const auto& after) {
         if (after.size() + 1 != before.size()) {
             return false;
         }

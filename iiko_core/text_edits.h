@@ -1,7 +1,11 @@
 #pragma once
 // The edits of the client's profiles as pure functions on a profile's text: UTF-8 with
-// LF line ends, a leading byte-order mark kept as it is. They find their places by
-// fixed textual marks and touch nothing else, so the rest of the file stays exactly as
+// LF line ends, a leading byte-order mark kept as it is. In a well-formed profile they
+// replace or cut only whole elements at the places the XML parser reports (the root's
+// direct ServersList and Login children, the root's end tag), so a mark inside a
+// comment, a CDATA section or a processing instruction never misleads them. A profile
+// that does not parse is edited by the fixed textual marks alone, as the client's own
+// text. Either way nothing else is touched, so the rest of the file stays exactly as
 // the client wrote it. Reading and writing the files is the callers' business.
 #include <cstddef>
 #include <optional>
@@ -9,6 +13,7 @@
 #include <string_view>
 
 #include "iiko_core/server_record.h"
+#include "iiko_core/servers.h"
 
 namespace iiko_core {
 
@@ -56,10 +61,12 @@ struct TextEditResult {
     bool ok() const { return refusal == EditRefusal::None; }
 };
 
-// Every login element ("<Login>" to the nearest following "</Login>") becomes "<Login>",
-// the escaped login and "</Login>". Without one, "  <Login>…</Login>" and a line break go
-// right before "</config>". The result equals the input when every login element
-// already holds the login.
+// Every login element becomes "<Login>", the escaped login and "</Login>". In a
+// well-formed profile a login element is a direct child of the root whose start tag is
+// exactly "<Login>"; in one that does not parse, the text from "<Login>" to the nearest
+// following "</Login>". Without one, "  <Login>…</Login>" and a line break go right
+// before "</config>" (which must be the root's end tag). The result equals the input
+// when every login element already holds the login.
 TextEditResult set_login_in_text(std::string_view text, std::string_view login);
 
 // The block of lines of one server entry as an add writes it, ending with a line break.
@@ -73,16 +80,13 @@ bool holds_server_addr(std::string_view text, std::string_view addr);
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr);
 
-// A half-open byte range of a text.
-struct TextSpan {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-// The first server entry block ("<ServersList>" exactly so, to the nearest following
-// "</ServersList>") in text order whose address (the text between its first
-// "<ServerAddr>" and the nearest following "</ServerAddr>", references resolved and
-// trimmed of Unicode white space) equals `addr`.
+// The first server entry in text order whose address equals `addr`. In a well-formed
+// profile: a direct child of the root whose start tag is exactly "<ServersList>", its
+// address the parsed text of its first ServerAddr child, trimmed of Unicode white
+// space; the span is the whole element. In one that does not parse: the text from
+// "<ServersList>" to the nearest following "</ServersList>", its address the text
+// between its first "<ServerAddr>" and the nearest following "</ServerAddr>",
+// references resolved and trimmed.
 std::optional<TextSpan> find_server_entry(std::string_view text, std::string_view addr);
 
 // The text without the entry that find_server_entry gives, and without the one line

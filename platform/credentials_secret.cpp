@@ -4,7 +4,9 @@
 // Each entry is an item with the attributes `service` and `user`, so that
 //   secret-tool lookup service orvinta user default
 // finds what the program stored. The secret is the UTF-8 text, content type
-// text/plain.
+// text/plain. An entry is addressed by those two attributes and nothing else: items
+// another tool stored with them (secret-tool, to seed a machine) are found as well,
+// whatever schema they carry; the program's own are written with its schema.
 //
 // Nothing here may wait on a prompt nobody can see: the program never asks the
 // service to unlock anything (a locked keyring is reported as such), and every call
@@ -25,18 +27,28 @@ namespace platform {
 namespace {
 
 constexpr std::chrono::milliseconds DEFAULT_CALL_TIMEOUT{5000};
-const char* const STORE_NAME = "the Secret Service (system keyring)";
+const char* const STORE_NAME = "системное хранилище паролей (Secret Service)";
 
+SecretSchema make_schema(SecretSchemaFlags flags) {
+    SecretSchema v{};
+    v.name = "org.orvinta.Credential";
+    v.flags = flags;
+    v.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    v.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    v.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return v;
+}
+
+// The schema new items are stored with.
 const SecretSchema* schema() {
-    static const SecretSchema s = [] {
-        SecretSchema v{};
-        v.name = "org.orvinta.Credential";
-        v.flags = SECRET_SCHEMA_NONE;
-        v.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        v.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        v.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return v;
-    }();
+    static const SecretSchema s = make_schema(SECRET_SCHEMA_NONE);
+    return &s;
+}
+
+// The same attributes for searches, without matching the schema's name, so an item
+// stored by another tool under the same service and user is found too.
+const SecretSchema* lookup_schema() {
+    static const SecretSchema s = make_schema(SECRET_SCHEMA_DONT_MATCH_NAME);
     return &s;
 }
 
@@ -104,11 +116,11 @@ public:
             expired = expired_;
         }
         if (expired) {
-            throw Error(std::string(STORE_NAME) + " did not answer within " +
-                        std::to_string(limit_.count()) + " ms while " + doing);
+            throw Error(std::string(STORE_NAME) + " не ответило за " +
+                        std::to_string(limit_.count()) + " мс: " + doing);
         }
-        throw Error(std::string(STORE_NAME) + ": " + doing +
-                    " failed: " + (error && error->message ? error->message : "unknown error"));
+        throw Error(std::string(STORE_NAME) + ": " + doing + " — ошибка: " +
+                    (error && error->message ? error->message : "неизвестная ошибка"));
     }
 
 private:
@@ -135,8 +147,7 @@ void require_session_bus() {
         return;
     }
     throw Error(std::string(STORE_NAME) +
-                " is not reachable: there is no D-Bus session (DBUS_SESSION_BUS_ADDRESS is "
-                "not set)");
+                " недоступно: нет сеанса D-Bus (переменная DBUS_SESSION_BUS_ADDRESS не задана)");
 }
 
 GHashTable* attributes_for(const std::string& service, const std::string& user) {
@@ -162,7 +173,7 @@ SecretService* connect(Deadline& deadline) {
     SecretService* service =
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &err.e);
     if (!service) {
-        deadline.fail("connecting", err.e);
+        deadline.fail("подключение", err.e);
     }
     return service;
 }
@@ -175,11 +186,11 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
     if (load_secrets) {
         flags |= SECRET_SEARCH_LOAD_SECRETS;
     }
-    GList* items = secret_service_search_sync(service, schema(), attrs.table,
+    GList* items = secret_service_search_sync(service, lookup_schema(), attrs.table,
                                               static_cast<SecretSearchFlags>(flags),
                                               deadline.cancellable(), &err.e);
     if (!items && err.e) {
-        deadline.fail("searching", err.e);
+        deadline.fail("поиск записи", err.e);
     }
     return items;
 }
@@ -195,7 +206,7 @@ SecretCollection* default_collection(SecretService* service, Deadline& deadline)
     SecretCollection* collection = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(), &err.e);
     if (!collection && err.e) {
-        deadline.fail("opening the default keyring", err.e);
+        deadline.fail("открытие связки ключей по умолчанию", err.e);
     }
     return collection;
 }
@@ -233,8 +244,7 @@ public:
         // A locked keyring may hide its items from a search altogether, so "not found"
         // is only trusted when the keyring the program writes to is open.
         if (!result && (unreadable || default_collection_locked(svc.p, deadline))) {
-            throw Error(std::string(STORE_NAME) +
-                        ": the keyring that holds the passwords is locked");
+            throw Error(std::string(STORE_NAME) + ": связка ключей с паролями заблокирована");
         }
         return result;
     }
@@ -245,11 +255,12 @@ public:
         GRef<SecretService> svc(connect(deadline));
         GRef<SecretCollection> collection(default_collection(svc.p, deadline));
         if (!collection.p) {
-            throw Error(std::string(STORE_NAME) + " has no default keyring to store passwords in");
+            throw Error(std::string(STORE_NAME) +
+                        ": нет связки ключей по умолчанию для хранения паролей");
         }
         // Unlocking would show a password prompt; a locked keyring is reported instead.
         if (secret_collection_get_locked(collection.p)) {
-            throw Error(std::string(STORE_NAME) + ": the default keyring is locked");
+            throw Error(std::string(STORE_NAME) + ": связка ключей по умолчанию заблокирована");
         }
         GErrorHolder err;
         Attributes attrs(service, user);
@@ -261,9 +272,27 @@ public:
                                     SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &err.e);
         secret_value_unref(value);
         if (!item) {
-            deadline.fail("storing the password", err.e);
+            deadline.fail("сохранение пароля", err.e);
         }
-        g_object_unref(item);
+        GRef<SecretItem> stored(item);
+        // Replacing covers only items of the program's own schema. One stored under the
+        // same service and user by another tool would still be there and might be read
+        // instead: the entry is one, so those go.
+        GList* others = search(svc.p, attrs, deadline, false);
+        const char* stored_path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(stored.p));
+        for (GList* l = others; l; l = l->next) {
+            auto* other = static_cast<SecretItem*>(l->data);
+            if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(other)), stored_path) == 0 ||
+                secret_item_get_locked(other)) {
+                continue;
+            }
+            GErrorHolder gone;
+            if (!secret_item_delete_sync(other, deadline.cancellable(), &gone.e)) {
+                free_items(others);
+                deadline.fail("замена пароля", gone.e);
+            }
+        }
+        free_items(others);
     }
 
     void remove(const std::string& service, const std::string& user) noexcept override {

@@ -9,12 +9,13 @@
 #include <wincred.h>
 
 #include "platform/credentials.h"
+#include "platform/secret.h"
 #include "platform/win_text.h"
 
 namespace platform {
 namespace {
 
-const char* const STORE_NAME = "Windows Credential Manager";
+const char* const STORE_NAME = "диспетчер учётных данных Windows";
 
 // The largest secret since Windows 7 (CRED_MAX_CREDENTIAL_BLOB_SIZE, 5 * 512 bytes).
 // mingw-w64's header still holds the older 512, and Wine enforces no limit at all, so
@@ -26,19 +27,9 @@ std::wstring target_name(const std::string& service, const std::string& user) {
 }
 
 [[noreturn]] void fail(const std::string& doing, DWORD err) {
-    throw Error(std::string(STORE_NAME) + ": " + doing + " failed: " + win::system_message(err),
+    throw Error(std::string(STORE_NAME) + ": " + doing + " — ошибка: " + win::system_message(err),
                 static_cast<int>(err));
 }
-
-// Clears a copy of a password before its memory is given back.
-struct WipeOnExit {
-    std::wstring& text;
-    ~WipeOnExit() {
-        if (!text.empty()) {
-            SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
-        }
-    }
-};
 
 class CredentialManagerStore : public CredentialStore {
 public:
@@ -50,41 +41,46 @@ public:
             if (err == ERROR_NOT_FOUND) {
                 return std::nullopt;
             }
-            fail("reading the password", err);
+            fail("чтение пароля", err);
         }
         std::wstring secret;
-        WipeOnExit wipe{secret};
+        const WipeOnExit wipe(secret);
         const DWORD size = cred->CredentialBlobSize;
         bool odd = size % 2 != 0;
         if (!odd && size > 0) {
             secret.assign(reinterpret_cast<const wchar_t*>(cred->CredentialBlob), size / 2);
         }
+        if (size > 0) {
+            SecureZeroMemory(cred->CredentialBlob, size);
+        }
         CredFree(cred);
         if (odd) {
-            throw Error(std::string(STORE_NAME) + ": the stored password is not UTF-16 text");
+            throw Error(std::string(STORE_NAME) +
+                        ": сохранённый пароль не является текстом UTF-16");
         }
         try {
             return win::to_utf8(secret, true);
         } catch (const Error&) {
-            throw Error(std::string(STORE_NAME) + ": the stored password is not UTF-16 text");
+            throw Error(std::string(STORE_NAME) +
+                        ": сохранённый пароль не является текстом UTF-16");
         }
     }
 
     void write(const std::string& service, const std::string& user,
                const std::string& secret) override {
         std::wstring wide;
-        WipeOnExit wipe{wide};
+        const WipeOnExit wipe(wide);
         try {
             wide = win::to_wide(secret, true);
         } catch (const Error&) {
-            throw Error(std::string(STORE_NAME) + ": the password is not valid UTF-8 text");
+            throw Error(std::string(STORE_NAME) + ": пароль не является корректным текстом UTF-8");
         }
         const std::size_t bytes = wide.size() * sizeof(wchar_t);
         if (bytes > MAX_SECRET_BYTES) {
-            throw Error(std::string(STORE_NAME) + ": the password is too long (" +
-                        std::to_string(wide.size()) + " UTF-16 characters, " +
-                        std::to_string(bytes) + " bytes; at most " +
-                        std::to_string(MAX_SECRET_BYTES) + " bytes can be stored)");
+            throw Error(std::string(STORE_NAME) + ": пароль слишком длинный (" +
+                        std::to_string(wide.size()) + " знаков UTF-16, " + std::to_string(bytes) +
+                        " байт; сохранить можно не более " + std::to_string(MAX_SECRET_BYTES) +
+                        " байт)");
         }
         std::wstring target = target_name(service, user);
         std::wstring user_name = win::to_wide(user);
@@ -96,7 +92,7 @@ public:
         cred.CredentialBlob = bytes ? reinterpret_cast<LPBYTE>(wide.data()) : nullptr;
         cred.Persist = CRED_PERSIST_LOCAL_MACHINE;
         if (!CredWriteW(&cred, 0)) {
-            fail("storing the password", GetLastError());
+            fail("сохранение пароля", GetLastError());
         }
     }
 

@@ -44,7 +44,7 @@ std::filesystem::path executable_dir() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        throw Error("cannot find the program's own folder: " + ec.message(), ec.value());
+        throw Error("не удалось найти папку программы: " + ec.message(), ec.value());
     }
     return exe.parent_path();
 }

@@ -52,7 +52,7 @@ std::filesystem::path executable_dir() {
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             const DWORD err = GetLastError();
-            throw Error("cannot find the program's own folder: " + win::system_message(err),
+            throw Error("не удалось найти папку программы: " + win::system_message(err),
                         static_cast<int>(err));
         }
         if (n < buffer.size()) {

@@ -56,7 +56,7 @@ void write_all(int fd, std::string_view bytes, const fs::path& shown_path) {
             if (errno == EINTR) {
                 continue;
             }
-            fail("cannot write", shown_path, errno);
+            fail("не удалось записать", shown_path, errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -85,11 +85,11 @@ bool is_dir(const fs::path& path) {
 std::string read_file(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        fail("cannot open", path, errno);
+        fail("не удалось открыть", path, errno);
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fail("cannot read", path, EISDIR);
+        fail("не удалось прочитать", path, EISDIR);
     }
     std::string data;
     if (st.st_size > 0) {
@@ -102,7 +102,7 @@ std::string read_file(const fs::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            fail("cannot read", path, errno);
+            fail("не удалось прочитать", path, errno);
         }
         if (n == 0) {
             break;
@@ -130,7 +130,7 @@ void write_file_atomic(const fs::path& path, std::string_view bytes) {
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode)) {
-        fail("cannot write", path, EISDIR);
+        fail("не удалось записать", path, EISDIR);
     }
 
     fs::path tmp;
@@ -140,11 +140,11 @@ void write_file_atomic(const fs::path& path, std::string_view bytes) {
         // 0666 before the umask: a new file gets the same mode a plain write would give.
         raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (raw < 0 && errno != EEXIST) {
-            fail("cannot write", path, errno);
+            fail("не удалось записать", path, errno);
         }
     }
     if (raw < 0) {
-        fail("cannot write", path, EEXIST);
+        fail("не удалось записать", path, EEXIST);
     }
     Fd fd(raw);
     struct Cleanup {
@@ -166,13 +166,13 @@ void write_file_atomic(const fs::path& path, std::string_view bytes) {
     }
     write_all(fd.get(), bytes, path);
     if (::fsync(fd.get()) != 0) {
-        fail("cannot write", path, errno);
+        fail("не удалось записать", path, errno);
     }
     if (int err = fd.close_now(); err != 0) {
-        fail("cannot write", path, err);
+        fail("не удалось записать", path, err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        fail("cannot replace", path, errno);
+        fail("не удалось заменить", path, errno);
     }
     cleanup.armed = false;
 
@@ -188,10 +188,10 @@ void create_dirs(const fs::path& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) {
-        fail("cannot create the folder", path, ec.value());
+        fail("не удалось создать папку", path, ec.value());
     }
     if (!is_dir(path)) {
-        fail("cannot create the folder", path, EEXIST);
+        fail("не удалось создать папку", path, EEXIST);
     }
 }
 
@@ -202,8 +202,9 @@ void remove_entry(const fs::path& path, std::optional<Error>& first) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT && !first) {
-            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
-                          errno);
+            first.emplace(
+                "не удалось удалить \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
+                errno);
         }
         return;
     }
@@ -213,17 +214,18 @@ void remove_entry(const fs::path& path, std::optional<Error>& first) {
             remove_entry(it->path(), first);
         }
         if (ec && !first) {
-            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + ec.message(),
+            first.emplace("не удалось удалить \"" + path_to_utf8(path) + "\": " + ec.message(),
                           ec.value());
         }
         if (::rmdir(path.c_str()) != 0 && errno != ENOENT && !first) {
-            first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
-                          errno);
+            first.emplace(
+                "не удалось удалить \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
+                errno);
         }
         return;
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT && !first) {
-        first.emplace("cannot remove \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
+        first.emplace("не удалось удалить \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
                       errno);
     }
 }
@@ -236,10 +238,10 @@ void remove_tree(const fs::path& path) {
         if (errno == ENOENT) {
             return;  // nothing to remove
         }
-        fail("cannot remove", path, errno);
+        fail("не удалось удалить", path, errno);
     }
     if (!S_ISDIR(st.st_mode)) {
-        fail("cannot remove", path, ENOTDIR);
+        fail("не удалось удалить", path, ENOTDIR);
     }
     std::optional<Error> first;
     remove_entry(path, first);

@@ -80,7 +80,7 @@ std::string read_file(const fs::path& path) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-        win::fail("cannot open", path.native(), GetLastError());
+        win::fail("не удалось открыть", path.native(), GetLastError());
     }
     std::string data;
     LARGE_INTEGER size{};
@@ -91,7 +91,7 @@ std::string read_file(const fs::path& path) {
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), buf, sizeof buf, &got, nullptr)) {
-            win::fail("cannot read", path.native(), GetLastError());
+            win::fail("не удалось прочитать", path.native(), GetLastError());
         }
         if (got == 0) {
             break;
@@ -124,13 +124,13 @@ void write_file_atomic(const fs::path& given, std::string_view bytes) {
     std::error_code ec;
     const fs::path path = given.is_absolute() ? given : fs::absolute(given, ec);
     if (ec) {
-        win::fail("cannot write", given.native(), ERROR_INVALID_NAME);
+        win::fail("не удалось записать", given.native(), ERROR_INVALID_NAME);
     }
     const fs::path dir = path.parent_path();
     const DWORD old_attributes = attributes_of(path);
     const bool existed = old_attributes != INVALID_FILE_ATTRIBUTES;
     if (existed && (old_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        win::fail("cannot write", given.native(), ERROR_ACCESS_DENIED);
+        win::fail("не удалось записать", given.native(), ERROR_ACCESS_DENIED);
     }
 
     fs::path tmp;
@@ -140,11 +140,11 @@ void write_file_atomic(const fs::path& given, std::string_view bytes) {
         raw = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
         if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            win::fail("cannot write", given.native(), GetLastError());
+            win::fail("не удалось записать", given.native(), GetLastError());
         }
     }
     if (raw == INVALID_HANDLE_VALUE) {
-        win::fail("cannot write", given.native(), ERROR_FILE_EXISTS);
+        win::fail("не удалось записать", given.native(), ERROR_FILE_EXISTS);
     }
     Handle file(raw);
     struct Cleanup {
@@ -164,15 +164,15 @@ void write_file_atomic(const fs::path& given, std::string_view bytes) {
             static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
         DWORD written = 0;
         if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) {
-            win::fail("cannot write", given.native(), GetLastError());
+            win::fail("не удалось записать", given.native(), GetLastError());
         }
         done += written;
     }
     if (!FlushFileBuffers(file.get())) {
-        win::fail("cannot write", given.native(), GetLastError());
+        win::fail("не удалось записать", given.native(), GetLastError());
     }
     if (!file.close_now()) {
-        win::fail("cannot write", given.native(), GetLastError());
+        win::fail("не удалось записать", given.native(), GetLastError());
     }
     if (existed) {
         // The new file carries the old one's marks (hidden, system ...) whichever way
@@ -207,7 +207,7 @@ void write_file_atomic(const fs::path& given, std::string_view bytes) {
             err = GetLastError();
         }
         if (!is_transient(err) || Clock::now() >= deadline) {
-            win::fail("cannot replace", given.native(), err);
+            win::fail("не удалось заменить", given.native(), err);
         }
         Sleep(RETRY_PAUSE_MS);
     }
@@ -227,7 +227,7 @@ void create_dirs(const fs::path& path) {
         if (err == ERROR_ALREADY_EXISTS && is_dir(path)) {
             return;  // made meanwhile by someone else
         }
-        win::fail("cannot create the folder", path.native(), err);
+        win::fail("не удалось создать папку", path.native(), err);
     }
 }
 
@@ -250,9 +250,9 @@ struct Removal {
             }
             if (!is_transient(err) || Clock::now() >= deadline) {
                 if (!first) {
-                    first.emplace(
-                        "cannot remove \"" + path_to_utf8(path) + "\": " + win::system_message(err),
-                        static_cast<int>(err));
+                    first.emplace("не удалось удалить \"" + path_to_utf8(path) +
+                                      "\": " + win::system_message(err),
+                                  static_cast<int>(err));
                 }
                 return;
             }
@@ -299,10 +299,10 @@ void remove_tree(const fs::path& path) {
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
             return;  // nothing to remove
         }
-        win::fail("cannot remove", path.native(), err);
+        win::fail("не удалось удалить", path.native(), err);
     }
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
-        win::fail("cannot remove", path.native(), ERROR_DIRECTORY);
+        win::fail("не удалось удалить", path.native(), ERROR_DIRECTORY);
     }
     Removal removal;
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) {

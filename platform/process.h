@@ -9,7 +9,8 @@ namespace platform {
 // separated by one space; an argument that is empty or holds a space or a tab is put in
 // double quotes; a double quote is written as \" with the backslashes right before it
 // doubled; in a quoted argument the trailing backslashes are doubled; every other
-// backslash is copied unchanged. Pure; the same on every system.
+// backslash is copied unchanged. Pure; the same on every system. The result never
+// grew in place: wiping it (platform/secret.h) leaves no copy of an argument behind.
 std::string join_command_line(const std::vector<std::string>& args);
 
 // Starts args[0] with the rest as its arguments, without waiting, keeping no handle,
@@ -19,6 +20,8 @@ std::string join_command_line(const std::vector<std::string>& args);
 // args[0] names the program exactly; PATH is not searched. Windows: CreateProcessW
 // with join_command_line(args). POSIX: posix_spawn in a session of its own, with
 // default signal handling; a small detached thread collects its exit status.
+// The copies of the arguments made on the way (the joined command line and its UTF-16
+// form) are wiped before it returns; `args` themselves are the caller's to wipe.
 void spawn_detached(const std::vector<std::string>& args);
 
 // Runs a command, discards its output, waits for it without a time limit and returns

@@ -8,7 +8,16 @@ std::string join_command_line(const std::vector<std::string>& args) {
     // backslashes are literal unless they stand before a double quote, where each pair
     // gives one backslash and an odd one escapes the quote. Quoting by the rules below
     // makes every argument come back unchanged.
+    //
+    // The line is sized once for the longest it can become (every character escaped,
+    // quotes and a space around every argument), so it never grows in place and leaves
+    // no copy of a password behind in memory it gave back.
+    std::size_t longest = 0;
+    for (const auto& arg : args) {
+        longest += 2 * arg.size() + 3;
+    }
     std::string line;
+    line.reserve(longest);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (i > 0) {

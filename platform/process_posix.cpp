@@ -29,7 +29,7 @@ std::vector<char*> make_argv(const std::vector<std::string>& args) {
 }
 
 [[noreturn]] void fail_start(const std::string& program, int err) {
-    throw Error("cannot start \"" + program + "\": " + std::strerror(err), err);
+    throw Error("не удалось запустить \"" + program + "\": " + std::strerror(err), err);
 }
 
 // Spawn attributes and file actions, released when they go out of scope.
@@ -71,8 +71,9 @@ int wait_exit_code(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            throw Error(std::string("cannot wait for a child process: ") + std::strerror(errno),
-                        errno);
+            throw Error(
+                std::string("не удалось дождаться дочернего процесса: ") + std::strerror(errno),
+                errno);
         }
     }
     if (WIFEXITED(status)) {
@@ -88,7 +89,7 @@ int wait_exit_code(pid_t pid) {
 
 void spawn_detached(const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) {
-        throw Error("cannot start a program: no program given", EINVAL);
+        throw Error("не удалось запустить программу: программа не указана", EINVAL);
     }
     SpawnSetup setup(true);
     auto argv = make_argv(args);
@@ -112,7 +113,7 @@ void spawn_detached(const std::vector<std::string>& args) {
 
 int run_and_wait(const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) {
-        throw Error("cannot run a command: no program given", EINVAL);
+        throw Error("не удалось выполнить команду: программа не указана", EINVAL);
     }
     SpawnSetup setup(false);
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -136,7 +137,7 @@ int kill_by_image_name(const std::string& image_name) {
     // The pattern is an extended regular expression, so the dot of "BackOffice.exe"
     // and every other special character is escaped to match only itself.
     if (image_name.empty()) {
-        throw Error("cannot end processes: no image name given", EINVAL);
+        throw Error("не удалось завершить процессы: не указано имя программы", EINVAL);
     }
     std::string name;
     for (char c : image_name.substr(0, 15)) {

@@ -5,21 +5,29 @@
 
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/secret.h"
 #include "platform/win_text.h"
 
 namespace platform {
 namespace {
 
-// CreateProcessW may write into the command line, so it gets a buffer of its own.
+// CreateProcessW may write into the command line, so it gets a buffer of its own. The
+// line may carry a password: the copies made here are wiped, and so must the caller
+// wipe the buffer once the process has started.
 std::vector<wchar_t> command_line_buffer(const std::vector<std::string>& args) {
-    const std::wstring line = win::to_wide(join_command_line(args));
-    std::vector<wchar_t> buffer(line.begin(), line.end());
+    std::string joined = join_command_line(args);
+    const WipeOnExit wipe_joined(joined);
+    std::wstring line = win::to_wide(joined);
+    const WipeOnExit wipe_line(line);
+    std::vector<wchar_t> buffer;
+    buffer.reserve(line.size() + 1);
+    buffer.assign(line.begin(), line.end());
     buffer.push_back(L'\0');
     return buffer;
 }
 
 [[noreturn]] void fail_start(const std::string& program, DWORD err) {
-    throw Error("cannot start \"" + program + "\": " + win::system_message(err),
+    throw Error("не удалось запустить \"" + program + "\": " + win::system_message(err),
                 static_cast<int>(err));
 }
 
@@ -27,12 +35,14 @@ std::vector<wchar_t> command_line_buffer(const std::vector<std::string>& args) {
 
 void spawn_detached(const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) {
-        throw Error("cannot start a program: no program given", ERROR_INVALID_PARAMETER);
+        throw Error("не удалось запустить программу: программа не указана",
+                    ERROR_INVALID_PARAMETER);
     }
     // The program is named exactly (no search along PATH or in the current folder);
     // the command line, quoted by the runtime's rules, is what it sees as argv.
     const std::wstring program = win::to_wide(args[0]);
     auto line = command_line_buffer(args);
+    const WipeOnExit wipe_line(line);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -47,7 +57,7 @@ void spawn_detached(const std::vector<std::string>& args) {
 
 int run_and_wait(const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) {
-        throw Error("cannot run a command: no program given", ERROR_INVALID_PARAMETER);
+        throw Error("не удалось выполнить команду: программа не указана", ERROR_INVALID_PARAMETER);
     }
     // Output goes to NUL. Only that one handle is inherited, none of ours.
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -56,7 +66,8 @@ int run_and_wait(const std::vector<std::string>& args) {
                     &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nul == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
-        throw Error("cannot run \"" + args[0] + "\": cannot open NUL: " + win::system_message(err),
+        throw Error("не удалось выполнить \"" + args[0] +
+                        "\": не удалось открыть NUL: " + win::system_message(err),
                     static_cast<int>(err));
     }
 
@@ -95,15 +106,17 @@ int run_and_wait(const std::vector<std::string>& args) {
     const DWORD err = GetLastError();
     CloseHandle(pi.hProcess);
     if (!got) {
-        throw Error("cannot read the exit code of \"" + args[0] + "\": " + win::system_message(err),
-                    static_cast<int>(err));
+        throw Error(
+            "не удалось получить код завершения \"" + args[0] + "\": " + win::system_message(err),
+            static_cast<int>(err));
     }
     return static_cast<int>(code);
 }
 
 int kill_by_image_name(const std::string& image_name) {
     if (image_name.empty()) {
-        throw Error("cannot end processes: no image name given", ERROR_INVALID_PARAMETER);
+        throw Error("не удалось завершить процессы: не указано имя программы",
+                    ERROR_INVALID_PARAMETER);
     }
     // taskkill from the system folder itself: a search would look in the current folder
     // first, where any taskkill.exe could be lying.

@@ -19,7 +19,7 @@ inline std::wstring to_wide(std::string_view utf8, bool strict = false) {
     const int n =
         MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (n <= 0) {
-        throw Error("the text is not valid UTF-8", static_cast<int>(GetLastError()));
+        throw Error("текст не является корректным UTF-8", static_cast<int>(GetLastError()));
     }
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, flags, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
@@ -35,7 +35,7 @@ inline std::string to_utf8(std::wstring_view wide, bool strict = false) {
     const int n = WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()),
                                       nullptr, 0, nullptr, nullptr);
     if (n <= 0) {
-        throw Error("the text is not valid UTF-16", static_cast<int>(GetLastError()));
+        throw Error("текст не является корректным UTF-16", static_cast<int>(GetLastError()));
     }
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()), out.data(), n,

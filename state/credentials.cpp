@@ -6,12 +6,18 @@ std::string server_credential_user(std::string_view addr) {
     return "server:" + std::string(addr);
 }
 
-std::string read_password(platform::CredentialStore& store, std::string_view user) {
+platform::SecretString read_password(platform::CredentialStore& store, std::string_view user) {
     try {
-        return store.read(std::string(CREDENTIAL_SERVICE), std::string(user)).value_or("");
+        auto found = store.read(std::string(CREDENTIAL_SERVICE), std::string(user));
+        if (!found) {
+            return {};
+        }
+        platform::SecretString password(*found);
+        platform::wipe(*found);
+        return password;
     } catch (...) {
         // A store that cannot answer is treated like an absent entry.
-        return "";
+        return {};
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/credentials.h"
+#include "platform/secret.h"
 
 namespace state {
 
@@ -13,8 +14,9 @@ inline constexpr std::string_view CREDENTIAL_USER = "default";  // the shared en
 // "server:" followed by the address exactly as listed (no trimming, no case change).
 std::string server_credential_user(std::string_view addr);
 
-// An absent entry and any failure of the store alike give "" (nothing reported).
-std::string read_password(platform::CredentialStore& store, std::string_view user);
+// An absent entry and any failure of the store alike give "" (nothing reported). The
+// store's own result is wiped; the text returned wipes itself when it goes.
+platform::SecretString read_password(platform::CredentialStore& store, std::string_view user);
 // Throws platform::Error with a text describing the failure.
 void write_password(platform::CredentialStore& store, std::string_view user,
                     const std::string& password);

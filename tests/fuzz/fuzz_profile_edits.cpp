@@ -2,14 +2,17 @@
 //
 // Input: one byte choosing the operation, then a value (login, name or address) up to
 // the first NUL, then the profile text. Each edit must leave every byte outside the
-// span it edits as it was, and must leave a well-formed profile well-formed; the reader
-// may refuse a document but must never misbehave.
+// span it edits as it was, and must leave a well-formed profile well-formed; in a
+// well-formed profile that span is an element the parser reports (a direct child of the
+// root) or the place of the root's end tag. The reader may refuse a document but must
+// never misbehave.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
@@ -25,13 +28,45 @@ void require(bool condition) {
     }
 }
 
-bool well_formed(std::string_view text) {
+std::optional<ProfileLayout> layout_of(std::string_view text) {
     try {
-        parse_server_entries(text, {});
-        return true;
+        return parse_profile_layout(text, {});
     } catch (const ProfileParseError&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+bool well_formed(std::string_view text) {
+    return layout_of(text).has_value();
+}
+
+// The parser's span lies in the text and begins with exactly this start tag.
+bool plain(std::string_view text, TextSpan span, std::string_view open) {
+    return span.begin < span.end && span.end <= text.size() &&
+           text.substr(span.begin, span.end - span.begin).starts_with(open);
+}
+
+// The text with each span (in order, not overlapping) replaced by `with`.
+std::string replaced(std::string_view text, const std::vector<TextSpan>& spans,
+                     std::string_view with) {
+    std::string out;
+    std::size_t pos = 0;
+    for (const TextSpan span : spans) {
+        require(span.begin >= pos && span.end <= text.size());
+        out.append(text.substr(pos, span.begin - pos)).append(with);
+        pos = span.end;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// An insertion right before the root's end tag, where the parser saw it.
+void require_insert_at_root_end(std::string_view text, const ProfileLayout& layout,
+                                std::string_view result, std::string_view inserted) {
+    require(layout.root_end.has_value() && *layout.root_end == text.find("</config>"));
+    const std::size_t at = *layout.root_end;
+    require(result ==
+            std::string(text.substr(0, at)) + std::string(inserted) + std::string(text.substr(at)));
 }
 
 std::size_t count(std::string_view text, std::string_view what) {
@@ -69,14 +104,34 @@ Pieces split_logins(std::string_view text) {
 
 void check_login(std::string_view text, std::string_view login) {
     const TextEditResult r = set_login_in_text(text, login);
-    const Pieces before = split_logins(text);
-    if (!r.ok()) {
-        require(r.refusal == EditRefusal::RootEndNotSingle
-                    ? before.elements.empty() && count(text, "</config>") != 1
-                    : r.refusal == EditRefusal::WouldBreakDocument && well_formed(text));
+    const std::string element = "<Login>" + xml_escape(login) + "</Login>";
+    if (const auto layout = layout_of(text)) {
+        std::vector<TextSpan> spans;
+        for (const TextSpan span : layout->login_spans) {
+            if (plain(text, span, "<Login>")) {
+                spans.push_back(span);
+            }
+        }
+        if (!r.ok()) {
+            require(r.refusal == EditRefusal::RootEndNotSingle
+                        ? spans.empty() && count(text, "</config>") != 1
+                        : r.refusal == EditRefusal::WouldBreakDocument);
+            return;
+        }
+        if (spans.empty()) {
+            require_insert_at_root_end(text, *layout, r.text, "  " + element + "\n");
+        } else {
+            require(r.text == replaced(text, spans, element));
+        }
+        require(well_formed(r.text));
         return;
     }
-    const std::string element = "<Login>" + xml_escape(login) + "</Login>";
+    const Pieces before = split_logins(text);
+    if (!r.ok()) {
+        require(r.refusal == EditRefusal::RootEndNotSingle && before.elements.empty() &&
+                count(text, "</config>") != 1);
+        return;
+    }
     if (before.elements.empty()) {
         const std::size_t at = text.find("</config>");
         require(r.text == std::string(text.substr(0, at)) + "  " + element + "\n" +
@@ -88,9 +143,6 @@ void check_login(std::string_view text, std::string_view login) {
         for (const auto e : after.elements) {
             require(e == element);
         }
-    }
-    if (well_formed(text)) {
-        require(well_formed(r.text));
     }
 }
 
@@ -108,7 +160,8 @@ void check_append(std::string_view text, std::string_view value) {
     const std::size_t at = text.find("</config>");
     require(r.text == std::string(text.substr(0, at)) + server_entry_block(name, addr) +
                           std::string(text.substr(at)));
-    if (well_formed(text)) {
+    if (const auto layout = layout_of(text)) {
+        require_insert_at_root_end(text, *layout, r.text, server_entry_block(name, addr));
         require(well_formed(r.text));
     }
 }
@@ -116,21 +169,36 @@ void check_append(std::string_view text, std::string_view value) {
 void check_cut(std::string_view text, std::string_view addr) {
     const TextEditResult r = cut_server_entry(text, addr);
     const std::optional<TextSpan> span = find_server_entry(text, addr);
+    const auto layout = layout_of(text);
     if (!r.ok()) {
-        require(r.refusal == EditRefusal::EntryNotFound ? !span : span && well_formed(text));
+        require(r.refusal == EditRefusal::EntryNotFound ? !span : span && layout);
         return;
     }
     require(span.has_value());
     const std::string_view entry = text.substr(span->begin, span->end - span->begin);
-    require(entry.starts_with("<ServersList>") && entry.ends_with("</ServersList>"));
-    require(entry.find("</ServersList>") == entry.size() - 14);  // the nearest closing tag
+    require(entry.starts_with("<ServersList>") && entry.ends_with(">"));
     std::size_t end = span->end;
     if (end < text.size() && text[end] == '\n') {
         ++end;
     }
     require(r.text == std::string(text.substr(0, span->begin)) + std::string(text.substr(end)));
-    if (well_formed(text)) {
-        require(well_formed(r.text));
+    if (layout) {
+        // The span is the first root-level entry of this address, whole.
+        std::optional<std::size_t> first;
+        for (std::size_t i = 0; i < layout->entries.size() && !first; ++i) {
+            if (layout->entries[i].addr == addr &&
+                plain(text, layout->entry_spans[i], "<ServersList>")) {
+                first = i;
+            }
+        }
+        require(first.has_value());
+        require(layout->entry_spans[*first].begin == span->begin &&
+                layout->entry_spans[*first].end == span->end);
+        const auto after = layout_of(r.text);
+        require(after && after->entries.size() + 1 == layout->entries.size());
+    } else {
+        require(entry.ends_with("</ServersList>"));
+        require(entry.find("</ServersList>") == entry.size() - 14);  // the nearest closing tag
     }
 }
 

@@ -178,6 +178,60 @@ TEST(RemoveServer, LeavesTheProfileAloneWhenTheEntryCannotBeCut) {
     }
 }
 
+// An address whose domain names the Default profile's folder as Windows compares folder
+// names: the entry goes, the Default profile's folder with the server list and its
+// backup stays, and a warning says why.
+TEST(RemoveServer, NeverRemovesTheDefaultProfileAsADomainFolder) {
+    for (const std::string addr :
+         {"Default.example", "default.example", "DEFAULT.x", "Default .example", "Default..x"}) {
+        SCOPED_TRACE(addr);
+        Sandbox box;
+        const std::string profile = profile_with(entry("D", addr) + entry("B", "shop.example"));
+        box.write_default(profile);
+        test_support::write_bytes(default_config_backup(), "the backup");
+        // A folder that only Windows would take for the Default one stays as well.
+        const std::string domain = domain_from_addr(addr);
+        if (domain != "Default") {
+            test_support::write_bytes(domain_config_path(domain), "<config/>");
+        }
+        LogLines log;
+        EXPECT_TRUE(remove_server(addr, log.callback()));
+        EXPECT_EQ(log.lines(),
+                  (std::vector<std::string>{
+                      "✅ Сервер '" + addr + "' удалён из конфига",
+                      "⚠ Папка домена '" + domain +
+                          "' не удалена: это папка профиля Default со списком серверов",
+                  }));
+        EXPECT_EQ(addresses(), std::vector<std::string>{"shop.example"});
+        EXPECT_EQ(box.read_default(), profile_with("  " + entry("B", "shop.example")));
+        EXPECT_EQ(test_support::read_bytes(default_config_backup()), "the backup");
+        if (domain != "Default") {
+            EXPECT_EQ(test_support::read_bytes(domain_config_path(domain)), "<config/>");
+        }
+    }
+}
+
+// The textual cut took the span from a mention inside a CDATA section, a comment or a
+// processing instruction to the real entry's end: the document stayed well-formed and
+// the list lost just that entry, while everything between was deleted.
+TEST(RemoveServer, CutsOnlyTheRealEntryWhateverMentionsItsTagBefore) {
+    for (const std::string mention :
+         {"<![CDATA[<ServersList>]]>", "<!-- <ServersList> -->", "<?keep <ServersList>?>",
+          "<!-- <ServersList><ServerAddr>shop.example</ServerAddr></ServersList> -->"}) {
+        SCOPED_TRACE(mention);
+        Sandbox box;
+        const std::string head = "<?xml version=\"1.0\"?>\n<config>\n  " + mention +
+                                 "\n  <ClientData>kept</ClientData>\n";
+        const std::string tail = entry("B", "other.example") +
+                                 "  <Note><![CDATA[tail]]></Note>\n  <Login>u</Login>\n</config>\n";
+        box.write_default(head + entry("A", "shop.example") + tail);
+        LogLines log;
+        EXPECT_TRUE(remove_server("shop.example", log.callback()));
+        EXPECT_EQ(box.read_default(), head + "  " + tail);
+        EXPECT_EQ(addresses(), std::vector<std::string>{"other.example"});
+    }
+}
+
 TEST(RemoveServer, WithoutDefaultProfileSaysNothing) {
     Sandbox box;
     LogLines log;
@@ -193,12 +247,18 @@ TEST(RemoveServer, MalformedProfileIsAnErrorForTheCaller) {
 
 TEST(RemoveServer, AddressWithoutUsableDomainCutsTheEntryButNoFolder) {
     Sandbox box;
-    box.write_default(profile_with(entry("A", "ev/il.com") + entry("B", "c:d") + entry("C", ".x")));
+    box.write_default(profile_with(entry("A", "ev/il.com") + entry("B", "c:d") + entry("C", ".x") +
+                                   entry("D", "CON.example") + entry("E", "nul .x") +
+                                   entry("F", "com1.x")));
     test_support::write_bytes(RMS_DIR / "ev" / "keep.txt", "x");
+    // Device names on Windows; here they could be folders, and they stay.
+    test_support::write_bytes(RMS_DIR / "CON" / "keep.txt", "x");
+    test_support::write_bytes(RMS_DIR / "com1" / "keep.txt", "x");
     const struct {
         std::string addr;
         bool warned;
-    } cases[] = {{"ev/il.com", true}, {"c:d", true}, {".x", false}};
+    } cases[] = {{"ev/il.com", true},   {"c:d", true},    {".x", false},
+                 {"CON.example", true}, {"nul .x", true}, {"com1.x", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.addr);
         LogLines log;
@@ -212,6 +272,8 @@ TEST(RemoveServer, AddressWithoutUsableDomainCutsTheEntryButNoFolder) {
     }
     EXPECT_TRUE(addresses().empty());
     EXPECT_TRUE(fs::exists(RMS_DIR / "ev" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(RMS_DIR / "CON" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(RMS_DIR / "com1" / "keep.txt"));
     EXPECT_TRUE(fs::exists(DEFAULT_CONFIG));
 }
 

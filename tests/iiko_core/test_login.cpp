@@ -225,9 +225,31 @@ TEST_F(Login, ClientThatCannotStartEndsTheLogAtTheLaunchLine) {
     }
 }
 
+// The domain profile of a server in the "Default" domain is the Default profile itself:
+// it gets the login once, keeps its server list, and the client starts with it.
+TEST_F(Login, DefaultDomainSignsInWithTheDefaultProfileItself) {
+    box_.write_default();
+    do_login(exe(), "ivan", "pw", {"Main", "Default.example", "", "", ""}, log_.callback());
+    EXPECT_EQ(log_.lines(), (std::vector<std::string>{
+                                "Сервер: Main (Default.example)",
+                                "Обновлён <Login> в Default-конфиге: ivan",
+                                "Конфиг домена 'Default' уже есть — обновляю логин",
+                                "Домен: Default",
+                                "Оставляю уже открытые окна BackOffice без изменений",
+                                "Запуск: " + exe() + " /AdditionalTmpFolder=Default /password=***",
+                                "✅ Готово. iiko запускается на сервере: Main",
+                            }));
+    EXPECT_EQ(box_.read_default(), default_with_login("ivan"));
+    EXPECT_EQ(load_servers().size(), 1u);
+    EXPECT_FALSE(fs::exists(default_config_backup()));
+    EXPECT_EQ(recorded(),
+              (std::vector<std::string>{exe(), "/AdditionalTmpFolder=Default", "/password=pw"}));
+}
+
 TEST_F(Login, UnusableDomainIsReportedAndNothingIsWrittenOrStarted) {
     box_.write_default();
-    for (const std::string addr : {"a/b.example", "..\\x", ":c", ".example"}) {
+    for (const std::string addr : {"a/b.example", "..\\x", ":c", ".example", "CON.example",
+                                   "nul .x", "Lpt1.x", "shop .example", "Default .example"}) {
         SCOPED_TRACE(addr);
         LogLines log;
         EXPECT_THROW(do_login(exe(), "ivan", "pw", {"Bad", addr, "", "", ""}, log.callback()),

@@ -89,9 +89,45 @@ TEST(Domains, UsableOnlyAsPlainSingleFolderName) {
         {"   ", false},  // Windows would drop the spaces and name RMS_DIR itself
         {"...", false},
         {". .", false},
+        // Names Windows takes for devices, in any case and with trailing spaces; names
+        // that only begin like one are folders.
+        {"CON", false},
+        {"nul", false},
+        {"aUx", false},
+        {"prn", false},
+        {"COM1", false},
+        {"com0", false},
+        {"LPT9", false},
+        {"LPT\u00B9", false},
+        {"com\u00B3", false},
+        {"shop ", false},  // Windows would drop the space from a last name only
+        {"Default ", false},
+        {" shop", true},
+        {"CONSOLE", true},
+        {"COM10", true},
+        {"LPT", true},
+        {"nul1", true},
+        {" CON", true},
+        {"COM\u00B4", true},
     };
     for (const auto& [domain, usable] : cases) {
         EXPECT_EQ(is_usable_domain(domain), usable) << "[" << domain << "]";
+    }
+}
+
+TEST(Domains, DefaultProfileFolderAsWindowsComparesFolderNames) {
+    const std::pair<std::string, bool> cases[] = {
+        {"Default", true},    {"default", true},    {"DEFAULT", true},   {"dEfAuLt", true},
+        {"Default ", true},   {"Default. .", true}, {" Default", false}, {"Defaults", false},
+        {"Default_1", false}, {"Defau", false},     {"", false},
+    };
+    for (const auto& [domain, is_default] : cases) {
+        EXPECT_EQ(names_default_profile_folder(domain), is_default) << "[" << domain << "]";
+    }
+    // Addresses that lead there.
+    for (const char* addr :
+         {"Default.example", "default.x", "DEFAULT.x", "Default .x", "Default..x"}) {
+        EXPECT_TRUE(names_default_profile_folder(domain_from_addr(addr))) << addr;
     }
 }
 

@@ -58,9 +58,17 @@ TEST(LoginTextEdit, WritesLoginVerbatimIntoEveryLoginElementOrAddsOne) {
          std::nullopt, EditRefusal::RootEndNotSingle},
         {"root as an empty-element tag", "<?xml version=\"1.0\"?>\n<config/>\n", "u", std::nullopt,
          EditRefusal::RootEndNotSingle},
-        {"a span that would swallow a comment's start",
-         "<config><Login>a<!-- </Login> --></Login></config>", "u", std::nullopt,
-         EditRefusal::WouldBreakDocument},
+        {"a closing tag inside a comment in the element is part of the element",
+         "<config><Login>a<!-- </Login> --></Login></config>", "u",
+         "<config><Login>u</Login></config>"},
+        {"a login element deeper in the tree is someone else's",
+         "<config>\n  <Proxy><Login>proxy</Login></Proxy>\n</config>\n", "u",
+         "<config>\n  <Proxy><Login>proxy</Login></Proxy>\n  <Login>u</Login>\n</config>\n"},
+        {"a start tag with attributes is not a login element",
+         "<config><Login a=\"1\">x</Login><Login>y</Login></config>", "u",
+         "<config><Login a=\"1\">x</Login><Login>u</Login></config>"},
+        {"the only </config> is inside a CDATA section", "<Config><![CDATA[</config>]]></Config>",
+         "u", std::nullopt, EditRefusal::WouldBreakDocument},
         {"a login XML cannot carry", "<config><Login>a</Login></config>", "a\x01z", std::nullopt,
          EditRefusal::WouldBreakDocument},
     };
@@ -105,6 +113,8 @@ TEST(ServerEntryTextEdit, RefusesAnAppendWithoutOneSafePlace) {
          EditRefusal::WouldBreakDocument},
         {"a name XML cannot carry", "<config>\n</config>\n", "N\x02",
          EditRefusal::WouldBreakDocument},
+        {"the only root end is inside a CDATA section", "<Config><![CDATA[</config>]]></Config>",
+         "N", EditRefusal::WouldBreakDocument},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,14 +176,64 @@ TEST(ServerEntryTextEdit, CutsTheFirstTextualEntryOfTheAddress) {
         {"a textual entry inside a comment is not the listed one",
          "<config><!-- <ServersList><ServerAddr>a.b</ServerAddr></ServersList> -->"
          "<ServersList a=\"\"><ServerAddr>a.b</ServerAddr></ServersList></config>",
-         "a.b", std::nullopt, EditRefusal::WouldBreakDocument},
+         "a.b", std::nullopt, EditRefusal::EntryNotFound},
         {"a nested entry is not the listed one",
          "<config><Wrap><ServersList><ServerAddr>a.b</ServerAddr></ServersList></Wrap>"
          "<ServersList x=\"1\"><ServerAddr>a.b</ServerAddr></ServersList></config>",
-         "a.b", std::nullopt, EditRefusal::WouldBreakDocument},
+         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+        {"a commented-out entry before the real one: the real one is cut",
+         "<config>\n  <!-- <ServersList><ServerAddr>a.b</ServerAddr></ServersList> -->\n"
+         "  <ServersList><ServerAddr>a.b</ServerAddr></ServersList>\n  <X/>\n</config>\n",
+         "a.b",
+         "<config>\n  <!-- <ServersList><ServerAddr>a.b</ServerAddr></ServersList> -->\n"
+         "    <X/>\n</config>\n"},
+        {"a nested entry before the real one: the real one is cut",
+         "<config><Wrap><ServersList><ServerAddr>a.b</ServerAddr></ServersList></Wrap>"
+         "<ServersList><ServerAddr>a.b</ServerAddr></ServersList></config>",
+         "a.b",
+         "<config><Wrap><ServersList><ServerAddr>a.b</ServerAddr></ServersList></Wrap>"
+         "</config>"},
+        {"a closing tag inside a CDATA section of the entry is part of it",
+         "<config><ServersList><ServerAddr>a.b</ServerAddr><N><![CDATA[</ServersList>]]></N>"
+         "</ServersList><X/></config>",
+         "a.b", "<config><X/></config>"},
+        {"a profile that does not parse is cut by the textual marks",
+         "<config><!-- <ServersList><ServerAddr>a.b</ServerAddr></ServersList> --><X>", "a.b",
+         "<config><!--  --><X>"},
     };
     for (const auto& c : cases) {
         expect_edit(c, cut_server_entry(c.input, c.value));
+    }
+}
+
+// A mention of the element's tag in a CDATA section, a comment or a processing
+// instruction before the real element, with other content between them: the edit
+// changes the real element and not one byte outside it.
+TEST(TextEdits, MarksBeforeTheRealElementNeverMoveTheEdit) {
+    const std::string containers[][2] = {
+        {"<![CDATA[", "]]>"}, {"<!-- ", " -->"}, {"<?note ", "?>"}};
+    const std::string entry =
+        "<ServersList><ServerName>A</ServerName>"
+        "<ServerAddr>a.b</ServerAddr></ServersList>";
+    for (const auto& [open, close] : containers) {
+        SCOPED_TRACE(open);
+        // Whatever follows the real element is kept too, a CDATA section included, which
+        // a cut from the mention's start would have swallowed into the first one.
+        const std::string tail = "<Note><![CDATA[keep]]></Note>\n</config>\n";
+        {
+            const std::string head =
+                "<config>\n  " + open + "<ServersList>" + close + "\n  <Keep>1</Keep>\n  ";
+            const auto r = cut_server_entry(head + entry + "\n" + tail, "a.b");
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(r.text, head + tail);
+        }
+        {
+            const std::string head =
+                "<config>\n  " + open + "<Login>" + close + "\n  <Keep>1</Keep>\n  ";
+            const auto r = set_login_in_text(head + "<Login>old</Login>\n" + tail, "u");
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(r.text, head + "<Login>u</Login>\n" + tail);
+        }
     }
 }
 

@@ -70,8 +70,9 @@ TEST(Fs, ReadsBytesAsStoredAndNamesTheFileOnFailure) {
 
     const auto missing = tmp / "нет файла.xml";
     std::string msg = error_of([&] { platform::read_file(missing); });
-    EXPECT_NE(msg.find(platform::path_to_utf8(missing)), std::string::npos) << msg;
-    EXPECT_NE(msg.find("No such file or directory"), std::string::npos) << msg;
+    // A Russian sentence around the system's own message, which stays as the system gives it.
+    EXPECT_EQ(msg, "не удалось открыть \"" + platform::path_to_utf8(missing) +
+                       "\": No such file or directory");
     EXPECT_NE(error_of([&] { platform::read_file(tmp.path()); }), "");
 }
 

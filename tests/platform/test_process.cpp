@@ -179,7 +179,8 @@ TEST(RunAndWait, GivesTheExitCodeAndDiscardsOutput) {
 
     const std::string msg =
         error_of([] { platform::run_and_wait({"orvinta-no-such-command-here"}); });
-    EXPECT_NE(msg.find("No such file or directory"), std::string::npos) << msg;
+    EXPECT_EQ(msg,
+              "не удалось запустить \"orvinta-no-such-command-here\": No such file or directory");
 }
 
 TEST(KillByImageName, EndsEveryProcessOfThatNameAndNoOther) {

@@ -109,6 +109,25 @@ TEST(SecretStore, SecretToolFindsWhatTheProgramStored) {
     EXPECT_EQ(secret_tool_lookup("server:resto.iiko.it"), "p'q");
 }
 
+// `secret-tool store` gives its items a schema of its own; an entry is addressed by the
+// service and the user alone, so the program reads it, replaces it and removes it.
+TEST(SecretStore, EntriesStoredByAnotherToolAreTheSameEntries) {
+    auto store = platform::make_system_credential_store();
+    for (const std::string user : {"seeded", "seeded-too"}) {
+        output_of("printf %s 'пароль админа' | secret-tool store --label=orvinta service " +
+                  SERVICE + " user " + user);
+        ASSERT_EQ(items_for(user), 1) << user;
+        EXPECT_EQ(store->read(SERVICE, user), "пароль админа") << user;
+    }
+    store->write(SERVICE, "seeded", "new");
+    EXPECT_EQ(items_for("seeded"), 1);  // one entry, now the program's
+    EXPECT_EQ(store->read(SERVICE, "seeded"), "new");
+    EXPECT_EQ(secret_tool_lookup("seeded"), "new");
+    store->remove(SERVICE, "seeded-too");
+    EXPECT_EQ(items_for("seeded-too"), 0);
+    EXPECT_EQ(store->read(SERVICE, "seeded-too"), std::nullopt);
+}
+
 // Locks the default keyring the way a screen lock or a timeout would.
 void lock_default_keyring() {
     GError* error = nullptr;
@@ -133,12 +152,14 @@ TEST(DISABLED_LockedKeyring, CallsFailAtOnceInsteadOfPrompting) {
     lock_default_keyring();
 
     // "locked", not a timeout: nothing asked for the keyring's password.
-    EXPECT_NE(error_of([&] { store->read(SERVICE, "default"); }).find("locked"), std::string::npos);
-    EXPECT_NE(error_of([&] { store->write(SERVICE, "default", "x"); }).find("locked"),
+    EXPECT_NE(error_of([&] { store->read(SERVICE, "default"); }).find("заблокирована"),
+              std::string::npos);
+    EXPECT_NE(error_of([&] { store->write(SERVICE, "default", "x"); }).find("заблокирована"),
               std::string::npos);
     store->remove(SERVICE, "default");  // ignored
     // A locked keyring may hide what it holds: "absent" would be a guess.
-    EXPECT_NE(error_of([&] { store->read(SERVICE, "nobody"); }).find("locked"), std::string::npos);
+    EXPECT_NE(error_of([&] { store->read(SERVICE, "nobody"); }).find("заблокирована"),
+              std::string::npos);
 }
 
 class ScopedUnset {
@@ -179,7 +200,7 @@ TEST(DISABLED_UnreachableStore, NoSecretServiceOnTheBusIsAnErrorNotAWait) {
     for (const std::string& msg : {error_of([&] { store->read(SERVICE, "default"); }),
                                    error_of([&] { store->write(SERVICE, "default", "x"); })}) {
         EXPECT_NE(msg, "");
-        EXPECT_EQ(msg.find("did not answer"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find("не ответило"), std::string::npos) << msg;
     }
     store->remove(SERVICE, "default");
 }
@@ -215,7 +236,7 @@ TEST(DISABLED_UnreachableStore, AServiceThatNeverAnswersIsCutOffByTheDeadline) {
     auto store = platform::make_system_credential_store(std::chrono::milliseconds(300));
     for (const std::string& msg : {error_of([&] { store->read(SERVICE, "default"); }),
                                    error_of([&] { store->write(SERVICE, "default", "x"); })}) {
-        EXPECT_NE(msg.find("did not answer within 300 ms"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("не ответило за 300 мс"), std::string::npos) << msg;
     }
     store->remove(SERVICE, "default");  // also bounded, and silent
     g_dbus_connection_close_sync(hanging, nullptr, nullptr);

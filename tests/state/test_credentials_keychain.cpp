@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,20 @@ TEST(CredentialsKeychain, OtherToolsFindTheEntriesByServiceAndUser) {
     EXPECT_EQ(secret_tool_lookup("default"), "Общий пароль");
     EXPECT_EQ(secret_tool_lookup("server:Resto.iiko.it:443/"), "p@ss word");
     EXPECT_EQ(secret_tool_lookup("server:resto.iiko.it:443/"), "");  // case matters
+}
+
+// An administrator may seed a machine with secret-tool, whose items carry its own
+// schema: the program reads them all the same.
+TEST(CredentialsKeychain, AnEntryStoredBySecretToolIsReadByTheProgram) {
+    auto store = platform::make_system_credential_store();
+    state::delete_password(*store, state::CREDENTIAL_USER);  // whatever an earlier test left
+    const int rc = std::system(
+        "printf %s 'seeded pass' | secret-tool store --label=orvinta service orvinta user default");
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(state::read_password(*store, state::CREDENTIAL_USER), "seeded pass");
+    state::write_password(*store, state::CREDENTIAL_USER, "changed");
+    EXPECT_EQ(state::read_password(*store, state::CREDENTIAL_USER), "changed");
+    EXPECT_EQ(secret_tool_lookup("default"), "changed");
 }
 
 TEST(CredentialsKeychain, EmptyPasswordsAndDeletesBehaveAsInMemory) {

@@ -83,7 +83,7 @@ TEST(WindowsCredentials, APasswordOverTheLimitOrNotUtf8IsRefusedWithAClearText) 
     }
     for (const std::string& secret : {std::string(1281, 'x'), emoji}) {
         const std::string msg = error_of([&] { store->write(SERVICE, "default", secret); });
-        EXPECT_NE(msg.find("too long"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("слишком длинный"), std::string::npos) << msg;
         EXPECT_NE(msg.find("2560"), std::string::npos) << msg;
     }
     EXPECT_NE(error_of([&] { store->write(SERVICE, "default", "bad \xff byte"); }), "");

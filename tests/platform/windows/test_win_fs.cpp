@@ -34,7 +34,7 @@ TEST(WindowsFs, FilesFoldersAndReadErrors) {
 
     const auto missing = dir / path_from_utf8("нет файла.xml");
     const std::string msg = error_of([&] { platform::read_file(missing); });
-    EXPECT_EQ(msg.rfind("cannot open \"" + path_to_utf8(missing) + "\": ", 0), 0u) << msg;
+    EXPECT_EQ(msg.rfind("не удалось открыть \"" + path_to_utf8(missing) + "\": ", 0), 0u) << msg;
     EXPECT_EQ(msg.find('\r'), std::string::npos);
     EXPECT_NE(error_of([&] { platform::create_dirs(file); }), "");
     EXPECT_NE(error_of([&] { platform::create_dirs(file / L"sub"); }), "");
@@ -79,7 +79,7 @@ TEST(WindowsFs, ReplaceWaitsOutABriefLockAndFailsCleanlyOnALastingOne) {
     ASSERT_NE(lasting, INVALID_HANDLE_VALUE);
     const std::string msg = error_of([&] { platform::write_file_atomic(file, "never"); });
     CloseHandle(lasting);
-    EXPECT_EQ(msg.rfind("cannot replace \"" + path_to_utf8(file) + "\": ", 0), 0u) << msg;
+    EXPECT_EQ(msg.rfind("не удалось заменить \"" + path_to_utf8(file) + "\": ", 0), 0u) << msg;
     EXPECT_EQ(platform::read_file(file), "after a brief lock");
     EXPECT_EQ(names_in(box.path()), std::vector<std::string>{"настройки.json"});
 }
@@ -121,7 +121,7 @@ TEST(WindowsFs, RemoveTreeRemovesEverythingAndGoesPastAFileHeldOpen) {
     ASSERT_FALSE(wait_for_report(report).empty());
 
     const std::string msg = error_of([&] { platform::remove_tree(tree); });
-    EXPECT_EQ(msg.rfind("cannot remove \"" + path_to_utf8(held) + "\": ", 0), 0u) << msg;
+    EXPECT_EQ(msg.rfind("не удалось удалить \"" + path_to_utf8(held) + "\": ", 0), 0u) << msg;
     EXPECT_EQ(msg.find('\r'), std::string::npos);
     EXPECT_TRUE(platform::is_file(held));
     EXPECT_FALSE(platform::is_dir(tree / L"b"));

@@ -14,8 +14,8 @@ TEST(WindowsProcess, AProgramThatCannotStartIsAnErrorWithTheSystemsMessage) {
     for (const auto& name : {"нет такого.exe", "папка.exe", "текст.exe"}) {
         const std::string program = path_to_utf8(box / name);
         const std::string msg = error_of([&] { platform::spawn_detached({program, "/x"}); });
-        // "cannot start "<program>": <the system's text>"
-        const std::string prefix = "cannot start \"" + program + "\": ";
+        // "не удалось запустить "<program>": <the system's text>"
+        const std::string prefix = "не удалось запустить \"" + program + "\": ";
         EXPECT_EQ(msg.rfind(prefix, 0), 0u) << msg;
         EXPECT_GT(msg.size(), prefix.size() + 3) << msg;
         EXPECT_EQ(msg.find('\r'), std::string::npos);
