@@ -6,13 +6,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QWidget>
 
-#include "iiko_core/paths.h"
-#include "gui/app.h"
 #include "app/demo.h"
+#include "gui/login_worker.h"
+#include "gui/main_window.h"
 #include "gui/prompter.h"
 #include "gui/window_support.h"
+#include "iiko_core/paths.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
 #include "state/settings.h"
@@ -53,10 +53,9 @@ int main(int argc, char** argv) {
                                orvinta::qs(e.what()));
     }
 
-    QWidget root;
-    orvinta::App app(root, platform::make_system_credential_store(),
-                     std::make_unique<orvinta::QtPrompter>());
-    root.show();
+    orvinta::MainWindow window(platform::make_system_credential_store(),
+                               std::make_unique<orvinta::QtPrompter>());
+    window.show();
     const int exit_code = application.exec();
     // The window is gone. A login worker may still be running: the program does not wait
     // for it, only for a profile write it may have in progress.

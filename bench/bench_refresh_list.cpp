@@ -7,14 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include <QWidget>
 
+#include "gui/main_window.h"
+#include "gui/prompter.h"
+#include "gui/server_list_panel.h"
 #include "iiko_core/paths.h"
-#include "gui/app.h"
-#include "platform/credentials.h"
+#include "memory_credential_store.h"
 #include "state/settings.h"
 
 namespace {
@@ -27,30 +30,38 @@ const char* const COLORS[] = {"#D9F2E2", "#fff3cd", "#FBE0E2", "#dceBFF", ""};
 
 struct Bench {
     QTemporaryDir sandbox;
-    QWidget root;
-    std::unique_ptr<orvinta::App> app;
+    std::unique_ptr<orvinta::MainWindow> window;
+    QLineEdit* search = nullptr;
+    QComboBox* filter = nullptr;
+    orvinta::ServerListPanel* list = nullptr;
 
     Bench() {
         const std::filesystem::path dir = sandbox.path().toStdString();
         iiko_core::set_appdata(dir);
         state::init_app_dir(dir, dir);
-        app = std::make_unique<orvinta::App>(root,
-                                             std::make_unique<platform::MemoryCredentialStore>(),
-                                             std::make_unique<orvinta::QtPrompter>());
+        window = std::make_unique<orvinta::MainWindow>(
+            std::make_unique<test_support::MemoryCredentialStore>(),
+            std::make_unique<orvinta::QtPrompter>());
+        std::vector<iiko_core::ServerRecord> servers;
+        nlohmann::ordered_json colors = nlohmann::ordered_json::object();
         for (int i = 0; i < SERVERS; ++i) {
             const std::string n = std::to_string(i);
-            app->servers.push_back({std::string(WORDS[i % 10]) + " «Ёлка " + n + "»",
-                                    "srv" + n + ".iiko.example", "443", "https", ""});
+            servers.push_back({std::string(WORDS[i % 10]) + " «Ёлка " + n + "»",
+                               "srv" + n + ".iiko.example", "443", "https", ""});
             if (i % 7 == 0) {
-                app->server_colors["srv" + n + ".iiko.example"] = COLORS[i % 5];
+                colors["srv" + n + ".iiko.example"] = COLORS[i % 5];
             }
         }
-        root.show();
-        app->refresh_list();
+        list = window->findChild<orvinta::ServerListPanel*>(QStringLiteral("list_card"));
+        search = window->findChild<QLineEdit*>(QStringLiteral("search_entry"));
+        filter = window->findChild<QComboBox*>(QStringLiteral("color_combo"));
+        list->set_server_colors(colors);
+        list->set_servers(std::move(servers));
+        window->show();
         // One selected server that stays shown for every query below.
-        app->tree->selectionModel()->select(
-            app->tree->model()->index(4242, 0),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        auto* view = window->findChild<QTreeView*>(QStringLiteral("tree"));
+        view->selectionModel()->select(view->model()->index(4242, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCoreApplication::processEvents();
     }
 };
@@ -76,30 +87,30 @@ void BM_RefreshOnKeystroke(benchmark::State& state) {
     Bench& b = bench();
     std::size_t i = 0;
     for (auto _ : state) {
-        b.app->search_var.set(keystrokes()[i++ % keystrokes().size()]);  // refreshes
+        b.search->setText(keystrokes()[i++ % keystrokes().size()]);  // refreshes
     }
-    benchmark::DoNotOptimize(b.app->_selected_addrs());
+    benchmark::DoNotOptimize(b.list->selected_addresses());
 }
 
 void BM_RefreshAndRepaintOnKeystroke(benchmark::State& state) {
     Bench& b = bench();
     std::size_t i = 0;
     for (auto _ : state) {
-        b.app->search_var.set(keystrokes()[i++ % keystrokes().size()]);
-        b.root.repaint();
+        b.search->setText(keystrokes()[i++ % keystrokes().size()]);
+        b.window->repaint();
         QCoreApplication::processEvents();  // the selection report and status line
     }
 }
 
 void BM_ColorFilterAll(benchmark::State& state) {
     Bench& b = bench();
-    b.app->search_var.set(QString());
+    b.search->setText(QString());
     const QString filters[] = {"Зелёный", "Все", "Без цвета", "Жёлтый"};
     std::size_t i = 0;
     for (auto _ : state) {
-        b.app->color_filter_var.set(filters[i++ % 4]);
+        b.filter->setCurrentText(filters[i++ % 4]);
     }
-    b.app->color_filter_var.set(QStringLiteral("Все"));
+    b.filter->setCurrentText(QStringLiteral("Все"));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "iiko_core/text.h"
 #include "gui/colors.h"
+#include "iiko_core/text.h"
 
 namespace orvinta {
 

@@ -12,8 +12,8 @@
 #include <QColor>
 #include <QTreeView>
 
-#include "iiko_core/server_record.h"
 #include "gui/server_filter.h"
+#include "iiko_core/server_record.h"
 
 namespace orvinta {
 

@@ -1,6 +1,7 @@
 #include "gui/style.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QProxyStyle>
 #include <QStringList>
 #include <QStyleFactory>
@@ -47,6 +48,20 @@ QFont application_font(double point_size, bool bold) {
     return font;
 }
 
+void set_role(QWidget* widget, const char* role) {
+    widget->setProperty(ROLE_PROPERTY, QString::fromLatin1(role));
+}
+
+void apply_application_style() {
+    // Fusion plays the part of a flat theme; without it the current style stays and the
+    // style sheet still applies.
+    if (QStyle* style = make_application_style()) {
+        QApplication::setStyle(style);
+    }
+    QApplication::setFont(application_font(9.0));
+    qApp->setStyleSheet(application_style_sheet());
+}
+
 QString application_style_sheet() {
     // Colors are substituted from the palette; everything else is the table of named
     // styles. Item rules of the list set no background of their own: a background on
@@ -55,15 +70,17 @@ QString application_style_sheet() {
 * { font-family: "Segoe UI", "Noto Sans", "DejaVu Sans"; }
 
 QWidget#orvintaRoot, QDialog { background-color: @BG; }
-QFrame[orvStyle="TFrame"] { background-color: @BG; }
-QFrame[orvStyle="Card.TFrame"] { background-color: @SURFACE; border: none; }
+QFrame[role="card"] { background-color: @SURFACE; border: none; }
 
 QLabel { background-color: @BG; color: @TEXT; font-size: 10pt; }
-QLabel[orvStyle="Card.TLabel"] { background-color: @SURFACE; color: @TEXT; font-size: 10pt; }
-QLabel[orvStyle="Muted.TLabel"] { background-color: @BG; color: @MUTED; font-size: 9pt; }
-QLabel[orvStyle="Title.TLabel"] { background-color: @BG; color: @TEXT; font-size: 17pt; font-weight: bold; }
-QLabel[orvStyle="Section.TLabel"] { background-color: @SURFACE; color: @TEXT; font-size: 11pt; font-weight: bold; }
-QLabel[orvStyle="Status.TLabel"] { background-color: #EAF3FF; color: #345B85; font-size: 9pt; padding: 8px 10px; }
+QLabel[role="card"] { background-color: @SURFACE; color: @TEXT; font-size: 10pt; }
+QLabel[role="muted"] { background-color: @BG; color: @MUTED; font-size: 9pt; }
+QLabel[role="title"] { background-color: @BG; color: @TEXT; font-size: 17pt; font-weight: bold; }
+QLabel[role="section"] { background-color: @SURFACE; color: @TEXT; font-size: 11pt; font-weight: bold; }
+QLabel#status_label { background-color: #EAF3FF; color: #345B85; font-size: 9pt; padding: 8px 10px; }
+QLabel#emblem {
+    color: @BLUE; font-family: "Segoe UI Symbol", "DejaVu Sans"; font-size: 22pt; font-weight: bold;
+}
 
 QLineEdit {
     background-color: #FFFFFF; color: @TEXT; font-size: 10pt;
@@ -92,12 +109,12 @@ QPushButton {
 QPushButton:hover { background-color: #F0F4FA; }
 QPushButton:pressed { background-color: #E7EEF8; }
 QPushButton:focus { border-color: @BLUE; }
-QPushButton[orvStyle="Primary.TButton"] {
+QPushButton[role="primary"] {
     background-color: @BLUE; color: #FFFFFF; font-size: 10pt; font-weight: bold;
     border: none; padding: 9px 16px;
 }
-QPushButton[orvStyle="Primary.TButton"]:hover { background-color: @BLUE_HOVER; }
-QPushButton[orvStyle="Primary.TButton"]:disabled { background-color: #A9CFF8; color: #FFFFFF; }
+QPushButton[role="primary"]:hover { background-color: @BLUE_HOVER; }
+QPushButton[role="primary"]:disabled { background-color: #A9CFF8; color: #FFFFFF; }
 
 QTreeView {
     background-color: #FFFFFF; color: @TEXT; font-size: 10pt; border: none;

@@ -1,15 +1,20 @@
 #pragma once
-// The program's one look: Fusion as the base style and one application style sheet
-// holding the named styles (the dynamic property "orvStyle" names a widget's style,
-// e.g. "Card.TFrame"; widgets without it take the plain styles).
+// The program's one look: Fusion as the base style and one application style sheet.
+// A widget that looks other than the plain ones of its kind is picked out by its object
+// name (#login_button, #status_label) or by its role, a dynamic property shared by
+// every window: "card" for a white card and the labels on it, "title", "muted" and
+// "section" for labels, "primary" for the main button of a window.
 #include <QFont>
 #include <QString>
 
 class QStyle;
+class QWidget;
 
 namespace orvinta {
 
-inline constexpr const char* STYLE_PROPERTY = "orvStyle";
+inline constexpr const char* ROLE_PROPERTY = "role";
+// Gives `widget` a role of the style sheet; set it before the widget is first shown.
+void set_role(QWidget* widget, const char* role);
 // The left inner spacing of the column headings; row text starts as far in.
 inline constexpr int HEADING_TEXT_INDENT = 10;
 
@@ -20,5 +25,8 @@ QStyle* make_application_style();
 // "Segoe UI" first; where it is missing, Noto Sans or DejaVu Sans.
 QFont application_font(double point_size = 9.0, bool bold = false);
 QString application_style_sheet();
+
+// Sets the program's style, font and style sheet on the application.
+void apply_application_style();
 
 }  // namespace orvinta

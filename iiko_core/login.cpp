@@ -92,7 +92,7 @@ void start_client(const std::vector<std::string>& args, const std::string& passw
 
 }  // namespace
 
-void _update_login_in_file(const fs::path& cfg_path, const std::string& login) {
+void update_login_in_file(const fs::path& cfg_path, const std::string& login) {
     const auto lock = lock_profiles();
     update_login_locked(cfg_path, login);
 }

@@ -36,7 +36,7 @@ public:
 // does not rewrite it when nothing changes. Writes no log line. Throws
 // ProfileEditError (file untouched) when "</config>" is not there exactly once or the
 // edit would break a well-formed profile; file and decoding errors reach the caller.
-void _update_login_in_file(const std::filesystem::path& cfg_path, const std::string& login);
+void update_login_in_file(const std::filesystem::path& cfg_path, const std::string& login);
 
 // Creates the server's domain profile from MINIMAL_TEMPLATE, or writes the login into
 // the existing one (which otherwise stays as it is). Gives the domain and the path of

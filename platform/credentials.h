@@ -2,12 +2,9 @@
 // The operating system's credential store, addressed by a service name and a user
 // name; each entry holds one secret text (UTF-8).
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace platform {
 
@@ -46,23 +43,5 @@ public:
 std::unique_ptr<CredentialStore> make_system_credential_store();
 std::unique_ptr<CredentialStore> make_system_credential_store(
     std::chrono::milliseconds call_timeout);
-
-// An in-memory store behind the same interface, for tests. `fail_with` makes every
-// read and write throw that text, to exercise failure paths.
-class MemoryCredentialStore : public CredentialStore {
-public:
-    std::optional<std::string> read(const std::string& service, const std::string& user) override;
-    void write(const std::string& service, const std::string& user,
-               const std::string& secret) override;
-    void remove(const std::string& service, const std::string& user) noexcept override;
-
-    void set_failure(std::optional<std::string> fail_with);
-    std::map<std::pair<std::string, std::string>, std::string> entries() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::pair<std::string, std::string>, std::string> entries_;
-    std::optional<std::string> fail_with_;
-};
 
 }  // namespace platform

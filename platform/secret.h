@@ -69,6 +69,8 @@ public:
 
     BasicSecret() = default;
     explicit BasicSecret(View text) { text_.assign(text.data(), text.size()); }
+    // From a C string, such as a literal: nothing to wipe at the source.
+    BasicSecret(const Char* text) : BasicSecret(View(text)) {}  // NOLINT: as a literal reads
     BasicSecret(const BasicSecret& other) : BasicSecret(other.view()) {}
     BasicSecret(BasicSecret&& other) noexcept : text_(std::move(other.text_)) {
         wipe(other.text_);  // a short text is copied, not moved: clear what stayed behind

@@ -4,12 +4,19 @@
 #include <fstream>
 #include <sstream>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 
+#include "gui/activity_log.h"
+#include "gui/server_list_model.h"
+#include "gui/server_list_panel.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/text.h"
-#include "gui/server_list_model.h"
 
 namespace fs = std::filesystem;
 
@@ -88,18 +95,21 @@ std::string Sandbox::read_settings_text() const {
     return ss.str();
 }
 
-Window::Window(bool show, std::unique_ptr<platform::MemoryCredentialStore> store) {
-    if (!store) {
-        store = std::make_unique<platform::MemoryCredentialStore>();
+Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
+               std::unique_ptr<platform::CredentialStore> other_store) {
+    if (!other_store) {
+        if (!store) {
+            store = std::make_unique<MemoryCredentialStore>();
+        }
+        store_ = store.get();
+        other_store = std::move(store);
     }
-    store_ = store.get();
-    root_ = std::make_unique<QWidget>();
-    app_ = std::make_unique<orvinta::App>(*root_, std::move(store),
-                                          std::make_unique<RecordingPrompter>(shown_));
+    window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store),
+                                                    std::make_unique<RecordingPrompter>(shown_));
     if (show) {
-        root_->show();
-        QApplication::setActiveWindow(root_.get());
-        if (!QTest::qWaitForWindowExposed(root_.get())) {
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        if (!QTest::qWaitForWindowExposed(window_.get())) {
             qWarning("the main window was not exposed");
         }
     }
@@ -107,13 +117,69 @@ Window::Window(bool show, std::unique_ptr<platform::MemoryCredentialStore> store
 }
 
 Window::~Window() {
-    app_.reset();
-    root_.reset();
+    window_.reset();
+}
+
+QLineEdit* Window::login_field() const {
+    return find_by_accessible_name<QLineEdit>(*window_, QStringLiteral("Логин"));
+}
+
+QLineEdit* Window::password_field() const {
+    return find_by_accessible_name<QLineEdit>(*window_, QStringLiteral("Пароль"));
+}
+
+QLineEdit* Window::search_field() const {
+    return find_by_accessible_name<QLineEdit>(*window_, QStringLiteral("Поиск"));
+}
+
+QComboBox* Window::color_filter() const {
+    return find_by_accessible_name<QComboBox>(*window_, QStringLiteral("Цвет"));
+}
+
+QTreeView* Window::list() const {
+    return find_by_accessible_name<QTreeView>(*window_, QStringLiteral("Серверы"));
+}
+
+QCheckBox* Window::save_password_box() const {
+    return find_named<QCheckBox>(*window_, "save_pwd_check");
+}
+
+QCheckBox* Window::show_password_box() const {
+    return find_named<QCheckBox>(*window_, "show_pwd_check");
+}
+
+QPushButton* Window::login_button() const {
+    return find_named<QPushButton>(*window_, "login_button");
+}
+
+QLabel* Window::status_label() const {
+    return find_named<QLabel>(*window_, "status_label");
+}
+
+orvinta::ServerListPanel* Window::server_list() const {
+    return find_named<orvinta::ServerListPanel>(*window_, "list_card");
+}
+
+QString Window::status() const {
+    return status_label()->text();
+}
+
+const QStringList& Window::log_lines() const {
+    return window_->activity_log().lines();
+}
+
+QStringList Window::messages_after(qsizetype first) const {
+    QStringList messages;
+    const QStringList& lines = log_lines();
+    for (qsizetype i = first; i < lines.size(); ++i) {
+        messages << lines[i].mid(lines[i].indexOf(QLatin1String("] ")) + 2);
+    }
+    return messages;
 }
 
 QStringList Window::row_names() const {
     QStringList names;
-    auto* model = app_->tree->model();
+    auto* model = list()->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         names << model->index(row, orvinta::ServerListModel::NAME).data().toString();
     }
@@ -121,13 +187,18 @@ QStringList Window::row_names() const {
 }
 
 void Window::select_rows(const std::vector<int>& rows) {
-    auto* selection = app_->tree->selectionModel();
+    QTreeView* view = list();
+    auto* selection = view->selectionModel();
     selection->clearSelection();
     for (int row : rows) {
-        selection->select(app_->tree->model()->index(row, 0),
+        selection->select(view->model()->index(row, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     settle();
+}
+
+void Window::set_text(QLineEdit* field, const QString& text) {
+    field->setText(text);
 }
 
 void Window::type(QWidget* widget, const QString& text) {

@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the GUI suites: a private sandbox used as APPDATA and settings
 // folder, a main window built on it with an in-memory credential store and a
-// prompter that records every box, and the offscreen environment.
+// prompter that records every box, and the offscreen environment. The tests reach the
+// window's widgets as a user or a screen reader would: by object name and accessible
+// name.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,11 +16,22 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "iiko_core/server_record.h"
-#include "gui/app.h"
+#include "gui/main_window.h"
 #include "gui/prompter.h"
-#include "platform/credentials.h"
+#include "iiko_core/server_record.h"
+#include "memory_credential_store.h"
 #include "state/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+namespace orvinta {
+class ServerListPanel;
+}
 
 namespace gui_test {
 
@@ -77,23 +90,67 @@ private:
     QTemporaryDir dir_;
 };
 
+// The first widget of kind T under `parent` that screen readers know as `name`.
+template <class T>
+T* find_by_accessible_name(const QWidget& parent, const QString& name) {
+    for (T* widget : parent.findChildren<T*>()) {
+        if (widget->accessibleName() == name) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// The widget of kind T named `object_name` under `parent`; the test fails (a fatal
+// message) when there is none, since every test below would be meaningless.
+template <class T>
+T* find_named(const QWidget& parent, const char* object_name) {
+    T* widget = parent.findChild<T*>(QString::fromLatin1(object_name));
+    if (!widget) {
+        qFatal("no widget named %s", object_name);
+    }
+    return widget;
+}
+
+using MemoryCredentialStore = test_support::MemoryCredentialStore;
+
 // A main window on the sandbox. The window is shown (offscreen) unless told not to.
+// It runs on `store` (a fresh one when none is given), or on `other_store` when that is
+// given (then store() must not be used).
 class Window {
 public:
-    explicit Window(bool show = true,
-                    std::unique_ptr<platform::MemoryCredentialStore> store = nullptr);
+    explicit Window(bool show = true, std::unique_ptr<MemoryCredentialStore> store = nullptr,
+                    std::unique_ptr<platform::CredentialStore> other_store = nullptr);
     ~Window();
-    orvinta::App& app() { return *app_; }
-    orvinta::App* operator->() { return app_.get(); }
-    QWidget& root() { return *root_; }
-    platform::MemoryCredentialStore& store() { return *store_; }
+    orvinta::MainWindow& main() { return *window_; }
+    QWidget& root() { return *window_; }
+    MemoryCredentialStore& store() { return *store_; }
     std::vector<Shown>& shown() { return shown_; }
+
+    // The widgets: the fields by their accessible names, the rest by object name.
+    QLineEdit* login_field() const;
+    QLineEdit* password_field() const;
+    QLineEdit* search_field() const;
+    QComboBox* color_filter() const;
+    QTreeView* list() const;
+    QCheckBox* save_password_box() const;
+    QCheckBox* show_password_box() const;
+    QPushButton* login_button() const;
+    QLabel* status_label() const;
+    orvinta::ServerListPanel* server_list() const;
+
+    QString status() const;
+    const QStringList& log_lines() const;
+    // The messages of the log, without their times, from `first` on (the line index).
+    QStringList messages_after(qsizetype first) const;
 
     // The names of the rows as shown, top to bottom ("Серверы не найдены" for the
     // placeholder row).
     QStringList row_names() const;
     // Selects exactly these rows (model rows), as a click and Ctrl+clicks would.
     void select_rows(const std::vector<int>& rows);
+    // A new text in a field, as an edit by the user leaves it.
+    static void set_text(QLineEdit* field, const QString& text);
     // Types into a line edit as the user would: one key event per character (also
     // for Cyrillic, which QTest::keyClicks cannot send).
     static void type(QWidget* widget, const QString& text);
@@ -102,9 +159,8 @@ public:
 
 private:
     std::vector<Shown> shown_;
-    std::unique_ptr<QWidget> root_;
-    platform::MemoryCredentialStore* store_ = nullptr;
-    std::unique_ptr<orvinta::App> app_;
+    MemoryCredentialStore* store_ = nullptr;
+    std::unique_ptr<orvinta::MainWindow> window_;
 };
 
 // Sets up the offscreen environment (no display, a private runtime folder) before

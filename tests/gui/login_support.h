@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include <QPushButton>
 #include <QStringList>
 #include <QtTest>
 
+#include "gui/login_worker.h"
+#include "gui/main_window.h"
 #include "gui_fixture.h"
-#include "gui/app.h"
 
 namespace gui_test {
 
@@ -58,19 +60,21 @@ private:
     std::filesystem::path record_;
 };
 
-// Waits, running the event loop, until the login's finish notice has run and its
-// worker has ended.
-inline bool wait_for_login_end(orvinta::App& app, int timeout_ms = 20000) {
+// Waits, running the event loop, until the login's finish notice has run (the login
+// button is enabled again) and its worker has ended.
+inline bool wait_for_login_end(const Window& window, int timeout_ms = 20000) {
     return QTest::qWaitFor(
-        [&app] { return !app._login_running && orvinta::App::login_workers_running() == 0; },
+        [&window] {
+            return window.login_button()->isEnabled() && orvinta::login_workers_running() == 0;
+        },
         timeout_ms);
 }
 
 // The messages of the log (without their times), from the last one that starts with
 // `first` on.
-inline QStringList messages_from(const orvinta::App& app, const QString& first) {
+inline QStringList messages_from(const QStringList& lines, const QString& first) {
     QStringList messages;
-    for (const QString& line : app.log_lines) {
+    for (const QString& line : lines) {
         messages << line.mid(line.indexOf(QLatin1String("] ")) + 2);
     }
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {

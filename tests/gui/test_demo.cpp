@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "iiko_core/servers.h"
 #include "app/demo.h"
+#include "iiko_core/servers.h"
 #include "sandbox.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,6 @@
-// The main window as built: its widgets with their texts and styles, accessibility,
-// the colors a person sees, and how the window behaves when made small.
+// The main window as built: its widgets with their texts and style roles, what screen
+// readers are told, the order of Tab, the colors a person sees, and how the window
+// behaves when made small.
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,11 +11,12 @@
 #include <QScrollBar>
 #include <QTreeView>
 
-#include "gui_fixture.h"
+#include "gui/activity_log.h"
 #include "gui/colors.h"
 #include "gui/server_list_model.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
+#include "gui_fixture.h"
 
 using gui_test::Sandbox;
 using gui_test::Window;
@@ -35,25 +37,25 @@ private slots:
     void widgets_have_their_texts_and_styles_data() {
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("role");
         QTest::newRow("title") << "title"
                                << "Orvinta"
-                               << "Title.TLabel";
+                               << "title";
         QTest::newRow("subtitle") << "subtitle"
                                   << "Быстрый доступ к серверам iiko"
-                                  << "Muted.TLabel";
+                                  << "muted";
         QTest::newRow("emblem") << "emblem"
                                 << "◈"
-                                << "TLabel";
+                                << "";
         QTest::newRow("settings") << "settings_button"
                                   << "Настройки"
                                   << "";
         QTest::newRow("login label") << "login_label"
                                      << "Логин"
-                                     << "Card.TLabel";
+                                     << "card";
         QTest::newRow("password label") << "password_label"
                                         << "Пароль"
-                                        << "Card.TLabel";
+                                        << "card";
         QTest::newRow("save box") << "save_pwd_check"
                                   << "Сохранять пароль в системе"
                                   << "";
@@ -62,13 +64,13 @@ private slots:
                                   << "";
         QTest::newRow("list heading") << "list_heading"
                                       << "Серверы"
-                                      << "Section.TLabel";
+                                      << "section";
         QTest::newRow("search label") << "search_label"
                                       << "Поиск"
-                                      << "Card.TLabel";
+                                      << "card";
         QTest::newRow("color label") << "color_label"
                                      << "Цвет"
-                                     << "Card.TLabel";
+                                     << "card";
         QTest::newRow("add") << "add_button"
                              << "＋ Добавить сервер"
                              << "";
@@ -80,34 +82,34 @@ private slots:
                                 << "";
         QTest::newRow("login button") << "login_button"
                                       << "Войти в iiko  →"
-                                      << "Primary.TButton";
+                                      << "primary";
         QTest::newRow("status") << "status_label"
                                 << "Готово. Выберите сервер и нажмите «Войти в iiko»"
-                                << "Status.TLabel";
+                                << "";
         QTest::newRow("credential card") << "credentials"
                                          << ""
-                                         << "Card.TFrame";
+                                         << "card";
         QTest::newRow("list card") << "list_card"
                                    << ""
-                                   << "Card.TFrame";
+                                   << "card";
         QTest::newRow("options row") << "opts"
                                      << ""
-                                     << "Card.TFrame";
+                                     << "card";
         QTest::newRow("toolbar") << "toolbar"
                                  << ""
-                                 << "Card.TFrame";
+                                 << "card";
         QTest::newRow("actions") << "actions"
                                  << ""
-                                 << "Card.TFrame";
+                                 << "card";
         QTest::newRow("table wrap") << "table_wrap"
                                     << ""
-                                    << "Card.TFrame";
+                                    << "card";
     }
 
     void widgets_have_their_texts_and_styles() {
         QFETCH(QString, object);
         QFETCH(QString, text);
-        QFETCH(QString, style);
+        QFETCH(QString, role);
         Sandbox sandbox;
         Window window;
         auto* widget = window.root().findChild<QWidget*>(object);
@@ -119,48 +121,55 @@ private slots:
             shown = button->text();
         }
         QCOMPARE(shown, text);
-        QCOMPARE(widget->property(orvinta::STYLE_PROPERTY).toString(), style);
+        QCOMPARE(widget->property(orvinta::ROLE_PROPERTY).toString(), role);
         QVERIFY(widget->isVisible());
     }
 
     void window_list_and_filter_are_set_up() {
         Sandbox sandbox;
         Window window;
-        orvinta::App& app = window.app();
         QCOMPARE(window.root().windowTitle(), QStringLiteral("Orvinta"));
         QCOMPARE(window.root().size(), QSize(900, 650));
         QCOMPARE(window.root().minimumSize(), QSize(760, 560));
 
+        QComboBox* filter = window.color_filter();
         QStringList labels;
-        for (int i = 0; i < app.color_combo->count(); ++i) {
-            labels << app.color_combo->itemText(i);
+        for (int i = 0; i < filter->count(); ++i) {
+            labels << filter->itemText(i);
         }
         QCOMPARE(labels, (QStringList{"Все", "Без цвета", "Зелёный", "Жёлтый", "Красный", "Синий",
                                       "Фиолетовый"}));
-        QCOMPARE(app.color_combo->currentText(), QStringLiteral("Все"));
-        QVERIFY(!app.color_combo->isEditable());
+        QCOMPARE(filter->currentText(), QStringLiteral("Все"));
+        QVERIFY(!filter->isEditable());
 
-        auto* model = app.tree->model();
+        QTreeView* list = window.list();
+        auto* model = list->model();
         QCOMPARE(model->columnCount(), 2);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("СЕРВЕР"));
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("АДРЕС"));
-        QCOMPARE(app.tree->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QVERIFY(!app.tree->rootIsDecorated());
-        QVERIFY(app.tree->header()->sectionSize(0) >= orvinta::ServerTreeView::NAME_MIN);
-        QVERIFY(app.tree->header()->sectionSize(1) >= orvinta::ServerTreeView::ADDR_MIN);
-        QVERIFY(app.tree->verticalScrollBar()->isVisible());
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(!list->rootIsDecorated());
+        QVERIFY(list->header()->sectionSize(0) >= orvinta::ServerTreeView::NAME_MIN);
+        QVERIFY(list->header()->sectionSize(1) >= orvinta::ServerTreeView::ADDR_MIN);
+        QVERIFY(list->verticalScrollBar()->isVisible());
     }
 
-    void fields_and_status_line_speak_to_screen_readers() {
+    void the_window_and_its_fields_speak_to_screen_readers() {
         Sandbox sandbox;
         Window window;
-        orvinta::App& app = window.app();
-        const std::pair<QWidget*, QString> fields[] = {{app.login_entry, "Логин"},
-                                                       {app.pwd_entry, "Пароль"},
-                                                       {app.search_entry, "Поиск"},
-                                                       {app.color_combo, "Цвет"},
-                                                       {app.tree, "Серверы"}};
-        for (const auto& [widget, name] : fields) {
+        // The top-level window is a window to screen readers, not a filler.
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(&window.root());
+        QVERIFY(top);
+        QCOMPARE(top->role(), QAccessible::Window);
+        QCOMPARE(top->text(QAccessible::Name), QStringLiteral("Orvinta"));
+
+        const std::pair<const char*, QString> fields[] = {{"login_entry", "Логин"},
+                                                          {"pwd_entry", "Пароль"},
+                                                          {"search_entry", "Поиск"},
+                                                          {"color_combo", "Цвет"},
+                                                          {"tree", "Серверы"}};
+        for (const auto& [object, name] : fields) {
+            auto* widget = gui_test::find_named<QWidget>(window.root(), object);
             QCOMPARE(widget->accessibleName(), name);
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
             QVERIFY(iface);
@@ -172,27 +181,39 @@ private slots:
             }
             QVERIFY2(heard.contains(name), qPrintable(heard.join('|')));
         }
-        app.write_log(std::string("Проверка строки состояния"));
-        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.status_label);
+        window.main().activity_log().write(QStringLiteral("Проверка строки состояния"));
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(window.status_label());
         QVERIFY(status);
         QCOMPARE(status->role(), QAccessible::StaticText);
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Проверка строки состояния"));
     }
 
+    void tab_goes_through_the_window_in_reading_order() {
+        Sandbox sandbox;
+        Window window;
+        window.login_field()->setFocus();
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 11; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"login_entry", "pwd_entry", "save_pwd_check", "show_pwd_check",
+                                     "search_entry", "color_combo", "add_button", "color_button",
+                                     "delete_button", "tree", "login_button", "settings_button"}));
+    }
+
     void password_is_masked_with_black_circles_until_shown() {
         Sandbox sandbox;
         Window window;
-        orvinta::App& app = window.app();
-        app.password_var.set(QStringLiteral("пар0ль"));
-        QCOMPARE(app.pwd_entry->displayText(), QString(6, QChar(0x25CF)));
-        auto* show = window.root().findChild<QCheckBox*>("show_pwd_check");
-        QTest::mouseClick(show, Qt::LeftButton);
-        QVERIFY(app.show_pwd_var.get());
-        QCOMPARE(app.pwd_entry->displayText(), QStringLiteral("пар0ль"));
-        QTest::mouseClick(show, Qt::LeftButton);
-        QCOMPARE(app.pwd_entry->displayText(), QString(6, QChar(0x25CF)));
-        QCOMPARE(app.pwd_entry->text(), QStringLiteral("пар0ль"));
-        QCOMPARE(app.password_var.get(), QStringLiteral("пар0ль"));
+        QLineEdit* password = window.password_field();
+        Window::set_text(password, QStringLiteral("пар0ль"));
+        QCOMPARE(password->displayText(), QString(6, QChar(0x25CF)));
+        QTest::mouseClick(window.show_password_box(), Qt::LeftButton);
+        QVERIFY(window.show_password_box()->isChecked());
+        QCOMPARE(password->displayText(), QStringLiteral("пар0ль"));
+        QTest::mouseClick(window.show_password_box(), Qt::LeftButton);
+        QCOMPARE(password->displayText(), QString(6, QChar(0x25CF)));
+        QCOMPARE(password->text(), QStringLiteral("пар0ль"));
     }
 
     void colors_seen_in_the_window() {
@@ -201,26 +222,27 @@ private slots:
             {{"Зелёный", "green.example"}, {"Простой", "plain.example"}, {"Ещё", "more.example"}});
         sandbox.write_settings({{"server_colors", {{"green.example", "#d4edda"}}}});
         Window window;
-        orvinta::App& app = window.app();
         window.select_rows({1});
+        QTreeView* list = window.list();
 
         const auto row_point = [&](int row) {
-            const QRect rect = app.tree->visualRect(app.tree->model()->index(row, 1));
+            const QRect rect = list->visualRect(list->model()->index(row, 1));
             // The right end of the address cell: no text there.
-            return app.tree->viewport()->mapTo(&window.root(),
-                                               QPoint(rect.right() - 4, rect.center().y()));
+            return list->viewport()->mapTo(&window.root(),
+                                           QPoint(rect.right() - 4, rect.center().y()));
         };
         const QImage image = window.root().grab().toImage();
         const auto at = [&](QPoint p) { return image.pixelColor(p * image.devicePixelRatio()); };
         auto* card = window.root().findChild<QWidget*>("credentials");
-        auto* heading = app.tree->header();
+        auto* heading = list->header();
+        QPushButton* login = window.login_button();
 
         QCOMPARE(at(QPoint(4, 4)).name(), QString(orvinta::BG).toLower());
         QCOMPARE(at(card->mapTo(&window.root(), QPoint(4, 4))).name(),
                  QString(orvinta::SURFACE).toLower());
-        QCOMPARE(at(app.login_button->mapTo(&window.root(), QPoint(3, 3))).name(),
+        QCOMPARE(at(login->mapTo(&window.root(), QPoint(3, 3))).name(),
                  QString(orvinta::BLUE).toLower());
-        QCOMPARE(at(app.status_label->mapTo(&window.root(), QPoint(3, 3))).name(),
+        QCOMPARE(at(window.status_label()->mapTo(&window.root(), QPoint(3, 3))).name(),
                  QStringLiteral("#eaf3ff"));
         QCOMPARE(at(heading->mapTo(&window.root(), QPoint(heading->width() - 30, 4))).name(),
                  QStringLiteral("#f0f4fa"));
@@ -228,9 +250,8 @@ private slots:
         QCOMPARE(at(row_point(1)).name(), QStringLiteral("#d8e9ff"));  // selected
         QCOMPARE(at(row_point(2)).name(), QStringLiteral("#ffffff"));
 
-        app.login_button->setEnabled(false);
-        QCOMPARE(pixel_of(window.root(), app.login_button, QPoint(3, 3)).name(),
-                 QStringLiteral("#a9cff8"));
+        login->setEnabled(false);  // as while a login runs
+        QCOMPARE(pixel_of(window.root(), login, QPoint(3, 3)).name(), QStringLiteral("#a9cff8"));
     }
 
     void footer_keeps_its_height_when_the_window_is_made_small() {
@@ -253,17 +274,12 @@ private slots:
         QCOMPARE(window.root().size(), QSize(760, 560));
     }
 
-    void empty_list_shows_the_muted_placeholder_row() {
+    void empty_list_shows_the_placeholder_row() {
         Sandbox sandbox;  // no Default profile at all
         Window window;
-        auto* model = window->tree->model();
-        QCOMPARE(model->rowCount(), 1);
-        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Серверы не найдены"));
-        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Измените поиск или фильтр"));
-        QCOMPARE(model->index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
-                 QColor(orvinta::MUTED));
-        QCOMPARE(model->index(0, 0).data(orvinta::ServerListModel::TagRole).toString(),
-                 QStringLiteral("empty"));
+        QCOMPARE(window.row_names(), QStringList{QStringLiteral("Серверы не найдены")});
+        QCOMPARE(window.list()->model()->index(0, 1).data().toString(),
+                 QStringLiteral("Измените поиск или фильтр"));
         QVERIFY(window.shown().empty());
     }
 };

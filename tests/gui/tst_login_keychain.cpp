@@ -39,33 +39,24 @@ private slots:
             {{"iiko_exe", client.exe().string()}, {"login", "ivan"}, {"save_password", true}});
         const QString password = QStringLiteral("пароль с пробелом \"и\" \\");
         {
-            std::vector<gui_test::Shown> shown;
-            QWidget root;
-            orvinta::App app(root, platform::make_system_credential_store(),
-                             std::make_unique<gui_test::RecordingPrompter>(shown));
-            root.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&root));
-            QCOMPARE(app.password_var.get(), QString());  // nothing stored yet
-            app.tree->selectionModel()->select(
-                app.tree->model()->index(0, 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            Window::type(app.pwd_entry, password);
-            QCOMPARE(app.password_var.get(), password);
+            Window window(true, nullptr, platform::make_system_credential_store());
+            QCOMPARE(window.password_field()->text(), QString());  // nothing stored yet
+            window.select_rows({0});
+            Window::type(window.password_field(), password);
+            QCOMPARE(window.password_field()->text(), password);
 
-            QTest::keyClick(app.pwd_entry, Qt::Key_Return);
-            QVERIFY(gui_test::wait_for_login_end(app));
+            QTest::keyClick(window.password_field(), Qt::Key_Return);
+            QVERIFY(gui_test::wait_for_login_end(window));
             QCOMPARE(client.recorded().size(), std::size_t(3));
-            QVERIFY(shown.empty());
-            QCOMPARE(app.log_lines.filter(QStringLiteral("Не удалось сохранить пароль")).size(), 0);
+            QVERIFY(window.shown().empty());
+            QCOMPARE(
+                window.log_lines().filter(QStringLiteral("Не удалось сохранить пароль")).size(), 0);
         }
         QCOMPARE(QString::fromUtf8(looked_up(QStringLiteral("default"))), password);
 
         // The next start reads it back into the field.
-        std::vector<gui_test::Shown> shown;
-        QWidget root;
-        orvinta::App app(root, platform::make_system_credential_store(),
-                         std::make_unique<gui_test::RecordingPrompter>(shown));
-        QCOMPARE(app.password_var.get(), password);
+        Window window(false, nullptr, platform::make_system_credential_store());
+        QCOMPARE(window.password_field()->text(), password);
     }
 };
 

@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 
+#include "gui/activity_log.h"
 #include "iiko_core/paths.h"
 #include "login_support.h"
 #include "state/settings.h"
@@ -35,21 +37,22 @@ constexpr const char* CHILD = "--child";
 // --- The child ---
 
 // What the child leaves for the test: its log, then one line on the state at its end.
-void write_report(const fs::path& file, const orvinta::App& app,
+void write_report(const fs::path& file, const orvinta::MainWindow& window,
                   const std::vector<gui_test::Shown>& shown, bool closed_while_writing) {
     QFile out(QString::fromStdString(file.string()));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return;
     }
-    for (const QString& line : app.log_lines) {
+    for (const QString& line : window.activity_log().lines()) {
         out.write(line.toUtf8() + '\n');
     }
     for (const auto& box : shown) {
         out.write(("box: " + box.title + '\n').toUtf8());
     }
-    out.write(QByteArrayLiteral("status: ") + app.status_var.get().toUtf8() + '\n');
+    const auto* status = window.findChild<QLabel*>(QStringLiteral("status_label"));
+    out.write(QByteArrayLiteral("status: ") + status->text().toUtf8() + '\n');
     out.write(QByteArrayLiteral("workers at exit: ") +
-              QByteArray::number(orvinta::App::login_workers_running()) + '\n');
+              QByteArray::number(orvinta::login_workers_running()) + '\n');
     if (closed_while_writing) {
         out.write(QByteArrayLiteral("closed while writing\n"));
     }
@@ -81,17 +84,19 @@ bool writing_a_profile(const fs::path& folder) {
 
     std::vector<gui_test::Shown> shown;
     bool closed_while_writing = false;
-    QWidget root;
-    orvinta::App app(root, std::make_unique<platform::MemoryCredentialStore>(),
-                     std::make_unique<gui_test::RecordingPrompter>(shown));
-    root.show();
-    QTimer::singleShot(0, &root, [&] {
-        app.tree->selectionModel()->select(
-            app.tree->model()->index(0, 0),
+    orvinta::MainWindow window(std::make_unique<gui_test::MemoryCredentialStore>(),
+                               std::make_unique<gui_test::RecordingPrompter>(shown));
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        auto* list = gui_test::find_named<QTreeView>(window, "tree");
+        list->selectionModel()->select(
+            list->model()->index(0, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        gui_test::Window::type(app.login_entry, QStringLiteral("ivan"));
-        gui_test::Window::type(app.pwd_entry, PASSWORD);
-        QTest::mouseClick(app.login_button, Qt::LeftButton);
+        gui_test::Window::type(gui_test::find_named<QLineEdit>(window, "login_entry"),
+                               QStringLiteral("ivan"));
+        gui_test::Window::type(gui_test::find_named<QLineEdit>(window, "pwd_entry"), PASSWORD);
+        QTest::mouseClick(gui_test::find_named<QPushButton>(window, "login_button"),
+                          Qt::LeftButton);
         if (scenario == QLatin1String("close-during-login")) {
             // The user closes the window while the worker writes the Default profile:
             // its replacement is on its way in.
@@ -106,11 +111,11 @@ bool writing_a_profile(const fs::path& folder) {
                    std::chrono::steady_clock::now() < give_up) {
             }
             closed_while_writing = writing_a_profile(folder);
-            root.close();
+            window.close();
         }
     });
     const int code = application.exec();
-    write_report(box / "child-report.txt", app, shown, closed_while_writing);
+    write_report(box / "child-report.txt", window, shown, closed_while_writing);
     orvinta::end_program(code);
 }
 

@@ -292,10 +292,10 @@ TEST(LoginLineEnds, WindowsLineEndsEverywhereAfterAnEditAndTheByteOrderMarkKept)
     set_profile_line_end("\r\n");
     const std::string bom = "\xEF\xBB\xBF";
     box.write_default(bom + "<config>\r\n  <Login>a</Login>\n  <X/>\r</config>\n");
-    _update_login_in_file(DEFAULT_CONFIG, "b");
+    update_login_in_file(DEFAULT_CONFIG, "b");
     EXPECT_EQ(box.read_default(),
               bom + "<config>\r\n  <Login>b</Login>\r\n  <X/>\r\n</config>\r\n");
-    _update_login_in_file(box.path("none.xml"), "b");  // a missing file is no error
+    update_login_in_file(box.path("none.xml"), "b");  // a missing file is no error
     EXPECT_FALSE(fs::exists(box.path("none.xml")));
 }
 

@@ -69,7 +69,7 @@ std::vector<std::function<void()>> edit_sequence() {
         const std::string n = std::to_string(i);
         const ServerRecord server{"Server " + n, "d" + n + ".example", "", "", ""};
         ops.emplace_back([=] { add_server(server.name, server.addr, quiet); });
-        ops.emplace_back([=] { _update_login_in_file(DEFAULT_CONFIG, "user " + n + " & co"); });
+        ops.emplace_back([=] { update_login_in_file(DEFAULT_CONFIG, "user " + n + " & co"); });
         ops.emplace_back([=] { ensure_domain_config(server, "user " + n, quiet); });
         ops.emplace_back([=] { ensure_domain_config(server, "again " + n, quiet); });
         if (i > 0) {
@@ -158,7 +158,7 @@ TEST(ProfileCrash, ExitWaitsForAWriteInProgressAndLetsNoneStartAfter) {
             // A login's worker, detached as the window's is, editing without a pause.
             std::thread([] {
                 for (int i = 0;; ++i) {
-                    _update_login_in_file(DEFAULT_CONFIG, "user" + std::to_string(i));
+                    update_login_in_file(DEFAULT_CONFIG, "user" + std::to_string(i));
                     add_server("Extra", "extra.example", quiet);
                     remove_server("extra.example", quiet);
                 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/credentials.h"
+#include "memory_credential_store.h"
 #include "platform/error.h"
 #include "state/credentials.h"
 
@@ -26,7 +26,7 @@ TEST(Credentials, PerServerUserNameIsTheAddressUnchanged) {
 }
 
 TEST(Credentials, EntriesLiveUnderTheProgramsServiceName) {
-    platform::MemoryCredentialStore store;
+    test_support::MemoryCredentialStore store;
     state::write_password(store, state::CREDENTIAL_USER, "shared");
     state::write_password(store, state::server_credential_user("resto.iiko.it"), "");
     EXPECT_EQ(store.entries(), (Entries{{{"orvinta", "default"}, "shared"},
@@ -40,7 +40,7 @@ TEST(Credentials, EntriesLiveUnderTheProgramsServiceName) {
 }
 
 TEST(Credentials, AbsentEntriesAndFailuresReadAsEmptyAndDeletesNeverFail) {
-    platform::MemoryCredentialStore store;
+    test_support::MemoryCredentialStore store;
     EXPECT_EQ(state::read_password(store, "server:nowhere"), "");
     state::delete_password(store, "default");  // missing: no error
 

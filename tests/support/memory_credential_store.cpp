@@ -1,14 +1,14 @@
-// The in-memory credential store used by tests.
-#include "platform/credentials.h"
+#include "memory_credential_store.h"
+
 #include "platform/error.h"
 
-namespace platform {
+namespace test_support {
 
 std::optional<std::string> MemoryCredentialStore::read(const std::string& service,
                                                        const std::string& user) {
     std::lock_guard lock(mutex_);
     if (fail_with_) {
-        throw Error(*fail_with_);
+        throw platform::Error(*fail_with_);
     }
     auto it = entries_.find({service, user});
     if (it == entries_.end()) {
@@ -21,7 +21,7 @@ void MemoryCredentialStore::write(const std::string& service, const std::string&
                                   const std::string& secret) {
     std::lock_guard lock(mutex_);
     if (fail_with_) {
-        throw Error(*fail_with_);
+        throw platform::Error(*fail_with_);
     }
     entries_[{service, user}] = secret;
 }
@@ -44,4 +44,4 @@ std::map<std::pair<std::string, std::string>, std::string> MemoryCredentialStore
     return entries_;
 }
 
-}  // namespace platform
+}  // namespace test_support

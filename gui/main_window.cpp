@@ -1,0 +1,233 @@
+#include "gui/main_window.h"
+
+#include <exception>
+#include <variant>
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QShortcut>
+#include <QTimer>
+
+#include "gui/activity_log.h"
+#include "gui/builders.h"
+#include "gui/credentials_panel.h"
+#include "gui/prompter.h"
+#include "gui/server_list_panel.h"
+#include "gui/style.h"
+#include "gui/window_footer.h"
+#include "gui/window_header.h"
+#include "gui/window_support.h"
+#include "iiko_core/servers.h"
+#include "platform/credentials.h"
+#include "platform/env.h"
+#include "state/settings.h"
+
+namespace orvinta {
+
+namespace {
+
+// A password field's text as UTF-8, leaving no copy of it behind but the result.
+platform::SecretString secret_of(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    platform::SecretString secret(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    bytes.fill('\0');
+    return secret;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
+                       std::unique_ptr<Prompter> prompter, QWidget* parent)
+    : QMainWindow(parent),
+      credentials_(std::move(credentials)),
+      prompter_(std::move(prompter)),
+      log_(new ActivityLog(this)),
+      session_(state::load_settings(), *credentials_,
+               [this](const std::string& message) { log_->write(message); }),
+      link_(std::make_shared<MainThreadLink>(static_cast<LoginEvents&>(*this), *this)) {
+    setObjectName(QStringLiteral("orvintaRoot"));
+    setWindowTitle(QStringLiteral("Orvinta"));
+    resize(900, 650);
+    setMinimumSize(760, 560);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setWindowFlag(Qt::WindowStaysOnTopHint, session_.topmost());
+
+    apply_application_style();
+    build_layout();
+    const state::Credentials shared = session_.shared_credentials();
+    credentials_panel_->set_credentials(qs(shared.login), qs(shared.password));
+    credentials_panel_->set_save_password(session_.save_password());
+    server_list_->set_server_colors(session_.server_colors());
+    load_servers();
+    log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
+
+    // Enter anywhere in the main window (not in its dialogs, which are windows of their
+    // own) asks for a login.
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &MainWindow::login);
+    }
+    if (servers_load_error_) {
+        QMetaObject::invokeMethod(this, &MainWindow::report_servers_load_error,
+                                  Qt::QueuedConnection);
+    }
+}
+
+MainWindow::~MainWindow() {
+    // A login worker may still be running; what it posts from now on is dropped.
+    link_->cut();
+}
+
+void MainWindow::build_layout() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* root_layout = new QVBoxLayout(central);
+    root_layout->setContentsMargins(0, 0, 0, 0);
+    root_layout->setSpacing(0);
+
+    // Created in the order Tab goes through them: the fields, the list and its actions,
+    // the footer, the header.
+    QFrame* outer = make_frame(central, "outer");
+    credentials_panel_ = new CredentialsPanel(outer);
+    server_list_ = new ServerListPanel(outer);
+    footer_ = new WindowFooter(central);
+    header_ = new WindowHeader(outer);
+
+    auto* outer_layout = new QVBoxLayout(outer);
+    outer_layout->setContentsMargins(18, 14, 18, 0);
+    outer_layout->setSpacing(0);
+    outer_layout->addWidget(header_);
+    outer_layout->addSpacing(13);
+    outer_layout->addWidget(credentials_panel_);
+    outer_layout->addSpacing(12);
+    outer_layout->addWidget(server_list_, 1);
+    // The footer keeps its height when the window is made low; the list gives way.
+    root_layout->addWidget(outer, 1);
+    root_layout->addWidget(footer_, 0);
+
+    connect(log_, &ActivityLog::line_added, footer_,
+            [this](const QString&, const QString& message) { footer_->set_status(message); });
+    connect(header_, &WindowHeader::settings_requested, this, &MainWindow::open_settings);
+    connect(footer_, &WindowFooter::login_requested, this, &MainWindow::login);
+    connect(credentials_panel_, &CredentialsPanel::save_password_toggled, this,
+            &MainWindow::on_save_password_toggled);
+    connect(server_list_, &ServerListPanel::selection_changed, this,
+            &MainWindow::on_selection_changed);
+    connect(server_list_, &ServerListPanel::login_requested, this, &MainWindow::login);
+    connect(server_list_, &ServerListPanel::add_requested, this, &MainWindow::add_server);
+    connect(server_list_, &ServerListPanel::color_requested, this, &MainWindow::open_color_picker);
+    connect(server_list_, &ServerListPanel::delete_requested, this, &MainWindow::delete_selected);
+
+    // Polish now: sizes taken before the style sheet applies would stay too small.
+    ensurePolished();
+}
+
+void MainWindow::load_servers() {
+    // A profile that cannot be read leaves the list empty and the file untouched; the
+    // user is told once the window is up.
+    try {
+        server_list_->set_servers(iiko_core::load_servers());
+    } catch (const iiko_core::ProfileParseError& e) {
+        servers_load_error_ = "Файл: " + platform::path_to_utf8(e.file()) + "\nСтрока " +
+                              std::to_string(e.line()) + ", столбец " + std::to_string(e.column()) +
+                              ": " + e.message();
+    } catch (const std::exception& e) {
+        servers_load_error_ = e.what();
+    }
+}
+
+void MainWindow::report_servers_load_error() {
+    prompter_->error(this, QStringLiteral("Список серверов не прочитан"),
+                     QStringLiteral("Профиль клиента Default не удалось прочитать, список "
+                                    "серверов пуст.\n\n") +
+                         qs(*servers_load_error_) +
+                         QStringLiteral("\n\nФайл не изменён. Исправьте его и перезапустите "
+                                        "программу."));
+}
+
+void MainWindow::save_settings() {
+    session_.save(u8(credentials_panel_->login()));
+}
+
+void MainWindow::on_selection_changed() {
+    // These texts go to the status line only; they are no log lines.
+    const std::vector<iiko_core::ServerRecord> selected = server_list_->selected_servers();
+    if (selected.size() == 1) {
+        footer_->set_status(QStringLiteral("Выбран сервер: ") + qs(selected.front().name));
+        if (auto own = session_.credentials_for_selection({selected.front().addr})) {
+            credentials_panel_->set_credentials(qs(own->login), qs(own->password));
+        }
+    } else if (selected.size() > 1) {
+        footer_->set_status(QStringLiteral("Выбрано серверов: %1").arg(selected.size()));
+    }
+}
+
+void MainWindow::on_save_password_toggled(bool on) {
+    session_.set_save_password(on, secret_of(credentials_panel_->password()).str(),
+                               u8(credentials_panel_->login()));
+}
+
+void MainWindow::change_login_mode(const std::string& mode) {
+    const state::ModeChange change =
+        session_.change_login_mode(mode, server_list_->selected_addresses());
+    credentials_panel_->set_credentials(qs(change.fields.login), qs(change.fields.password));
+    if (change.pick_one_server) {
+        footer_->set_status(
+            QStringLiteral("Выберите один сервер для его индивидуальных учётных данных"));
+    }
+    save_settings();
+}
+
+void MainWindow::login() {
+    // A request while a login runs (Enter, a double click) is dropped without a message.
+    if (login_running_) {
+        return;
+    }
+    // A selection change still waiting to be reported (Enter pressed right after an
+    // arrow key) is handled first, so the fields hold the selected server's own values.
+    server_list_->report_selection_now();
+    const state::LoginRequest request{server_list_->selected_addresses(),
+                                      u8(credentials_panel_->login()),
+                                      secret_of(credentials_panel_->password())};
+    const auto outcome = session_.prepare_login(request, server_list_->servers());
+    if (const auto* refusal = std::get_if<state::LoginRefusal>(&outcome)) {
+        prompter_->error(this, qs(refusal->title), qs(refusal->text));
+        return;
+    }
+    const auto& job = std::get<state::LoginJob>(outcome);
+    login_running_ = true;
+    footer_->set_login_enabled(false);
+    log_->write("Подключение к серверу «" + job.server.name + "»…");
+    try {
+        start_login_worker(link_, job);
+    } catch (const std::exception& e) {
+        // No thread could be started: no login runs, so the button comes back.
+        log_->write(std::string("Ошибка входа: ") + e.what());
+        login_finished();
+    }
+}
+
+void MainWindow::login_line(const std::string& message) {
+    log_->write(message);
+}
+
+void MainWindow::close_after_launch() {
+    // Bound to the window: a close still pending goes with it.
+    QTimer::singleShot(CLOSE_AFTER_LAUNCH_MS, this, &QWidget::close);
+}
+
+void MainWindow::login_finished() {
+    login_running_ = false;
+    footer_->set_login_enabled(true);
+}
+
+// The actions whose dialogs come later. Their buttons are wired to them already.
+void MainWindow::add_server() {}
+void MainWindow::delete_selected() {}
+void MainWindow::open_color_picker() {}
+void MainWindow::open_settings() {}
+void MainWindow::open_log() {}
+
+}  // namespace orvinta

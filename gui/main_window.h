@@ -1,0 +1,90 @@
+#pragma once
+// The program's main window. It composes the header, the credential card, the list
+// card and the footer, asks the login session for every rule of a login and shows the
+// answers, keeps the activity log of the run and runs one login worker at a time.
+// Everything runs on the main thread; only the login worker runs beside it, and it
+// reaches the window through a MainThreadLink that the window cuts when it goes.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "gui/login_worker.h"
+#include "state/login_session.h"
+
+namespace platform {
+class CredentialStore;
+}
+
+namespace orvinta {
+
+class ActivityLog;
+class CredentialsPanel;
+class Prompter;
+class ServerListPanel;
+class WindowFooter;
+class WindowHeader;
+
+class MainWindow : public QMainWindow, private LoginEvents {
+    Q_OBJECT
+
+public:
+    // Reads the settings, the shared password (when saving is on) and the server list;
+    // writes nothing. The credential store and the prompter are the system's own in the
+    // program and stand-ins in the tests.
+    MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
+               std::unique_ptr<Prompter> prompter, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The log of the run, which the status line and a log window follow.
+    ActivityLog& activity_log() { return *log_; }
+    const ActivityLog& activity_log() const { return *log_; }
+
+    // The login mode chosen in the settings dialog, when it changed: the fields are
+    // filled for the new mode and the settings saved.
+    void change_login_mode(const std::string& mode);
+
+private slots:
+    // The actions of the list card and the header, wired to their buttons; their
+    // dialogs come later.
+    void add_server();
+    void delete_selected();
+    void open_color_picker();
+    void open_settings();
+    void open_log();
+
+    // Asked for by the login button, Enter anywhere in the window and a double click.
+    void login();
+    void on_selection_changed();
+    void on_save_password_toggled(bool on);
+
+private:
+    void build_layout();
+    void load_servers();
+    void report_servers_load_error();
+    void save_settings();
+
+    // LoginEvents: the worker's reports, on the main thread.
+    void login_line(const std::string& message) override;
+    void close_after_launch() override;
+    void login_finished() override;
+
+    std::unique_ptr<platform::CredentialStore> credentials_;
+    std::unique_ptr<Prompter> prompter_;
+    ActivityLog* log_;
+    state::LoginSession session_;
+    WindowHeader* header_ = nullptr;
+    CredentialsPanel* credentials_panel_ = nullptr;
+    ServerListPanel* server_list_ = nullptr;
+    WindowFooter* footer_ = nullptr;
+    // Why the server list could not be read at start-up; empty when it was read. The
+    // list actions can consult it before editing a profile the program could not read.
+    std::optional<std::string> servers_load_error_;
+    bool login_running_ = false;
+    std::shared_ptr<MainThreadLink> link_;
+};
+
+}  // namespace orvinta

@@ -1,0 +1,334 @@
+#include "gui/server_list_panel.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "gui/builders.h"
+#include "gui/colors.h"
+#include "gui/server_filter.h"
+#include "gui/server_list_model.h"
+#include "gui/style.h"
+#include "gui/window_support.h"
+
+namespace orvinta {
+
+namespace {
+
+// Double clicks with the first mouse button on the list's rows or its empty area.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> on_double_click)
+        : QObject(parent), on_double_click_(std::move(on_double_click)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // The view handles the click first (the first click of the pair has
+            // selected the row under the pointer); the login is asked for right after.
+            QMetaObject::invokeMethod(this, on_double_click_, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> on_double_click_;
+};
+
+}  // namespace
+
+// A selected row, remembered across a rebuild: its address and which record of that
+// address it is (0 for the first). Addresses are unique in a well-kept profile; where
+// the profile holds one twice, both records are listed and stay apart.
+struct ServerListPanel::SelectionKey {
+    std::string addr;
+    std::size_t occurrence;
+    bool operator<(const SelectionKey& other) const {
+        return std::tie(addr, occurrence) < std::tie(other.addr, other.occurrence);
+    }
+};
+
+ServerListPanel::ServerListPanel(QWidget* parent)
+    : QFrame(parent), fold_cache_(std::make_unique<FoldCache>()) {
+    setObjectName(QStringLiteral("list_card"));
+    set_role(this, "card");
+    auto* card_layout = new QVBoxLayout(this);
+    card_layout->setContentsMargins(14, 12, 14, 12);
+    card_layout->setSpacing(0);
+
+    QFrame* toolbar = make_frame(this, "toolbar", "card");
+    build_toolbar(toolbar);
+    card_layout->addWidget(toolbar);
+    card_layout->addSpacing(10);
+
+    QFrame* actions = make_frame(this, "actions", "card");
+    build_actions(actions);
+    card_layout->addWidget(actions);
+    card_layout->addSpacing(10);
+
+    QFrame* table_wrap = make_frame(this, "table_wrap", "card");
+    auto* wrap_layout = new QHBoxLayout(table_wrap);
+    wrap_layout->setContentsMargins(0, 0, 0, 0);
+    wrap_layout->setSpacing(0);
+    model_ = new ServerListModel(servers_, this);
+    auto* view = new ServerTreeView(table_wrap);
+    view_ = view;
+    view_->setObjectName(QStringLiteral("tree"));
+    view_->setAccessibleName(QStringLiteral("Серверы"));
+    view_->setModel(model_);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setIndentation(0);
+    view_->setUniformRowHeights(true);  // keeps a rebuild of thousands of rows cheap
+    view_->setAllColumnsShowFocus(true);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->verticalScrollBar()->setObjectName(QStringLiteral("scroll"));
+    QHeaderView* header = view_->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);  // hover colour of the headings
+    header->setMinimumSectionSize(ServerTreeView::NAME_MIN);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->resizeSection(ServerListModel::NAME, ServerTreeView::NAME_WIDTH);
+    header->resizeSection(ServerListModel::ADDR, ServerTreeView::ADDR_WIDTH);
+    wrap_layout->addWidget(view_, 1);
+    card_layout->addWidget(table_wrap, 1);
+
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ServerListPanel::schedule_selection_report);
+    view_->viewport()->installEventFilter(
+        new DoubleClickFilter(this, [this] { emit login_requested(); }));
+
+    model_->set_rows(filter_servers(servers_, server_colors_, "", ALL_COLORS_LABEL));
+    // Row heights taken before the style sheet applies would stay too small.
+    view_->ensurePolished();
+}
+
+ServerListPanel::~ServerListPanel() {
+    // The view and the model read servers_, which goes before the panel's children.
+    delete view_;
+    delete model_;
+}
+
+void ServerListPanel::build_toolbar(QWidget* toolbar) {
+    auto* layout = new QHBoxLayout(toolbar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* heading = make_label(toolbar, QStringLiteral("Серверы"), "list_heading", "section");
+    auto* search_label = make_label(toolbar, QStringLiteral("Поиск"), "search_label", "card");
+    search_edit_ = new QLineEdit(toolbar);
+    search_edit_->setObjectName(QStringLiteral("search_entry"));
+    search_edit_->setAccessibleName(QStringLiteral("Поиск"));
+    // Its natural width: 26 average characters (it stretches beyond that).
+    search_edit_->setMinimumWidth(search_edit_->fontMetrics().averageCharWidth() * 26);
+    search_label->setBuddy(search_edit_);
+    // Every keystroke rebuilds the list.
+    connect(search_edit_, &QLineEdit::textChanged, this, &ServerListPanel::refresh);
+
+    auto* color_label = make_label(toolbar, QStringLiteral("Цвет"), "color_label", "card");
+    color_filter_ = new QComboBox(toolbar);
+    color_filter_->setObjectName(QStringLiteral("color_combo"));
+    color_filter_->setAccessibleName(QStringLiteral("Цвет"));
+    color_filter_->setEditable(false);
+    for (const auto& entry : COLOR_FILTERS) {
+        color_filter_->addItem(qs(entry.label));
+    }
+    color_filter_->setMinimumContentsLength(12);
+    color_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    color_label->setBuddy(color_filter_);
+    color_filter_->setCurrentIndex(0);  // "Все"
+    connect(color_filter_, &QComboBox::currentIndexChanged, this, &ServerListPanel::refresh);
+
+    layout->addWidget(heading, 0, Qt::AlignVCenter);
+    layout->addSpacing(20);
+    layout->addWidget(search_label, 0, Qt::AlignVCenter);
+    layout->addSpacing(7);
+    layout->addWidget(search_edit_, 1);
+    layout->addSpacing(12);
+    layout->addWidget(color_label, 0, Qt::AlignVCenter);
+    layout->addSpacing(6);
+    layout->addWidget(color_filter_, 0);
+}
+
+void ServerListPanel::build_actions(QWidget* actions) {
+    auto* layout = new QHBoxLayout(actions);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* add_button = new QPushButton(QStringLiteral("＋ Добавить сервер"), actions);
+    add_button->setObjectName(QStringLiteral("add_button"));
+    connect(add_button, &QPushButton::clicked, this, &ServerListPanel::add_requested);
+    auto* color_button = new QPushButton(QStringLiteral("🎨 Назначить цвет"), actions);
+    color_button->setObjectName(QStringLiteral("color_button"));
+    connect(color_button, &QPushButton::clicked, this, &ServerListPanel::color_requested);
+    auto* delete_button = new QPushButton(QStringLiteral("Удалить"), actions);
+    delete_button->setObjectName(QStringLiteral("delete_button"));
+    connect(delete_button, &QPushButton::clicked, this, &ServerListPanel::delete_requested);
+    layout->addWidget(add_button);
+    layout->addSpacing(7);
+    layout->addWidget(color_button);
+    layout->addSpacing(7);
+    layout->addWidget(delete_button);
+    layout->addStretch(1);
+}
+
+void ServerListPanel::set_servers(std::vector<iiko_core::ServerRecord> servers) {
+    // The rows index the list they were built from: what they select must be read
+    // before that list goes, or it would name whichever server took its place.
+    const std::vector<SelectionKey> remembered = selection_keys();
+    servers_ = std::move(servers);
+    rebuild_rows(remembered);
+}
+
+void ServerListPanel::set_server_colors(nlohmann::ordered_json colors) {
+    server_colors_ = colors.is_object() ? std::move(colors) : nlohmann::ordered_json::object();
+    refresh();
+}
+
+void ServerListPanel::refresh() {
+    rebuild_rows(selection_keys());
+}
+
+std::vector<ServerListPanel::SelectionKey> ServerListPanel::selection_keys() const {
+    std::vector<SelectionKey> keys;
+    std::set<std::size_t> selected;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+        if (auto server = model_->server_index(index.row()); server && *server < servers_.size()) {
+            selected.insert(*server);
+        }
+    }
+    if (selected.empty()) {
+        return keys;
+    }
+    // Which record of its address each selected one is: one pass, counting only the
+    // addresses that matter.
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (std::size_t i : selected) {
+        seen.emplace(servers_[i].addr, 0);
+    }
+    for (std::size_t i = 0; i < servers_.size() && i <= *selected.rbegin(); ++i) {
+        auto it = seen.find(servers_[i].addr);
+        if (it == seen.end()) {
+            continue;
+        }
+        const std::size_t occurrence = it->second++;
+        if (selected.count(i)) {
+            keys.push_back({servers_[i].addr, occurrence});
+        }
+    }
+    return keys;
+}
+
+void ServerListPanel::rebuild_rows(const std::vector<SelectionKey>& remembered) {
+    // No row shown gives the placeholder row.
+    model_->set_rows(filter_servers(servers_, server_colors_, u8(search_edit_->text()),
+                                    u8(color_filter_->currentText()), fold_cache_.get()));
+    if (remembered.empty()) {
+        return;
+    }
+    // Select again the remembered servers that are still shown.
+    const std::set<SelectionKey> wanted(remembered.begin(), remembered.end());
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (const auto& key : remembered) {
+        seen.emplace(key.addr, 0);
+    }
+    QItemSelection selection;
+    int first_row = -1;
+    int range_start = -1, range_end = -1;
+    auto flush = [&] {
+        if (range_start >= 0) {
+            selection.select(model_->index(range_start, 0),
+                             model_->index(range_end, ServerListModel::ADDR));
+        }
+    };
+    for (std::size_t i = 0; i < servers_.size(); ++i) {
+        auto it = seen.find(servers_[i].addr);
+        if (it == seen.end()) {
+            continue;
+        }
+        const std::size_t occurrence = it->second++;
+        if (!wanted.count({servers_[i].addr, occurrence})) {
+            continue;
+        }
+        const int row = model_->row_of_server(i);
+        if (row < 0) {
+            continue;  // hidden now: its selection is gone for good
+        }
+        if (first_row < 0) {
+            first_row = row;
+        }
+        if (range_end >= 0 && row == range_end + 1) {
+            range_end = row;
+        } else {
+            flush();
+            range_start = range_end = row;
+        }
+    }
+    flush();
+    if (selection.isEmpty()) {
+        return;
+    }
+    QItemSelectionModel* selection_model = view_->selectionModel();
+    selection_model->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection_model->setCurrentIndex(model_->index(first_row, 0), QItemSelectionModel::NoUpdate);
+    view_->scrollTo(model_->index(first_row, 0), QAbstractItemView::EnsureVisible);
+}
+
+std::vector<iiko_core::ServerRecord> ServerListPanel::selected_servers() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<iiko_core::ServerRecord> selected;
+    for (int row : rows) {
+        if (const iiko_core::ServerRecord* server = model_->server_at(row)) {
+            selected.push_back(*server);
+        }
+    }
+    return selected;
+}
+
+std::vector<std::string> ServerListPanel::selected_addresses() const {
+    std::vector<std::string> addrs;
+    for (auto& server : selected_servers()) {
+        addrs.push_back(std::move(server.addr));
+    }
+    return addrs;
+}
+
+void ServerListPanel::schedule_selection_report() {
+    // Several changes in one go are reported once, after the operation that made them.
+    if (selection_report_pending_) {
+        return;
+    }
+    selection_report_pending_ = true;
+    QMetaObject::invokeMethod(this, &ServerListPanel::report_selection_now, Qt::QueuedConnection);
+}
+
+void ServerListPanel::report_selection_now() {
+    if (selection_report_pending_) {
+        selection_report_pending_ = false;
+        emit selection_changed();
+    }
+}
+
+}  // namespace orvinta

@@ -1,0 +1,83 @@
+#pragma once
+// The list card: the search field, the color filter, the list actions and the server
+// list itself, with its model and the fold cache of the search. It owns the server
+// list as last read from the Default profile and keeps the selection by server across
+// every rebuild: a server stays selected while it is listed and shown.
+//
+// The panel reports what the user does through signals; the selection is reported
+// through the event loop, once per batch of changes, so a receiver sees the selection
+// after the operation that changed it has finished.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QFrame>
+
+#include <nlohmann/json.hpp>
+
+#include "iiko_core/server_record.h"
+
+class QComboBox;
+class QLineEdit;
+class QTreeView;
+
+namespace orvinta {
+
+class FoldCache;
+class ServerListModel;
+
+class ServerListPanel : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit ServerListPanel(QWidget* parent = nullptr);
+    ~ServerListPanel() override;
+
+    // The list read anew from the Default profile (at start, after an add or a delete).
+    // The rows are rebuilt; the servers selected before stay selected while they are
+    // listed and shown. Every replacement of the list goes through here.
+    void set_servers(std::vector<iiko_core::ServerRecord> servers);
+    const std::vector<iiko_core::ServerRecord>& servers() const { return servers_; }
+    // The color labels, address (older entries: name) -> color, as the settings hold
+    // them. The rows are rebuilt keeping the selection.
+    void set_server_colors(nlohmann::ordered_json colors);
+    // Rebuilds the rows from the servers, the colors, the search text and the filter,
+    // keeping the selection.
+    void refresh();
+
+    // The selected servers, top to bottom; one per selected row, never the placeholder.
+    std::vector<iiko_core::ServerRecord> selected_servers() const;
+    std::vector<std::string> selected_addresses() const;
+    // Reports a selection change still waiting on the event loop now (a login asked for
+    // right after an arrow key must see the new selection's credentials).
+    void report_selection_now();
+
+signals:
+    // The selection changed; read it with selected_servers().
+    void selection_changed();
+    // A double click with the first button on the list.
+    void login_requested();
+    void add_requested();
+    void color_requested();
+    void delete_requested();
+
+private:
+    struct SelectionKey;
+    std::vector<SelectionKey> selection_keys() const;
+    void rebuild_rows(const std::vector<SelectionKey>& remembered);
+    void schedule_selection_report();
+    void build_toolbar(QWidget* toolbar);
+    void build_actions(QWidget* actions);
+
+    std::vector<iiko_core::ServerRecord> servers_;
+    nlohmann::ordered_json server_colors_ = nlohmann::ordered_json::object();
+    std::unique_ptr<FoldCache> fold_cache_;
+    bool selection_report_pending_ = false;
+    QLineEdit* search_edit_ = nullptr;
+    QComboBox* color_filter_ = nullptr;
+    ServerListModel* model_ = nullptr;
+    QTreeView* view_ = nullptr;
+};
+
+}  // namespace orvinta

@@ -1,0 +1,154 @@
+#pragma once
+// The rules of a login, without a window: the settings held in memory while the
+// program runs, which login and password belong where in the two login modes, what is
+// stored in the credential store and when, and the checks before a login, which end in
+// either a job for the login worker or the reason for refusing.
+//
+// Everything here runs on the main thread. The window asks and shows the answers;
+// the messages that this class reports go through the log callback it is given.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "iiko_core/server_record.h"
+#include "platform/secret.h"
+#include "state/settings.h"
+
+namespace platform {
+class CredentialStore;
+}
+
+namespace state {
+
+inline constexpr std::string_view LOGIN_MODE_UNIFIED = "unified";
+inline constexpr std::string_view LOGIN_MODE_INDIVIDUAL = "individual";
+
+// What the two credential fields show.
+struct Credentials {
+    std::string login;
+    platform::SecretString password;
+    bool operator==(const Credentials& other) const {
+        return login == other.login && password.view() == other.password.view();
+    }
+};
+
+// A login asked for: what is selected and what the fields hold.
+struct LoginRequest {
+    std::vector<std::string> selected;  // addresses of the selected servers, top to bottom
+    std::string login;                  // the login field as typed
+    platform::SecretString password;                // the password field as typed
+};
+
+// A login that passed its checks: everything the worker needs, fixed when it starts.
+struct LoginJob {
+    std::string exe;    // the client's path
+    std::string login;  // trimmed
+    platform::SecretString password;
+    iiko_core::ServerRecord server;
+    bool close_after_launch = false;
+    bool close_existing = false;
+};
+
+// A login refused: the title and text of the error box to show.
+struct LoginRefusal {
+    std::string title;
+    std::string text;
+    bool operator==(const LoginRefusal&) const = default;
+};
+
+// What the fields show after a change of the login mode. `pick_one_server`: individual
+// mode without exactly one selected server, so the status line asks for one.
+struct ModeChange {
+    Credentials fields;
+    bool pick_one_server = false;
+};
+
+class LoginSession {
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    // `settings` as load_settings read them (anything but an object counts as empty);
+    // a value of the wrong kind counts as absent. Writes nothing. `store` must outlive
+    // the session.
+    LoginSession(Settings settings, platform::CredentialStore& store, Log log);
+
+    // --- The settings held in memory ---
+    const Settings& settings() const { return settings_; }
+    const std::string& client_path() const { return client_path_; }
+    void set_client_path(std::string path) { client_path_ = std::move(path); }
+    // "unified", "individual", or whatever a hand-edited file holds (then neither rule
+    // of the two modes applies).
+    const std::string& login_mode() const { return login_mode_; }
+    bool individual_mode() const { return login_mode_ == LOGIN_MODE_INDIVIDUAL; }
+    bool save_password() const { return save_password_; }
+    bool topmost() const { return topmost_; }
+    void set_topmost(bool on) { topmost_ = on; }
+    bool close_after_launch() const;
+    void set_close_after_launch(bool on);
+    bool close_existing_clients() const;
+    void set_close_existing_clients(bool on);
+    // address (older entries: server name) -> color; in the settings' key order.
+    const nlohmann::ordered_json& server_colors() const { return server_colors_; }
+    void set_server_colors(nlohmann::ordered_json colors);
+
+    // Writes every setting to the settings file. `login_field` is what the login field
+    // holds: it becomes the shared login in unified mode, untrimmed; in individual mode
+    // the field shows a server's own login and the shared one stays. A file that cannot
+    // be written is logged ("Не удалось сохранить настройки: …"); the values stay in
+    // memory and the next save writes them all again.
+    void save(std::string_view login_field);
+
+    // --- What the credential fields show ---
+    // The shared login, and the shared password when saving is on ("" when it is off,
+    // nothing is stored or the store fails; the store is only read when saving is on).
+    Credentials shared_credentials() const;
+    // A server's own login and password ("" for what is not stored or cannot be read).
+    Credentials server_credentials(const std::string& addr) const;
+    // The fields for a new selection: in individual mode with exactly one server
+    // selected, that server's own credentials; otherwise the fields stay as they are.
+    std::optional<Credentials> credentials_for_selection(
+        const std::vector<std::string>& selected) const;
+
+    // --- What is stored ---
+    // A server's own login and password, then the settings. A store that refuses is
+    // logged ("Не удалось сохранить пароль для {addr}: …") and the login still kept.
+    void store_server_credentials(const std::string& addr, const std::string& login,
+                                  const std::string& password);
+    // The check box "Сохранять пароль в системе" set to `on`. In unified mode the
+    // shared entry is written from `password_field` (nothing when it is empty) or
+    // deleted; in individual mode the store is not touched. Logs the outcome, saves.
+    void set_save_password(bool on, const std::string& password_field,
+                           std::string_view login_field);
+    // The login mode set to `mode` (by the settings dialog, when it changed). Returns
+    // what the fields show now. Saves nothing: the caller saves once the fields show
+    // the new values, as every change of the mode is written at once.
+    ModeChange change_login_mode(std::string mode, const std::vector<std::string>& selected);
+
+    // --- A login ---
+    // The checks before a login, in order, against `servers` (the list as shown).
+    // In individual mode the typed login and password are stored for the server before
+    // the login and the password are checked. A login that passes stores the shared
+    // password (unified mode with saving on), records the settings of the login and
+    // saves them; it comes back as a job for the worker.
+    std::variant<LoginRefusal, LoginJob> prepare_login(
+        const LoginRequest& request, const std::vector<iiko_core::ServerRecord>& servers);
+
+private:
+    void write_settings(std::optional<std::string_view> login_field);
+    bool unified_mode() const { return login_mode_ == LOGIN_MODE_UNIFIED; }
+
+    Settings settings_;
+    platform::CredentialStore& store_;
+    Log log_;
+    std::string client_path_;
+    std::string login_mode_;
+    bool save_password_ = false;
+    bool topmost_ = false;
+    nlohmann::ordered_json server_colors_;
+    nlohmann::ordered_json server_logins_;  // address -> {"login": text}
+};
+
+}  // namespace state

@@ -1,0 +1,107 @@
+// The server list's model on its own: checked generically by Qt's model tester through
+// every kind of rebuild, and for what its rows carry (names, tags, tints, the
+// placeholder row that is never a server).
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QtTest>
+
+#include "gui/colors.h"
+#include "gui/server_filter.h"
+#include "gui/server_list_model.h"
+#include "gui/window_support.h"
+
+using orvinta::ServerListModel;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::vector<iiko_core::ServerRecord> servers_of(
+    const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<iiko_core::ServerRecord> servers;
+    for (const auto& [name, addr] : entries) {
+        servers.push_back({name, addr, "443", "https", ""});
+    }
+    return servers;
+}
+
+}  // namespace
+
+class ServerListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stays_a_sound_model_through_every_rebuild() {
+        std::vector<iiko_core::ServerRecord> servers =
+            servers_of({{"Альфа", "a.example"}, {"Бета", "b.example"}, {"Гамма", "c.example"}});
+        ServerListModel model(servers);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const json colors = {{"a.example", "#D9F2E2"}, {"c.example", "#zzz"}};
+        model.set_rows(orvinta::filter_servers(servers, colors, "", "Все"));
+        QCOMPARE(model.rowCount(), 3);
+        model.set_rows(orvinta::filter_servers(servers, colors, "нет такого", "Все"));
+        QCOMPARE(model.rowCount(), 1);  // the placeholder
+        model.set_rows(orvinta::filter_servers(servers, colors, "", "Зелёный"));
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(!model.is_placeholder(0));
+        // The list read anew, longer and shorter, under the same model.
+        servers = servers_of({{"Дельта", "d.example"}});
+        model.set_rows(orvinta::filter_servers(servers, colors, "", "Все"));
+        QCOMPARE(model.rowCount(), 1);
+        servers.clear();
+        model.set_rows({});
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(model.is_placeholder(0));
+    }
+
+    void rows_carry_names_addresses_tags_and_tints() {
+        const std::vector<iiko_core::ServerRecord> servers =
+            servers_of({{"Legacy", "legacy.example"},
+                        {"By name", "byname.example"},
+                        {"Address wins", "wins.example"},
+                        {"Odd", "odd.example"}});
+        const json colors = {{"legacy.example", "#cce5ff"},
+                             {"By name", "##eae2ff"},
+                             {"wins.example", ""},
+                             {"Address wins", "#FBE0E2"},
+                             {"odd.example", "#zzz"}};
+        ServerListModel model(servers);
+        model.set_rows(orvinta::filter_servers(servers, colors, "", "Все"));
+        const auto tag = [&](int row) {
+            return model.index(row, 0).data(ServerListModel::TagRole).toString();
+        };
+        const auto tint = [&](int row) { return model.index(row, 1).data(Qt::BackgroundRole); };
+        QCOMPARE(model.index(0, ServerListModel::NAME).data().toString(), QStringLiteral("Legacy"));
+        QCOMPARE(model.index(0, ServerListModel::ADDR).data().toString(),
+                 QStringLiteral("legacy.example"));
+        QCOMPARE(tag(0), QStringLiteral("color_DCEBFF"));
+        QCOMPARE(tint(0).value<QColor>(), QColor("#DCEBFF"));
+        QCOMPARE(tag(1), QStringLiteral("color_EAE2FF"));  // leading "#" characters dropped
+        QCOMPARE(tag(2), QString());
+        QVERIFY(!tint(2).isValid());
+        QCOMPARE(tag(3), QStringLiteral("color_ZZZ"));  // not a color: no tint, still labelled
+        QVERIFY(!tint(3).isValid());
+        QCOMPARE(model.server_at(3)->addr, std::string("odd.example"));
+        QCOMPARE(model.row_of_server(2), 2);
+    }
+
+    void the_placeholder_row_is_muted_and_never_a_server() {
+        const std::vector<iiko_core::ServerRecord> servers = servers_of({{"Один", "one.example"}});
+        ServerListModel model(servers);
+        model.set_rows(orvinta::filter_servers(servers, json::object(), "нет", "Все"));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Серверы не найдены"));
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Измените поиск или фильтр"));
+        QCOMPARE(model.index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
+                 QColor(orvinta::MUTED));
+        QCOMPARE(model.index(0, 0).data(ServerListModel::TagRole).toString(),
+                 QStringLiteral("empty"));
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable));
+        QVERIFY(model.server_at(0) == nullptr);
+        QVERIFY(!model.server_index(0).has_value());
+        QCOMPARE(model.row_of_server(0), -1);
+    }
+};
+
+QTEST_MAIN(ServerListModelTest)
+#include "tst_server_list_model.moc"

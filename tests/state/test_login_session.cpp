@@ -1,0 +1,704 @@
+// The rules of a login without a window: the settings read at start and written in
+// their order, which credentials the fields show in each login mode, what is stored
+// where, and the checks before a login with the job or the refusal they end in.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "iiko_core/paths.h"
+#include "memory_credential_store.h"
+#include "sandbox.h"
+#include "state/login_session.h"
+#include "state/settings.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using state::Credentials;
+using state::LoginRefusal;
+using state::LoginSession;
+using Entries = std::map<std::pair<std::string, std::string>, std::string>;
+
+const std::pair<std::string, std::string> SHARED{"orvinta", "default"};
+
+std::pair<std::string, std::string> own_entry(const std::string& addr) {
+    return {"orvinta", "server:" + addr};
+}
+
+// A store that counts its reads, to see when the session leaves it alone.
+class CountingStore : public test_support::MemoryCredentialStore {
+public:
+    std::optional<std::string> read(const std::string& service, const std::string& user) override {
+        ++reads;
+        return MemoryCredentialStore::read(service, user);
+    }
+    int reads = 0;
+};
+
+std::vector<std::string> keys_of(const json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    return keys;
+}
+
+std::vector<iiko_core::ServerRecord> servers_of(
+    const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<iiko_core::ServerRecord> servers;
+    for (const auto& [name, addr] : entries) {
+        servers.push_back({name, addr, "443", "https", ""});
+    }
+    return servers;
+}
+
+// A session over a private settings folder and an in-memory store, with the lines it
+// logs collected.
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state::APP_DIR = dir_.path() / "orvinta";
+        state::SETTINGS_FILE = state::APP_DIR / "settings.json";
+        std::filesystem::create_directories(state::APP_DIR);
+        client_ = dir_.path() / "client" / "BackOffice.exe";
+        test_support::write_bytes(client_, "a client");
+    }
+
+    LoginSession& start(json settings = json::object()) {
+        session_.emplace(std::move(settings), store_,
+                         [this](const std::string& line) { logged_.push_back(line); });
+        return *session_;
+    }
+    json saved() const { return json::parse(test_support::read_bytes(state::SETTINGS_FILE)); }
+    bool file_written() const { return std::filesystem::exists(state::SETTINGS_FILE); }
+    std::string client() const { return client_.string(); }
+
+    test_support::TempDir dir_;
+    std::filesystem::path client_;
+    CountingStore store_;
+    std::vector<std::string> logged_;
+    std::optional<LoginSession> session_;
+};
+
+// --- Start-up and saving ---
+
+TEST_F(Session, StartsWithDefaultsAndWritesNothing) {
+    LoginSession& session = start();
+    EXPECT_EQ(session.client_path(), iiko_core::IIKO_EXE_DEFAULT);
+    EXPECT_EQ(session.login_mode(), "unified");
+    EXPECT_EQ(session.settings().value("login_mode", ""), "unified");  // in memory only
+    EXPECT_FALSE(session.save_password());
+    EXPECT_FALSE(session.topmost());
+    EXPECT_FALSE(session.close_after_launch());
+    EXPECT_FALSE(session.close_existing_clients());
+    EXPECT_TRUE(session.server_colors().is_object() && session.server_colors().empty());
+    EXPECT_EQ(session.shared_credentials(), (Credentials{"", ""}));
+    EXPECT_FALSE(file_written());
+    EXPECT_TRUE(logged_.empty());
+}
+
+TEST_F(Session, StartsFromTheSettings) {
+    LoginSession& session = start({{"iiko_exe", "D:\\iiko\\BackOffice.exe"},
+                                   {"login_mode", "individual"},
+                                   {"login", "Иван"},
+                                   {"save_password", true},
+                                   {"topmost", true},
+                                   {"close_after_launch", true},
+                                   {"server_colors", {{"a.example", "#D9F2E2"}}},
+                                   {"server_logins", {{"a.example", {{"login", "пётр"}}}}}});
+    store_.write("orvinta", "default", "общий пароль");
+    EXPECT_EQ(session.client_path(), "D:\\iiko\\BackOffice.exe");
+    EXPECT_TRUE(session.individual_mode());
+    EXPECT_TRUE(session.topmost());
+    EXPECT_TRUE(session.close_after_launch());
+    EXPECT_EQ(session.server_colors().dump(), R"({"a.example":"#D9F2E2"})");
+    // Individual mode too starts with the shared values, until one server is selected.
+    EXPECT_EQ(session.shared_credentials(), (Credentials{"Иван", "общий пароль"}));
+    EXPECT_EQ(session.server_credentials("a.example").login, "пётр");
+    EXPECT_FALSE(file_written());
+}
+
+TEST_F(Session, OddSettingsCountAsAbsent) {
+    for (const json& odd : {json::array({1, 2, 3}), json("text"), json(nullptr)}) {
+        LoginSession& session = start(odd);
+        EXPECT_EQ(session.login_mode(), "unified") << odd.dump();
+        EXPECT_EQ(session.client_path(), iiko_core::IIKO_EXE_DEFAULT);
+    }
+    LoginSession& session =
+        start({{"login", 5}, {"topmost", "yes"}, {"server_colors", "green"}, {"iiko_exe", false}});
+    EXPECT_EQ(session.shared_credentials().login, "");
+    EXPECT_FALSE(session.topmost());
+    EXPECT_TRUE(session.server_colors().is_object() && session.server_colors().empty());
+    EXPECT_EQ(session.client_path(), iiko_core::IIKO_EXE_DEFAULT);
+}
+
+struct SharedPasswordCase {
+    const char* name;
+    bool save;
+    bool stored;
+    bool failing;
+    const char* password;
+    int reads;
+};
+
+class SharedPassword : public Session, public ::testing::WithParamInterface<SharedPasswordCase> {};
+
+TEST_P(SharedPassword, IsReadOnlyWhenSavingIsOn) {
+    const SharedPasswordCase& c = GetParam();
+    if (c.stored) {
+        store_.write("orvinta", "default", "s3cret");
+    }
+    if (c.failing) {
+        store_.set_failure("the keyring is locked");
+    }
+    LoginSession& session = start({{"save_password", c.save}, {"login", "общий"}});
+    EXPECT_EQ(session.shared_credentials(), (Credentials{"общий", c.password}));
+    EXPECT_EQ(store_.reads, c.reads);
+    EXPECT_TRUE(logged_.empty());  // a failing read is not reported
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedPassword,
+    ::testing::Values(SharedPasswordCase{"saving_off", false, true, false, "", 0},
+                      SharedPasswordCase{"saving_on", true, true, false, "s3cret", 1},
+                      SharedPasswordCase{"nothing_stored", true, false, false, "", 1},
+                      SharedPasswordCase{"store_fails", true, true, true, "", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Session, SaveWritesKeysInOrderAfterTheFilesOwn) {
+    {
+        LoginSession& session = start();  // login_mode entered the map at start
+        session.save("  Иван  ");
+        const json written = saved();
+        EXPECT_EQ(keys_of(written),
+                  (std::vector<std::string>{"login_mode", "iiko_exe", "login", "save_password",
+                                            "topmost", "server_colors", "server_logins"}));
+        EXPECT_EQ(written["login"], "  Иван  ");  // not trimmed
+        const std::string text = test_support::read_bytes(state::SETTINGS_FILE);
+        EXPECT_NE(text.find("\"login\": \"  Иван  \""), std::string::npos);  // not escaped
+        EXPECT_NE(text.find("C:\\\\Program Files\\\\iiko"), std::string::npos);
+    }
+    LoginSession& session = start(json::parse(
+        R"({"zeta": [1, {"b": 2}], "topmost": true, "close_after_launch": true, "login_mode": "unified"})"));
+    session.save("");
+    const json written = saved();
+    EXPECT_EQ(
+        keys_of(written),
+        (std::vector<std::string>{"zeta", "topmost", "close_after_launch", "login_mode", "iiko_exe",
+                                  "login", "save_password", "server_colors", "server_logins"}));
+    EXPECT_EQ(written["zeta"].dump(), R"([1,{"b":2}])");
+    EXPECT_EQ(written["close_after_launch"], true);
+    EXPECT_EQ(written["topmost"], true);
+}
+
+TEST_F(Session, SaveKeepsTheSharedLoginInIndividualMode) {
+    LoginSession& session = start({{"login_mode", "individual"}, {"login", "общий"}});
+    session.save("серверный");
+    EXPECT_EQ(saved()["login"], "общий");
+    session.change_login_mode("unified", {});
+    session.save("серверный");
+    EXPECT_EQ(saved()["login"], "серверный");
+}
+
+TEST_F(Session, AFailedSaveIsLoggedAndKeptInMemory) {
+    LoginSession& session = start();
+    // The settings folder is a file: every write fails.
+    test_support::write_bytes(dir_.path() / "blocked", "x");
+    state::SETTINGS_FILE = dir_.path() / "blocked" / "settings.json";
+    session.set_topmost(true);
+    session.save("");
+    ASSERT_EQ(logged_.size(), 1u);
+    const std::string prefix = "Не удалось сохранить настройки: ";
+    EXPECT_EQ(logged_[0].rfind(prefix, 0), 0u) << logged_[0];
+    EXPECT_GT(logged_[0].size(), prefix.size());
+    EXPECT_EQ(session.settings()["topmost"], true);
+
+    state::SETTINGS_FILE = state::APP_DIR / "settings.json";
+    session.save("");
+    EXPECT_EQ(saved()["topmost"], true);
+}
+
+// --- A server's own credentials ---
+
+TEST_F(Session, ServerCredentialsAreStoredAndLoaded) {
+    LoginSession& session = start();
+    session.store_server_credentials(" srv.example/ ", "иван", "");
+    EXPECT_EQ(store_.entries(), (Entries{{own_entry(" srv.example/ "), ""}}));
+    EXPECT_EQ(saved()["server_logins"][" srv.example/ "].dump(), R"({"login":"иван"})");
+
+    session.store_server_credentials(" srv.example/ ", "пётр", "p@ss");
+    EXPECT_EQ(session.server_credentials(" srv.example/ "), (Credentials{"пётр", "p@ss"}));
+    EXPECT_EQ(session.server_credentials("unknown.example"), (Credentials{"", ""}));
+
+    store_.set_failure("the keyring is locked");
+    EXPECT_EQ(session.server_credentials(" srv.example/ "), (Credentials{"пётр", ""}));
+    EXPECT_TRUE(logged_.empty());  // a failing read is not reported
+    session.store_server_credentials("b.example", "анна", "secret");
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_EQ(logged_[0], "Не удалось сохранить пароль для b.example: the keyring is locked");
+    EXPECT_EQ(saved()["server_logins"]["b.example"]["login"], "анна");
+}
+
+struct SelectionCase {
+    const char* name;
+    const char* mode;
+    std::vector<std::string> selected;
+    std::optional<Credentials> fields;
+};
+
+class Selection : public Session, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(Selection, FillsTheFieldsOnlyForOneServerInIndividualMode) {
+    const SelectionCase& c = GetParam();
+    store_.write("orvinta", "server:one.example", "пароль-1");
+    LoginSession& session = start({{"login_mode", c.mode},
+                                   {"login", "общий"},
+                                   {"server_logins", {{"one.example", {{"login", "иван"}}}}}});
+    EXPECT_EQ(session.credentials_for_selection(c.selected), c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Selection,
+    ::testing::Values(
+        SelectionCase{
+            "individual_one", "individual", {"one.example"}, Credentials{"иван", "пароль-1"}},
+        SelectionCase{
+            "individual_nothing_stored", "individual", {"two.example"}, Credentials{"", ""}},
+        SelectionCase{"individual_two", "individual", {"one.example", "two.example"}, {}},
+        SelectionCase{"individual_none", "individual", {}, {}},
+        SelectionCase{"unified_one", "unified", {"one.example"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The check box "Сохранять пароль в системе" ---
+
+const std::string SAVED = "Пароль сохранён в системном хранилище";
+const std::string DELETED = "Пароль удалён из системного хранилища";
+
+struct SaveBoxCase {
+    const char* name;
+    bool stored_before;  // a shared entry "old" exists
+    bool turn_on;
+    std::string field;
+    std::string failure;  // the store refuses writes with this text
+    std::vector<std::string> logged;
+    std::optional<std::string> stored_after;
+};
+
+class SaveBox : public Session, public ::testing::WithParamInterface<SaveBoxCase> {};
+
+TEST_P(SaveBox, WritesOrDeletesTheSharedPasswordInUnifiedMode) {
+    const SaveBoxCase& c = GetParam();
+    LoginSession& session = start({{"save_password", !c.turn_on}, {"login", "общий"}});
+    if (c.stored_before) {
+        store_.write("orvinta", "default", "old");
+    }
+    if (!c.failure.empty()) {
+        store_.set_failure(c.failure);
+    }
+    session.set_save_password(c.turn_on, c.field, "общий");
+    EXPECT_EQ(logged_, c.logged);
+    store_.set_failure(std::nullopt);
+    const Entries entries = store_.entries();
+    if (c.stored_after) {
+        EXPECT_EQ(entries, (Entries{{SHARED, *c.stored_after}}));
+    } else {
+        EXPECT_TRUE(entries.empty());
+    }
+    // save_password is written whatever came of the store; the password never is.
+    EXPECT_EQ(saved()["save_password"], c.turn_on);
+    EXPECT_EQ(saved()["login"], "общий");
+    if (!c.field.empty()) {
+        EXPECT_EQ(test_support::read_bytes(state::SETTINGS_FILE).find(c.field), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveBox,
+    ::testing::Values(
+        SaveBoxCase{"on_with_a_password", false, true, " p \"w\" \\", "", {SAVED}, " p \"w\" \\"},
+        SaveBoxCase{"on_replaces_the_entry", true, true, "new", "", {SAVED}, "new"},
+        SaveBoxCase{"on_with_an_empty_field_stores_and_logs_nothing", false, true, "", "", {}, {}},
+        SaveBoxCase{"on_with_an_empty_field_keeps_an_old_entry", true, true, "", "", {}, "old"},
+        SaveBoxCase{"on_the_store_refuses",
+                    false,
+                    true,
+                    "pw",
+                    "the keyring is locked",
+                    {"Не удалось сохранить пароль: the keyring is locked"},
+                    {}},
+        SaveBoxCase{"off_deletes_the_entry", true, false, "pw", "", {DELETED}, {}},
+        SaveBoxCase{"off_without_an_entry_is_no_error", false, false, "pw", "", {DELETED}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Session, InIndividualModeTheSaveBoxNeverTouchesTheStore) {
+    LoginSession& session = start({{"login_mode", "individual"}});
+    store_.write("orvinta", "default", "shared");
+    store_.write("orvinta", "server:a.example", "own");
+    const Entries before = store_.entries();
+    const std::string note =
+        "Индивидуальные пароли хранятся отдельно для каждого сервера в системном хранилище "
+        "Windows";
+    for (bool on : {true, false, true}) {
+        logged_.clear();
+        session.set_save_password(on, "typed", "");
+        EXPECT_EQ(logged_, std::vector<std::string>{note});
+        EXPECT_EQ(store_.entries(), before);
+        EXPECT_EQ(saved()["save_password"], on);
+    }
+    // Not even a store that fails is asked.
+    store_.set_failure("the keyring is locked");
+    logged_.clear();
+    session.set_save_password(false, "typed", "");
+    EXPECT_EQ(logged_, std::vector<std::string>{note});
+}
+
+// --- A change of the login mode ---
+
+struct ModeCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool save_password;
+    std::vector<std::string> selected;
+    bool failing_store;
+    Credentials fields;
+    bool pick_one;
+};
+
+class ModeChange : public Session, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeChange, FillsTheFieldsForTheNewModeAndMovesNoData) {
+    const ModeCase& c = GetParam();
+    store_.write("orvinta", "default", "общий пароль");
+    store_.write("orvinta", "server:a.example", "его пароль");
+    LoginSession& session = start({{"login_mode", c.from},
+                                   {"login", "общий"},
+                                   {"save_password", c.save_password},
+                                   {"server_logins", {{"a.example", {{"login", "пётр"}}}}}});
+    if (c.failing_store) {
+        store_.set_failure("the keyring is locked");
+    }
+    const state::ModeChange change = session.change_login_mode(c.to, c.selected);
+    EXPECT_EQ(change.fields, c.fields);
+    EXPECT_EQ(change.pick_one_server, c.pick_one);
+    EXPECT_EQ(session.login_mode(), c.to);
+    EXPECT_TRUE(logged_.empty());  // the status text is no log line
+    session.save(change.fields.login);
+    const json written = saved();
+    EXPECT_EQ(written["login_mode"], c.to);
+    EXPECT_EQ(written["login"], "общий");  // the shared login stays where it was
+    EXPECT_EQ(written["server_logins"]["a.example"]["login"], "пётр");
+    store_.set_failure(std::nullopt);
+    EXPECT_EQ(store_.entries().size(), 2u);  // nothing stored
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModeChange,
+    ::testing::Values(
+        ModeCase{"individual_one_server",
+                 "unified",
+                 "individual",
+                 true,
+                 {"a.example"},
+                 false,
+                 {"пётр", "его пароль"},
+                 false},
+        ModeCase{"individual_one_server_without_any",
+                 "unified",
+                 "individual",
+                 true,
+                 {"b.example"},
+                 false,
+                 {"", ""},
+                 false},
+        ModeCase{"individual_the_store_fails",
+                 "unified",
+                 "individual",
+                 true,
+                 {"a.example"},
+                 true,
+                 {"пётр", ""},
+                 false},
+        ModeCase{"individual_no_server", "unified", "individual", true, {}, false, {"", ""}, true},
+        ModeCase{"individual_two_servers",
+                 "unified",
+                 "individual",
+                 true,
+                 {"a.example", "b.example"},
+                 false,
+                 {"", ""},
+                 true},
+        ModeCase{"unified_saving_on",
+                 "individual",
+                 "unified",
+                 true,
+                 {"a.example"},
+                 false,
+                 {"общий", "общий пароль"},
+                 false},
+        ModeCase{"unified_saving_off",
+                 "individual",
+                 "unified",
+                 false,
+                 {"a.example"},
+                 false,
+                 {"общий", ""},
+                 false},
+        ModeCase{"unified_the_store_fails",
+                 "individual",
+                 "unified",
+                 true,
+                 {"a.example"},
+                 true,
+                 {"общий", ""},
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The checks before a login ---
+
+struct RefusalCase {
+    const char* name;
+    const char* exe;  // "client", "missing", "folder" or "empty"
+    std::vector<std::string> selected;
+    std::string login;
+    std::string password;
+    std::string title;
+    std::string text;  // {exe} stands for the client path
+};
+
+class Refusal : public Session, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, EachFailedCheckRefusesAndStoresNothing) {
+    const RefusalCase& c = GetParam();
+    std::string exe;
+    if (std::string(c.exe) == "client") {
+        exe = client();
+    } else if (std::string(c.exe) == "missing") {
+        exe = (dir_.path() / "нет" / "BackOffice.exe").string();
+    } else if (std::string(c.exe) == "folder") {
+        exe = client_.parent_path().string();
+    }
+    LoginSession& session =
+        start({{"iiko_exe", exe}, {"save_password", true}, {"close_after_launch", true}});
+    const auto outcome =
+        session.prepare_login({c.selected, c.login, platform::SecretString(c.password)},
+                              servers_of({{"Один", "one.example"}, {"Два", "two.example"}}));
+    ASSERT_TRUE(std::holds_alternative<LoginRefusal>(outcome));
+    std::string text = c.text;
+    if (auto at = text.find("{exe}"); at != std::string::npos) {
+        text.replace(at, 5, exe);
+    }
+    EXPECT_EQ(std::get<LoginRefusal>(outcome), (LoginRefusal{c.title, text}));
+    EXPECT_TRUE(store_.entries().empty());
+    EXPECT_FALSE(file_written());
+    EXPECT_TRUE(logged_.empty());
+}
+
+const std::string ONE = "Нужен один сервер";
+const std::string ONE_TEXT = "Выберите ровно один сервер для входа.";
+const std::string MISSING = "Файл не найден";
+const std::string MISSING_TEXT = "Не найден BackOffice.exe:\n{exe}\n\nПроверьте путь в настройках.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"nothing_selected", "client", {}, "ivan", "pw", ONE, ONE_TEXT},
+        RefusalCase{
+            "two_selected", "client", {"one.example", "two.example"}, "ivan", "pw", ONE, ONE_TEXT},
+        RefusalCase{"two_selected_empty_fields",
+                    "client",
+                    {"one.example", "two.example"},
+                    "",
+                    "",
+                    ONE,
+                    ONE_TEXT},
+        RefusalCase{"selection_before_the_client_path", "missing", {}, "ivan", "pw", ONE, ONE_TEXT},
+        RefusalCase{"client_path_names_nothing",
+                    "missing",
+                    {"one.example"},
+                    "ivan",
+                    "pw",
+                    MISSING,
+                    MISSING_TEXT},
+        RefusalCase{"client_path_names_a_folder",
+                    "folder",
+                    {"one.example"},
+                    "ivan",
+                    "pw",
+                    MISSING,
+                    MISSING_TEXT},
+        RefusalCase{
+            "client_path_empty", "empty", {"one.example"}, "ivan", "pw", MISSING, MISSING_TEXT},
+        RefusalCase{"client_path_before_the_fields",
+                    "missing",
+                    {"one.example"},
+                    "",
+                    "",
+                    MISSING,
+                    MISSING_TEXT},
+        RefusalCase{"login_empty",
+                    "client",
+                    {"one.example"},
+                    "",
+                    "pw",
+                    "Нет логина",
+                    "Введите логин для входа."},
+        RefusalCase{"login_only_white_space",
+                    "client",
+                    {"one.example"},
+                    " \t\u00A0\u3000\u001C ",
+                    "pw",
+                    "Нет логина",
+                    "Введите логин для входа."},
+        RefusalCase{"login_before_the_password",
+                    "client",
+                    {"one.example"},
+                    "",
+                    "",
+                    "Нет логина",
+                    "Введите логин для входа."},
+        RefusalCase{"password_empty",
+                    "client",
+                    {"one.example"},
+                    "ivan",
+                    "",
+                    "Нет пароля",
+                    "Введите пароль для входа."},
+        RefusalCase{"server_not_listed",
+                    "client",
+                    {"gone.example"},
+                    "ivan",
+                    "pw",
+                    "Сервер не найден",
+                    "Сервер «gone.example» отсутствует в конфигурации."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct IndividualCase {
+    const char* name;
+    std::string login;
+    std::string password;
+    std::string title;
+    std::string stored_login;
+};
+
+class IndividualRefusal : public Session, public ::testing::WithParamInterface<IndividualCase> {};
+
+TEST_P(IndividualRefusal, StoresTheFieldsBeforeTheChecks) {
+    const IndividualCase& c = GetParam();
+    store_.write("orvinta", "server:one.example", "прежний пароль");
+    LoginSession& session = start({{"login_mode", "individual"},
+                                   {"login", "общий"},
+                                   {"iiko_exe", client()},
+                                   {"server_logins", {{"one.example", {{"login", "прежний"}}}}}});
+    const auto outcome =
+        session.prepare_login({{"one.example"}, c.login, platform::SecretString(c.password)},
+                              servers_of({{"Один", "one.example"}}));
+    ASSERT_TRUE(std::holds_alternative<LoginRefusal>(outcome));
+    EXPECT_EQ(std::get<LoginRefusal>(outcome).title, c.title);
+    // The typed values replaced the stored ones, the login trimmed, the password not.
+    EXPECT_EQ(store_.entries().at(own_entry("one.example")), c.password);
+    const json written = saved();
+    EXPECT_EQ(written["server_logins"]["one.example"]["login"], c.stored_login);
+    EXPECT_EQ(written["login"], "общий");  // the shared login stays
+    EXPECT_FALSE(written.contains("last_server"));
+    if (!c.password.empty()) {
+        EXPECT_EQ(test_support::read_bytes(state::SETTINGS_FILE).find(c.password),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IndividualRefusal,
+    ::testing::Values(IndividualCase{"empty_password", "  пётр ", "", "Нет пароля", "пётр"},
+                      IndividualCase{"empty_login", "", " его пароль ", "Нет логина", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A login that passes ---
+
+struct PassCase {
+    const char* name;
+    const char* mode;
+    bool save;
+    std::string failure;  // the store refuses writes with this text
+    std::string shared_after;
+};
+
+class Passing : public Session, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(Passing, StoresAsTheModeSaysAndHandsOverTheJob) {
+    const PassCase& c = GetParam();
+    store_.write("orvinta", "default", "old");
+    LoginSession& session = start({{"login_mode", c.mode}, {"save_password", c.save}});
+    session.set_client_path(client());
+    session.set_close_existing_clients(true);
+    if (!c.failure.empty()) {
+        store_.set_failure(c.failure);
+    }
+    const auto outcome =
+        session.prepare_login({{"one.example"}, "  Иван  ", platform::SecretString(" p w\\")},
+                              servers_of({{"Один", "one.example"}}));
+    ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
+    const auto& job = std::get<state::LoginJob>(outcome);
+    EXPECT_EQ(job.exe, client());
+    EXPECT_EQ(job.login, "Иван");  // trimmed for the client
+    EXPECT_EQ(job.password.str(), " p w\\");
+    EXPECT_EQ(job.server.name, "Один");
+    EXPECT_FALSE(job.close_after_launch);
+    EXPECT_TRUE(job.close_existing);
+
+    store_.set_failure(std::nullopt);
+    EXPECT_EQ(store_.entries().at(SHARED), c.shared_after);
+    if (c.failure.empty()) {
+        EXPECT_TRUE(logged_.empty());
+    } else {
+        EXPECT_EQ(logged_, std::vector<std::string>{"Не удалось сохранить пароль: " + c.failure});
+    }
+    const json written = saved();
+    EXPECT_EQ(written["iiko_exe"], client());
+    EXPECT_EQ(written["last_server"], "one.example");
+    EXPECT_EQ(written["save_password"], c.save);
+    EXPECT_EQ(written["login_mode"], c.mode);
+    if (std::string(c.mode) == "unified") {
+        EXPECT_EQ(written["login"], "  Иван  ");  // as the field holds it
+    } else {
+        EXPECT_EQ(written["login"], "");  // absent before: empty text
+        EXPECT_EQ(written["server_logins"]["one.example"]["login"], "Иван");
+    }
+    EXPECT_EQ(test_support::read_bytes(state::SETTINGS_FILE).find(" p w"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Passing,
+    ::testing::Values(
+        PassCase{"unified_saving_off_leaves_the_shared_entry", "unified", false, "", "old"},
+        PassCase{"unified_saving_on_stores_the_typed_password", "unified", true, "", " p w\\"},
+        PassCase{"unified_the_store_refuses_and_the_login_goes_on", "unified", true,
+                 "the keyring is locked", "old"},
+        PassCase{"individual_leaves_the_shared_entry", "individual", true, "", "old"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Session, AFirstLoginWritesTheSettingsInTheirOrder) {
+    LoginSession& session = start();
+    session.set_client_path(client());
+    const auto outcome = session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
+                                               servers_of({{"Один", "one.example"}}));
+    ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
+    EXPECT_EQ(keys_of(saved()), (std::vector<std::string>{"login_mode", "iiko_exe", "login",
+                                                          "last_server", "save_password", "topmost",
+                                                          "server_colors", "server_logins"}));
+}
+
+TEST_F(Session, TheFirstRecordOfAListedAddressIsTheServer) {
+    LoginSession& session = start({{"iiko_exe", client()}, {"close_after_launch", true}});
+    const auto outcome =
+        session.prepare_login({{"dup.example"}, "ivan", platform::SecretString("pw")},
+                              servers_of({{"Первый", "dup.example"}, {"Второй", "dup.example"}}));
+    ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
+    EXPECT_EQ(std::get<state::LoginJob>(outcome).server.name, "Первый");
+    EXPECT_TRUE(std::get<state::LoginJob>(outcome).close_after_launch);
+}
+
+}  // namespace
