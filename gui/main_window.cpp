@@ -26,7 +26,9 @@ namespace orvinta {
 
 namespace {
 
-// A password field's text as UTF-8, leaving no copy of it behind but the result.
+// A password field's text as UTF-8, leaving no copy of it behind but the result. The
+// line edit's own buffer and the QString it hands out belong to Qt and cannot be wiped;
+// every copy the program makes from here on is a SecretString.
 platform::SecretString secret_of(const QString& text) {
     QByteArray bytes = text.toUtf8();
     platform::SecretString secret(
