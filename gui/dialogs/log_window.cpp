@@ -58,7 +58,9 @@ void LogWindow::append_line(const QString& line) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(line + QLatin1Char('\n'));
     view_->setTextCursor(cursor);
-    view_->ensureCursorVisible();
+    // The cursor ends on the empty line after the break; the end is below it.
+    QScrollBar* bar = view_->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void ActivityLog::add(const QString& line) {
