@@ -65,6 +65,12 @@ private slots:
         QVERIFY(!dialog->save_button()->autoDefault() && !dialog->cancel_button()->autoDefault());
         QCOMPARE(dialog->save_button()->property("orvStyle").toString(),
                  QStringLiteral("Primary.TButton"));
+        // Enter in a field neither saves nor cancels.
+        fill(dialog, QStringLiteral("Кафе"), QStringLiteral("cafe.iiko.it"));
+        QTest::keyClick(dialog->addr_entry(), Qt::Key_Return);
+        dialog_test::settle();
+        QVERIFY(!dialog.isNull() && dialog->isVisible());
+        QCOMPARE(window.log_lines.size(), 0u);
         // "Отмена" first, "Сохранить" right after it.
         QVERIFY(dialog->cancel_button()->x() < dialog->save_button()->x());
         QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);

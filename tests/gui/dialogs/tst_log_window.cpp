@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(reopened->view()->toPlainText(), QStringLiteral("one\ntwo\nthree\n"));
         QCOMPARE(log.lines(), (QStringList{"one", "two", "three"}));
         older->close();
-        reopened->close();
+        QTest::keyClick(reopened.data(), Qt::Key_Escape);  // Esc closes it as well
         dialog_test::settle();
         QVERIFY(older.isNull() && reopened.isNull());
     }
