@@ -175,11 +175,12 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
 
 std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
                                   const std::optional<std::string>& load_error) {
-    if (addrs.empty()) {
-        return Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."};
-    }
+    // A list never read shows no rows to select: say why rather than ask for one.
     if (load_error) {
         return unread_list_box(*load_error);
+    }
+    if (addrs.empty()) {
+        return Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."};
     }
     return std::nullopt;
 }

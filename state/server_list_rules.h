@@ -83,8 +83,9 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
 
 // ---- Deleting servers ----
 
-// The box that refuses a delete before the question: nothing selected (information)
-// or a list that was never read (error). None when the question may be asked.
+// The box that refuses a delete before the question: a list that was never read
+// (error; its rows are empty anyway) or nothing selected (information). None when the
+// question may be asked.
 std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
                                   const std::optional<std::string>& load_error);
 

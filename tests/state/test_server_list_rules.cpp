@@ -226,6 +226,8 @@ TEST_F(ListRules, AddAndDeleteRefuseWhileTheListWasNeverRead) {
     EXPECT_EQ(outcome.box, expected);
     EXPECT_FALSE(outcome.close_dialog);
     EXPECT_EQ(state::delete_refusal({"alpha.example.com"}, load_error), expected);
+    // With the list unread there are no rows to select: the reason, not a request.
+    EXPECT_EQ(state::delete_refusal({}, load_error), expected);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(profile(), before);
 }
@@ -314,7 +316,6 @@ TEST(DeleteQuestion, NamesEveryAddressBetweenTheCountAndTheFolderNote) {
     EXPECT_EQ(state::DELETE_QUESTION_TITLE, "Подтверждение удаления");
     EXPECT_EQ(state::delete_refusal({}, std::nullopt),
               (Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."}));
-    EXPECT_EQ(state::delete_refusal({}, "broken"), state::delete_refusal({}, std::nullopt));
     EXPECT_FALSE(state::delete_refusal({"a.example.com"}, std::nullopt));
 }
 
