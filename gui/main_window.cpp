@@ -11,6 +11,11 @@
 #include "gui/activity_log.h"
 #include "gui/builders.h"
 #include "gui/credentials_panel.h"
+#include "gui/dialogs/add_server_dialog.h"
+#include "gui/dialogs/color_picker.h"
+#include "gui/dialogs/dialog_support.h"
+#include "gui/dialogs/log_window.h"
+#include "gui/dialogs/settings_dialog.h"
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
 #include "gui/style.h"
@@ -20,6 +25,7 @@
 #include "iiko_core/servers.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
+#include "state/server_list_rules.h"
 #include "state/settings.h"
 
 namespace orvinta {
@@ -111,6 +117,11 @@ void MainWindow::build_layout() {
 
     connect(log_, &ActivityLog::line_added, footer_,
             [this](const QString&, const QString& message) { footer_->set_status(message); });
+    connect(log_, &ActivityLog::line_added, this, [this](const QString& line, const QString&) {
+        if (newest_log_window_) {
+            newest_log_window_->append_line(line);
+        }
+    });
     connect(header_, &WindowHeader::settings_requested, this, &MainWindow::open_settings);
     connect(footer_, &WindowFooter::login_requested, this, &MainWindow::login);
     connect(credentials_panel_, &CredentialsPanel::save_password_toggled, this,
@@ -131,12 +142,8 @@ void MainWindow::load_servers() {
     // user is told once the window is up.
     try {
         server_list_->set_servers(iiko_core::load_servers());
-    } catch (const iiko_core::ProfileParseError& e) {
-        servers_load_error_ = "Файл: " + platform::path_to_utf8(e.file()) + "\nСтрока " +
-                              std::to_string(e.line()) + ", столбец " + std::to_string(e.column()) +
-                              ": " + e.message();
     } catch (const std::exception& e) {
-        servers_load_error_ = e.what();
+        servers_load_error_ = state::describe_profile_error(e);
     }
 }
 
@@ -225,11 +232,106 @@ void MainWindow::login_finished() {
     footer_->set_login_enabled(true);
 }
 
-// The actions whose dialogs come later. Their buttons are wired to them already.
-void MainWindow::add_server() {}
-void MainWindow::delete_selected() {}
-void MainWindow::open_color_picker() {}
-void MainWindow::open_settings() {}
-void MainWindow::open_log() {}
+void MainWindow::add_server() {
+    // A list that was never read cannot be added to: the file stays as it is.
+    if (servers_load_error_) {
+        show_box(*prompter_, this, state::unread_list_box(*servers_load_error_));
+        return;
+    }
+    new AddServerDialog(this, *prompter_,
+                        [this](const std::string& name, const std::string& addr, QWidget* dialog) {
+                            return add_listed_server(name, addr, dialog);
+                        });
+}
+
+bool MainWindow::add_listed_server(const std::string& name, const std::string& addr,
+                                   QWidget* dialog) {
+    auto outcome = state::add_listed_server(server_list_->servers(), servers_load_error_, name,
+                                            addr, log_->callback());
+    if (outcome.fresh_servers) {
+        server_list_->set_servers(std::move(*outcome.fresh_servers));
+    }
+    if (outcome.box) {
+        show_box(*prompter_, dialog ? dialog : this, *outcome.box);
+    }
+    return outcome.close_dialog;
+}
+
+void MainWindow::delete_selected() {
+    const std::vector<std::string> addrs = server_list_->selected_addresses();
+    if (auto refusal = state::delete_refusal(addrs, servers_load_error_)) {
+        show_box(*prompter_, this, *refusal);
+        return;
+    }
+    if (!prompter_->ask_yes_no(this, qs(state::DELETE_QUESTION_TITLE),
+                               qs(state::delete_question(addrs)))) {
+        return;
+    }
+    nlohmann::ordered_json colors = session_.server_colors();
+    auto outcome = state::delete_servers(server_list_->servers(), addrs, colors, log_->callback());
+    session_.set_server_colors(colors);
+    server_list_->set_server_colors(session_.server_colors());
+    save_settings();
+    if (outcome.fresh_servers) {
+        server_list_->set_servers(std::move(*outcome.fresh_servers));
+    } else {
+        server_list_->refresh();
+    }
+    if (outcome.box) {
+        show_box(*prompter_, this, *outcome.box);
+    }
+}
+
+void MainWindow::open_color_picker() {
+    if (server_list_->selected_addresses().empty()) {
+        show_box(*prompter_, this, state::color_refusal_box());
+        return;
+    }
+    new ColorPicker(this, [this](const std::string& color) { apply_color(color); });
+}
+
+void MainWindow::apply_color(const std::string& color) {
+    const std::vector<std::string> addrs = server_list_->selected_addresses();
+    nlohmann::ordered_json colors = session_.server_colors();
+    state::apply_server_color(colors, server_list_->servers(), addrs, color);
+    session_.set_server_colors(colors);
+    save_settings();
+    server_list_->set_server_colors(session_.server_colors());
+    log_->write(state::color_applied_line(addrs.size()));
+}
+
+void MainWindow::open_settings() {
+    const state::SettingsValues values = state::settings_dialog_values(
+        session_.settings(), session_.client_path(), session_.topmost(), session_.login_mode());
+    new SettingsDialog(
+        this, *prompter_, values,
+        [this](const state::SettingsValues& saved) { apply_settings(saved); },
+        [this] { open_log(); });
+}
+
+void MainWindow::apply_settings(const state::SettingsValues& values) {
+    state::apply_settings_values(
+        values,
+        {[this](const std::string& exe) { session_.set_client_path(exe); },
+         [this](bool on) { set_stays_on_top(on); },
+         [this](bool after, bool existing) {
+             session_.set_close_after_launch(after);
+             session_.set_close_existing_clients(existing);
+         },
+         [this] { return session_.login_mode(); },
+         // The mode is taken over by the refill that follows a change; an
+         // unchanged mode needs nothing.
+         [](const std::string&) {}, [this, mode = values.login_mode] { change_login_mode(mode); },
+         [this] { save_settings(); }, [this](const std::string& line) { log_->write(line); }});
+}
+
+void MainWindow::set_stays_on_top(bool on) {
+    session_.set_topmost(on);
+    orvinta::set_stays_on_top(this, on);
+}
+
+void MainWindow::open_log() {
+    newest_log_window_ = new LogWindow(this, log_->lines());
+}
 
 }  // namespace orvinta

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include "gui/login_worker.h"
@@ -19,10 +20,15 @@ namespace platform {
 class CredentialStore;
 }
 
+namespace state {
+struct SettingsValues;
+}
+
 namespace orvinta {
 
 class ActivityLog;
 class CredentialsPanel;
+class LogWindow;
 class Prompter;
 class ServerListPanel;
 class WindowFooter;
@@ -48,8 +54,8 @@ public:
     void change_login_mode(const std::string& mode);
 
 private slots:
-    // The actions of the list card and the header, wired to their buttons; their
-    // dialogs come later.
+    // The actions of the list card and the header, wired to their buttons. The log
+    // window has no button here: the settings dialog opens it.
     void add_server();
     void delete_selected();
     void open_color_picker();
@@ -66,6 +72,10 @@ private:
     void load_servers();
     void report_servers_load_error();
     void save_settings();
+    bool add_listed_server(const std::string& name, const std::string& addr, QWidget* dialog);
+    void apply_color(const std::string& color);
+    void apply_settings(const state::SettingsValues& values);
+    void set_stays_on_top(bool on);
 
     // LoginEvents: the worker's reports, on the main thread.
     void login_line(const std::string& message) override;
@@ -84,6 +94,8 @@ private:
     // list actions can consult it before editing a profile the program could not read.
     std::optional<std::string> servers_load_error_;
     bool login_running_ = false;
+    // The log window opened last; only it receives new lines. Null once it is closed.
+    QPointer<LogWindow> newest_log_window_;
     std::shared_ptr<MainThreadLink> link_;
 };
 

@@ -48,10 +48,6 @@ QFont application_font(double point_size, bool bold) {
     return font;
 }
 
-void set_role(QWidget* widget, const char* role) {
-    widget->setProperty(ROLE_PROPERTY, QString::fromLatin1(role));
-}
-
 void apply_application_style() {
     // Fusion plays the part of a flat theme; without it the current style stays and the
     // style sheet still applies.

@@ -7,14 +7,13 @@
 #include <QFont>
 #include <QString>
 
+#include "gui/window_support.h"  // set_role
+
 class QStyle;
 class QWidget;
 
 namespace orvinta {
 
-inline constexpr const char* ROLE_PROPERTY = "role";
-// Gives `widget` a role of the style sheet; set it before the widget is first shown.
-void set_role(QWidget* widget, const char* role);
 // The left inner spacing of the column headings; row text starts as far in.
 inline constexpr int HEADING_TEXT_INDENT = 10;
 

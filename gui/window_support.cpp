@@ -41,4 +41,8 @@ void center_on_parent(QWidget* window, QWidget* parent) {
                  centred_coordinate(parent_frame.y(), parent_frame.height(), size.height()));
 }
 
+void set_role(QWidget* widget, const char* role) {
+    widget->setProperty(ROLE_PROPERTY, QString::fromLatin1(role));
+}
+
 }  // namespace orvinta

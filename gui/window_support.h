@@ -20,6 +20,11 @@ inline constexpr const char* BORDER = "#DCE4EF";      // entry fields and framed
 inline constexpr const char* BLUE = "#2388F5";        // the primary button and the emblem
 inline constexpr const char* BLUE_HOVER = "#1474D4";  // the primary button under the pointer
 
+// The dynamic property the style sheet picks widgets out by ("card", "title", "muted",
+// "section", "primary", ...); set it before the widget is first shown.
+inline constexpr const char* ROLE_PROPERTY = "role";
+void set_role(QWidget* widget, const char* role);
+
 // Moves `window` so that it is centred over `parent` once its own layout is done.
 // The top-left corner is kept at or right/below the screen's origin; the size is not
 // changed, and nothing limits it at the right or bottom edge of the screen.

@@ -39,7 +39,7 @@ struct Credentials {
 struct LoginRequest {
     std::vector<std::string> selected;  // addresses of the selected servers, top to bottom
     std::string login;                  // the login field as typed
-    platform::SecretString password;                // the password field as typed
+    platform::SecretString password;    // the password field as typed
 };
 
 // A login that passed its checks: everything the worker needs, fixed when it starts.

@@ -104,8 +104,9 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
         store_ = store.get();
         other_store = std::move(store);
     }
-    window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store),
-                                                    std::make_unique<RecordingPrompter>(shown_));
+    auto prompter = std::make_unique<RecordingPrompter>(shown_);
+    prompter_ = prompter.get();
+    window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store), std::move(prompter));
     if (show) {
         window_->show();
         QApplication::setActiveWindow(window_.get());

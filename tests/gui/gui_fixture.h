@@ -126,6 +126,8 @@ public:
     QWidget& root() { return *window_; }
     MemoryCredentialStore& store() { return *store_; }
     std::vector<Shown>& shown() { return shown_; }
+    // From now on every yes/no question is answered Yes.
+    void prompter_answers_yes() { prompter_->answer_yes = true; }
 
     // The widgets: the fields by their accessible names, the rest by object name.
     QLineEdit* login_field() const;
@@ -159,6 +161,7 @@ public:
 
 private:
     std::vector<Shown> shown_;
+    RecordingPrompter* prompter_ = nullptr;
     MemoryCredentialStore* store_ = nullptr;
     std::unique_ptr<orvinta::MainWindow> window_;
 };

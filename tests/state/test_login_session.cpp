@@ -683,8 +683,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Session, AFirstLoginWritesTheSettingsInTheirOrder) {
     LoginSession& session = start();
     session.set_client_path(client());
-    const auto outcome = session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
-                                               servers_of({{"Один", "one.example"}}));
+    const auto outcome =
+        session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
+                              servers_of({{"Один", "one.example"}}));
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     EXPECT_EQ(keys_of(saved()), (std::vector<std::string>{"login_mode", "iiko_exe", "login",
                                                           "last_server", "save_password", "topmost",

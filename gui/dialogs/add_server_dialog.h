@@ -1,0 +1,51 @@
+#pragma once
+// The modal dialog that asks for a new server's name and address. It checks its two
+// fields itself and hands a name and an address that pass to `on_add`, which decides
+// whether the server was added; the dialog closes only then.
+#include <functional>
+#include <string>
+
+#include <QDialog>
+
+#include "gui/prompter.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace orvinta {
+
+class AddServerDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Gets the trimmed name and address and the dialog (the owner of any box it shows);
+    // true when the server was added.
+    using OnAdd =
+        std::function<bool(const std::string& name, const std::string& addr, QWidget* dialog)>;
+
+    // The host name the address label offers as an example.
+    static constexpr const char* EXAMPLE_HOST = "my-restaurant.iiko.it";
+
+    // Builds the dialog on `parent`, shows it and returns at once; the dialog takes the
+    // program's input while it is open and is deleted once closed. `prompter` must
+    // outlive it.
+    AddServerDialog(QWidget* parent, Prompter& prompter, OnAdd on_add);
+
+    // "Сохранить": the field checks, then on_add.
+    void submit();
+
+    QLineEdit* name_entry() const { return name_entry_; }
+    QLineEdit* addr_entry() const { return addr_entry_; }
+    QPushButton* save_button() const { return save_button_; }
+    QPushButton* cancel_button() const { return cancel_button_; }
+
+private:
+    Prompter& prompter_;
+    OnAdd on_add_;
+    QLineEdit* name_entry_ = nullptr;
+    QLineEdit* addr_entry_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
+};
+
+}  // namespace orvinta

@@ -1,0 +1,66 @@
+#include "gui/dialogs/log_window.h"
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "gui/window_support.h"
+
+namespace orvinta {
+
+namespace {
+
+QFont log_font() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                      QStringLiteral("Noto Sans Mono")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(9.0);
+    return font;
+}
+
+}  // namespace
+
+LogWindow::LogWindow(QWidget* parent, const QStringList& lines) : QDialog(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("log_window"));
+    setWindowTitle(QStringLiteral("Журнал работы"));
+    setWindowModality(Qt::NonModal);
+    resize(680, 360);
+
+    auto* body = new QVBoxLayout(this);
+    body->setContentsMargins(12, 12, 12, 12);
+    view_ = new QPlainTextEdit;
+    view_->setObjectName(QStringLiteral("log_view"));
+    view_->setAccessibleName(QStringLiteral("Журнал работы"));
+    view_->setWordWrapMode(QTextOption::WordWrap);
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setFont(log_font());
+    // The outline is the border color while the view is not focused, the accent
+    // while it is.
+    view_->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #FFFFFF; color: %1; "
+                                        "border: 1px solid %2; padding: 10px; }"
+                                        "QPlainTextEdit:focus { border-color: %3; }")
+                             .arg(QLatin1String(TEXT), QLatin1String(BORDER), QLatin1String(BLUE)));
+    // Everything in one go; every line, the last included, ends in a line break.
+    view_->setPlainText(lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + '\n');
+    view_->setReadOnly(true);
+    body->addWidget(view_);
+
+    show();
+    center_on_parent(this, parent);
+}
+
+void LogWindow::append_line(const QString& line) {
+    QTextCursor cursor = view_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(line + QLatin1Char('\n'));
+    view_->setTextCursor(cursor);
+    // The cursor ends on the empty line after the break; the end is below it.
+    QScrollBar* bar = view_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+}  // namespace orvinta

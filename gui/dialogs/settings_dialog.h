@@ -1,0 +1,70 @@
+#pragma once
+// The settings dialog: the client's path, the two closing options, always-on-top and
+// the login mode. Not modal; several may be open, each with the values of the moment
+// it was opened. "Сохранить" hands all five back through `on_save`.
+#include <functional>
+
+#include <QDialog>
+
+#include "gui/prompter.h"
+#include "state/server_list_rules.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace orvinta {
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    using OnSave = std::function<void(const state::SettingsValues& values)>;
+
+    // The file dialog's title and its two filters, in this order.
+    static constexpr const char* PICK_TITLE = "Выберите BackOffice.exe";
+    static constexpr const char* PICK_FILTERS = "Исполняемые файлы (*.exe);;Все файлы (*.*)";
+
+    // Builds the dialog on `parent`, shows it and returns at once; it is deleted once
+    // closed. Without `on_open_log` there is no "Журнал работы" button. `prompter` must
+    // outlive the dialog.
+    SettingsDialog(QWidget* parent, Prompter& prompter, const state::SettingsValues& values,
+                   OnSave on_save, std::function<void()> on_open_log = {});
+
+    // "Обзор…": a chosen file replaces the path; cancelling changes nothing.
+    void pick();
+    // "Журнал работы".
+    void open_log();
+    // "Сохранить": the path trimmed of Unicode white space, the rest as shown; a login
+    // mode the dialog does not know goes back as it came unless one was chosen. Then
+    // the dialog closes.
+    void save();
+
+    QLineEdit* exe_entry() const { return exe_entry_; }
+    QCheckBox* close_check() const { return close_check_; }
+    QCheckBox* close_existing_check() const { return close_existing_check_; }
+    QCheckBox* topmost_check() const { return topmost_check_; }
+    QRadioButton* unified_radio() const { return unified_radio_; }
+    QRadioButton* individual_radio() const { return individual_radio_; }
+    QPushButton* log_button() const { return log_button_; }  // nullptr without a log
+    QPushButton* save_button() const { return save_button_; }
+    QPushButton* cancel_button() const { return cancel_button_; }
+
+private:
+    Prompter& prompter_;
+    OnSave on_save_;
+    std::function<void()> on_open_log_;
+    std::string initial_login_mode_;
+    QLineEdit* exe_entry_ = nullptr;
+    QCheckBox* close_check_ = nullptr;
+    QCheckBox* close_existing_check_ = nullptr;
+    QCheckBox* topmost_check_ = nullptr;
+    QRadioButton* unified_radio_ = nullptr;
+    QRadioButton* individual_radio_ = nullptr;
+    QPushButton* log_button_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
+};
+
+}  // namespace orvinta

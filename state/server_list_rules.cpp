@@ -1,0 +1,313 @@
+#include "state/server_list_rules.h"
+
+#include <map>
+
+#include "iiko_core/editing.h"
+#include "iiko_core/paths.h"
+#include "iiko_core/servers.h"
+#include "iiko_core/text.h"
+#include "platform/env.h"
+
+namespace state {
+namespace {
+
+// The code points of valid UTF-8 text; text from the widgets always is.
+bool holds_unicode_ws(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int length = 1;
+        char32_t cp = lead;
+        if (lead >= 0xF0) {
+            length = 4;
+            cp = lead & 0x07u;
+        } else if (lead >= 0xE0) {
+            length = 3;
+            cp = lead & 0x0Fu;
+        } else if (lead >= 0xC0) {
+            length = 2;
+            cp = lead & 0x1Fu;
+        }
+        if (i + static_cast<std::size_t>(length) > text.size()) {
+            return false;
+        }
+        for (int k = 1; k < length; ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        }
+        if (iiko_core::is_unicode_ws(cp)) {
+            return true;
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
+std::string lines_or_dash(const std::vector<std::string>& items) {
+    if (items.empty()) {
+        return "—";
+    }
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty()) {
+            text += "\n";
+        }
+        text += item;
+    }
+    return text;
+}
+
+// The list read anew, or why it could not be.
+struct Reread {
+    std::optional<std::vector<iiko_core::ServerRecord>> servers;
+    std::string error;
+};
+
+Reread read_list_again() {
+    Reread result;
+    try {
+        result.servers = iiko_core::load_servers();
+    } catch (const std::exception& e) {
+        result.error = describe_profile_error(e);
+    }
+    return result;
+}
+
+const char* const NOT_REREAD_TEXT =
+    "Профиль клиента Default не удалось прочитать заново, в списке показано прежнее "
+    "содержимое.";
+
+}  // namespace
+
+std::string describe_profile_error(const std::exception& error) {
+    if (const auto* parse = dynamic_cast<const iiko_core::ProfileParseError*>(&error)) {
+        return "Файл: " + platform::path_to_utf8(parse->file()) + "\nСтрока " +
+               std::to_string(parse->line()) + ", столбец " + std::to_string(parse->column()) +
+               ": " + parse->message();
+    }
+    // A file error names the file it failed on; the Default profile is named first
+    // since the failing file may be its backup or a domain folder.
+    return "Файл: " + platform::path_to_utf8(iiko_core::DEFAULT_CONFIG) + "\n" + error.what();
+}
+
+ServerFields check_server_fields(std::string_view name, std::string_view addr) {
+    ServerFields fields{iiko_core::trim_unicode_ws(name), iiko_core::trim_unicode_ws(addr), {}};
+    if (fields.name.empty() || fields.addr.empty()) {
+        fields.refusal =
+            Box{Box::Kind::Warning, "Не все поля заполнены", "Укажите название и адрес сервера."};
+    } else if (holds_unicode_ws(fields.addr) || fields.addr.find('.') == std::string::npos) {
+        fields.refusal = Box{Box::Kind::Warning, "Проверьте адрес",
+                             "Введите доменное имя сервера без пробелов."};
+    }
+    return fields;
+}
+
+std::string normalize_addr(std::string_view addr) {
+    std::string folded = iiko_core::casefold(iiko_core::trim_unicode_ws(addr));
+    while (!folded.empty() && folded.back() == '/') {
+        folded.pop_back();
+    }
+    return folded;
+}
+
+const iiko_core::ServerRecord* find_listed_addr(const std::vector<iiko_core::ServerRecord>& servers,
+                                                std::string_view addr) {
+    const std::string wanted = normalize_addr(addr);
+    for (const auto& server : servers) {
+        if (normalize_addr(server.addr) == wanted) {
+            return &server;
+        }
+    }
+    return nullptr;
+}
+
+Box duplicate_addr_box(std::string_view addr, std::string_view listed_name) {
+    return Box{Box::Kind::Warning, "Сервер уже добавлен",
+               "Сервер с адресом «" + std::string(addr) + "» уже существует:\n" +
+                   std::string(listed_name)};
+}
+
+Box unread_list_box(std::string_view load_error) {
+    return Box{Box::Kind::Error, "Список серверов не прочитан",
+               "Профиль клиента Default не удалось прочитать при запуске, поэтому список "
+               "серверов нельзя изменить.\n\n" +
+                   std::string(load_error) +
+                   "\n\nФайл не изменён. Исправьте его и перезапустите программу."};
+}
+
+AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
+                             const std::optional<std::string>& load_error, const std::string& name,
+                             const std::string& addr, const iiko_core::LogCallback& log) {
+    AddOutcome outcome;
+    if (load_error) {
+        outcome.box = unread_list_box(*load_error);
+        return outcome;
+    }
+    if (const auto* listed = find_listed_addr(servers, addr)) {
+        outcome.box = duplicate_addr_box(addr, listed->name);
+        return outcome;
+    }
+    bool added = false;
+    try {
+        added = iiko_core::add_server(name, addr, log);
+    } catch (const std::exception& e) {
+        outcome.box = Box{Box::Kind::Error, "Сервер не добавлен",
+                          "Не удалось добавить сервер «" + name +
+                              "» в профиль клиента Default.\n\n" + describe_profile_error(e)};
+        // The entry may have been written before the error: show what the file holds
+        // now when it can be read; otherwise the old list stays and this box says why.
+        outcome.fresh_servers = read_list_again().servers;
+        return outcome;
+    }
+    if (!added) {
+        return outcome;  // add_server logged why; the dialog stays open
+    }
+    Reread reread = read_list_again();
+    if (!reread.servers) {
+        outcome.box =
+            Box{Box::Kind::Error, "Список серверов не обновлён",
+                "Сервер «" + name + "» добавлен. " + NOT_REREAD_TEXT + "\n\n" + reread.error};
+        return outcome;
+    }
+    outcome.fresh_servers = std::move(reread.servers);
+    outcome.close_dialog = true;
+    return outcome;
+}
+
+std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
+                                  const std::optional<std::string>& load_error) {
+    // A list never read shows no rows to select: say why rather than ask for one.
+    if (load_error) {
+        return unread_list_box(*load_error);
+    }
+    if (addrs.empty()) {
+        return Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."};
+    }
+    return std::nullopt;
+}
+
+std::string delete_question(const std::vector<std::string>& addrs) {
+    std::string listed;
+    for (const auto& addr : addrs) {
+        if (!listed.empty()) {
+            listed += "\n";
+        }
+        listed += addr;
+    }
+    return "Удалить " + std::to_string(addrs.size()) + " сервер(ов)?\n\n" + listed +
+           "\n\nБудут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.";
+}
+
+DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
+                             const std::vector<std::string>& addrs, Settings& server_colors,
+                             const iiko_core::LogCallback& log) {
+    // Where several records share an address, the last one names the color entry.
+    std::map<std::string, const iiko_core::ServerRecord*> by_addr;
+    for (const auto& server : servers) {
+        by_addr[server.addr] = &server;
+    }
+
+    DeleteOutcome outcome;
+    std::optional<std::string> failed_addr;
+    std::string failure;
+    for (const auto& addr : addrs) {
+        if (failed_addr) {
+            outcome.not_removed.push_back(addr);  // not tried after the failure
+            continue;
+        }
+        bool removed = false;
+        try {
+            removed = iiko_core::remove_server(addr, log);
+        } catch (const std::exception& e) {
+            failed_addr = addr;
+            failure = describe_profile_error(e);
+            outcome.not_removed.push_back(addr);
+            continue;
+        }
+        if (!removed) {
+            outcome.not_removed.push_back(addr);
+            continue;
+        }
+        outcome.removed.push_back(addr);
+        if (server_colors.is_object()) {
+            server_colors.erase(addr);
+            if (auto it = by_addr.find(addr); it != by_addr.end()) {
+                server_colors.erase(it->second->name);
+            }
+        }
+    }
+
+    Reread reread = read_list_again();
+    outcome.fresh_servers = std::move(reread.servers);
+    std::string text;
+    if (failed_addr) {
+        text = "Не удалось удалить сервер «" + *failed_addr + "»; удаление остановлено.\n\n" +
+               failure + "\n\nУдалены:\n" + lines_or_dash(outcome.removed) + "\n\nНе удалены:\n" +
+               lines_or_dash(outcome.not_removed);
+    }
+    if (!outcome.fresh_servers) {
+        if (!text.empty()) {
+            text += "\n\n";
+        }
+        text += std::string(NOT_REREAD_TEXT) + "\n\n" + reread.error;
+    }
+    if (!text.empty()) {
+        outcome.box = Box{Box::Kind::Error,
+                          failed_addr ? "Удаление прервано" : "Список серверов не обновлён", text};
+    }
+    return outcome;
+}
+
+Box color_refusal_box() {
+    return Box{Box::Kind::Info, "Цвет сервера", "Сначала выберите сервер или несколько серверов."};
+}
+
+void apply_server_color(Settings& server_colors,
+                        const std::vector<iiko_core::ServerRecord>& servers,
+                        const std::vector<std::string>& addrs, const std::string& color) {
+    if (!server_colors.is_object()) {
+        server_colors = Settings::object();
+    }
+    for (const auto& addr : addrs) {
+        if (!color.empty()) {
+            server_colors[addr] = color;
+            continue;
+        }
+        server_colors.erase(addr);
+        for (const auto& server : servers) {
+            if (server.addr == addr) {
+                server_colors.erase(server.name);
+                break;
+            }
+        }
+    }
+}
+
+std::string color_applied_line(std::size_t count) {
+    return "Обновлён цвет серверов: " + std::to_string(count);
+}
+
+SettingsValues settings_dialog_values(const Settings& cfg, std::string iiko_exe, bool topmost,
+                                      std::string login_mode) {
+    SettingsValues values;
+    values.iiko_exe = std::move(iiko_exe);
+    values.close_after_launch = get_bool(cfg, "close_after_launch");
+    values.close_existing_backoffice = get_bool(cfg, "close_existing_backoffice");
+    values.topmost = topmost;
+    values.login_mode = std::move(login_mode);
+    return values;
+}
+
+void apply_settings_values(const SettingsValues& values, const SettingsSaveSteps& steps) {
+    steps.set_iiko_exe(values.iiko_exe);
+    steps.set_topmost(values.topmost);
+    steps.set_close_options(values.close_after_launch, values.close_existing_backoffice);
+    const std::string previous_mode = steps.login_mode();
+    steps.set_login_mode(values.login_mode);
+    if (values.login_mode != previous_mode) {
+        steps.on_credential_mode_change();
+    }
+    steps.save_all();
+    steps.log("Настройки сохранены");
+}
+
+}  // namespace state

@@ -1,0 +1,512 @@
+// The rules of the list actions on real profile files in a temporary APPDATA: the add
+// dialog's checks and the duplicate test, adding and deleting with every outcome the
+// user can meet (refusals, file and parse errors, a list that cannot be read again),
+// the color labels, and the order of a settings save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "iiko_core/paths.h"
+#include "iiko_core/profile_store.h"
+#include "iiko_core/servers.h"
+#include "iiko_core/text.h"
+#include "platform/env.h"
+#include "sandbox.h"
+#include "state/server_list_rules.h"
+#include "utf8.h"
+
+namespace fs = std::filesystem;
+using iiko_core::ServerRecord;
+using state::Box;
+using test_support::read_bytes;
+using test_support::utf8;
+using test_support::write_bytes;
+
+namespace {
+
+class ListRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        iiko_core::set_appdata(dir_.path());
+        iiko_core::set_profile_line_end("\n");
+    }
+    void TearDown() override { iiko_core::set_profile_line_end(iiko_core::NATIVE_LINE_END); }
+
+    // A Default profile with these (name, address) entries.
+    void write_profile(const std::vector<std::pair<std::string, std::string>>& servers) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
+        for (const auto& [name, addr] : servers) {
+            xml += "  <ServersList>\n";
+            if (!name.empty()) {
+                xml += "    <ServerName>" + iiko_core::xml_escape(name) + "</ServerName>\n";
+            }
+            xml += "    <ServerAddr>" + iiko_core::xml_escape(addr) + "</ServerAddr>\n";
+            xml += "  </ServersList>\n";
+        }
+        xml += "  <Login>old</Login>\n</config>\n";
+        write_bytes(iiko_core::DEFAULT_CONFIG, xml);
+    }
+    std::string profile() const { return read_bytes(iiko_core::DEFAULT_CONFIG); }
+    std::vector<ServerRecord> listed() const { return iiko_core::load_servers(); }
+
+    // The log sink; `hook` runs after each line is kept (to change the files between
+    // two steps of an operation, as another program might).
+    iiko_core::LogCallback log() {
+        return [this](const std::string& line) {
+            lines.push_back(line);
+            if (hook) {
+                hook(line);
+            }
+        };
+    }
+
+    test_support::TempDir dir_;
+    std::vector<std::string> lines;
+    std::function<void(const std::string&)> hook;
+};
+
+std::vector<std::string> addrs_of(const std::vector<ServerRecord>& servers) {
+    std::vector<std::string> addrs;
+    for (const auto& s : servers) {
+        addrs.push_back(s.addr);
+    }
+    return addrs;
+}
+
+const char* const BROKEN_PROFILE = "<config>\n  <ServersList>\n</config>\n";
+
+}  // namespace
+
+// ---- The add dialog's fields ----
+
+TEST(ServerFields, TrimsAndRefusesAsTheDialogMust) {
+    const Box empty{Box::Kind::Warning, "Не все поля заполнены",
+                    "Укажите название и адрес сервера."};
+    const Box bad_addr{Box::Kind::Warning, "Проверьте адрес",
+                       "Введите доменное имя сервера без пробелов."};
+    struct Case {
+        std::string name, addr;
+        std::optional<Box> refusal;
+        std::string trimmed_name, trimmed_addr;
+    };
+    const std::vector<Case> cases = {
+        {"", "a.example.com", empty, "", "a.example.com"},
+        {" \t ", "a.example.com", empty, "", "a.example.com"},
+        {"Кафе", utf8(0x3000) + " " + utf8(0x00A0), empty, "Кафе", ""},
+        {"", "", empty, "", ""},
+        // Empty fields are reported before a bad address.
+        {"", "no-dot", empty, "", "no-dot"},
+        {"Кафе", "a b.example.com", bad_addr, "Кафе", "a b.example.com"},
+        {"Кафе", "a\tb.example.com", bad_addr, "Кафе", "a\tb.example.com"},
+        {"Кафе", "a" + utf8(0x00A0) + "b.example.com", bad_addr, "Кафе",
+         "a" + utf8(0x00A0) + "b.example.com"},
+        {"Кафе", "a" + utf8(0x001F) + "b.ru", bad_addr, "Кафе", "a" + utf8(0x001F) + "b.ru"},
+        {"Кафе", "localhost", bad_addr, "Кафе", "localhost"},
+        // Surrounding white space (Unicode's, not only ASCII) is dropped, not refused.
+        {"  Кафе ", "\tcafe.iiko.it  ", std::nullopt, "Кафе", "cafe.iiko.it"},
+        {utf8(0x2003) + "Кафе" + utf8(0x00A0),
+         utf8(0x001C) + "https://cafe.iiko.it:443/x/" + utf8(0x3000), std::nullopt, "Кафе",
+         "https://cafe.iiko.it:443/x/"},
+        // Any non-empty name is fine, that of a listed server included.
+        {"Alpha", "a.", std::nullopt, "Alpha", "a."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " | " + c.addr);
+        const auto fields = state::check_server_fields(c.name, c.addr);
+        EXPECT_EQ(fields.refusal, c.refusal);
+        EXPECT_EQ(fields.name, c.trimmed_name);
+        EXPECT_EQ(fields.addr, c.trimmed_addr);
+    }
+}
+
+TEST(DuplicateAddress, FoldsCaseFullyTrimsAndIgnoresTrailingSlashesEitherSide) {
+    const std::vector<ServerRecord> servers = {
+        {"Alpha", "alpha.example.com", "443", "https", ""},
+        {"Улица", "strasse.example.de", "443", "https", ""},
+        {"Beta", "Beta.Example.com//", "443", "https", ""},
+        {"Греция", "σας.example.gr", "443", "https", ""},
+        {"Alpha twin", "ALPHA.example.com", "443", "https", ""},
+    };
+    struct Case {
+        std::string typed;
+        std::optional<std::string> listed_name;
+    };
+    const std::vector<Case> cases = {
+        {"alpha.example.com", "Alpha"},
+        {"ALPHA.EXAMPLE.COM", "Alpha"},  // the first of two equal addresses
+        {"  alpha.example.com\t", "Alpha"},
+        {"alpha.example.com///", "Alpha"},
+        {"STRAßE.example.de", "Улица"},  // ß folds to "ss": only full folding sees this
+        {"beta.example.com", "Beta"},
+        {"beta.example.com/", "Beta"},
+        {"ΣΑΣ.EXAMPLE.GR", "Греция"},  // final sigma folds like any sigma
+        {"alpha.example.co", std::nullopt},
+        {"alpha.example.com/x", std::nullopt},
+        {"gamma.example.com", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const ServerRecord* found = state::find_listed_addr(servers, c.typed);
+        ASSERT_EQ(found != nullptr, c.listed_name.has_value());
+        if (found) {
+            EXPECT_EQ(found->name, *c.listed_name);
+        }
+    }
+    EXPECT_EQ(state::duplicate_addr_box(" ALPHA.example.com/", "Alpha"),
+              (Box{Box::Kind::Warning, "Сервер уже добавлен",
+                   "Сервер с адресом « ALPHA.example.com/» уже существует:\nAlpha"}));
+}
+
+// ---- Adding ----
+
+TEST_F(ListRules, AddWritesTheEntryAndGivesTheListReadAgain) {
+    write_profile({{"Alpha", "alpha.example.com"}});
+    const auto before = profile();
+    const auto outcome =
+        state::add_listed_server(listed(), std::nullopt, "Кафе", "cafe.iiko.it", log());
+    EXPECT_TRUE(outcome.close_dialog);
+    EXPECT_FALSE(outcome.box);
+    ASSERT_TRUE(outcome.fresh_servers);
+    EXPECT_EQ(addrs_of(*outcome.fresh_servers),
+              (std::vector<std::string>{"alpha.example.com", "cafe.iiko.it"}));
+    EXPECT_EQ((*outcome.fresh_servers)[1].name, "Кафе");
+    EXPECT_EQ(lines, (std::vector<std::string>{"✅ Сервер 'Кафе' добавлен (cafe.iiko.it)"}));
+    EXPECT_EQ(read_bytes(iiko_core::default_config_backup()), before);
+}
+
+TEST_F(ListRules, AddRefusesWithoutWritingAndKeepsTheDialogOpen) {
+    // The listed address, in another spelling: a box, no log line, no file touched.
+    write_profile({{"Alpha", "alpha.example.com"}});
+    const auto before = profile();
+    auto outcome =
+        state::add_listed_server(listed(), std::nullopt, "Другой", "Alpha.Example.com/", log());
+    EXPECT_FALSE(outcome.close_dialog);
+    EXPECT_EQ(outcome.box, state::duplicate_addr_box("Alpha.Example.com/", "Alpha"));
+    EXPECT_FALSE(outcome.fresh_servers);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(profile(), before);
+    EXPECT_FALSE(fs::exists(iiko_core::default_config_backup()));
+
+    // An address the list does not show (its entry has no name) but the file holds: the
+    // list check passes, the profile store refuses and says so in the log only.
+    write_profile({{"Alpha", "alpha.example.com"}, {"", "hidden.example.com"}});
+    const auto with_hidden = profile();
+    ASSERT_EQ(listed().size(), 1u);
+    outcome =
+        state::add_listed_server(listed(), std::nullopt, "Скрытый", "hidden.example.com", log());
+    EXPECT_FALSE(outcome.close_dialog);
+    EXPECT_FALSE(outcome.box);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"❌ Сервер с адресом 'hidden.example.com' уже есть"}));
+    EXPECT_EQ(profile(), with_hidden);
+
+    // No Default profile at all: the same, and no profile is made.
+    fs::remove(iiko_core::DEFAULT_CONFIG);
+    lines.clear();
+    outcome = state::add_listed_server({}, std::nullopt, "Кафе", "cafe.iiko.it", log());
+    EXPECT_FALSE(outcome.close_dialog);
+    EXPECT_FALSE(outcome.box);
+    EXPECT_EQ(lines, (std::vector<std::string>{"❌ Не найден " +
+                                               platform::path_to_utf8(iiko_core::DEFAULT_CONFIG)}));
+    EXPECT_FALSE(fs::exists(iiko_core::DEFAULT_CONFIG));
+}
+
+TEST_F(ListRules, AddAndDeleteRefuseWhileTheListWasNeverRead) {
+    write_profile({{"Alpha", "alpha.example.com"}});
+    const auto before = profile();
+    const std::string load_error = "Файл: x\nСтрока 3, столбец 1: mismatched tag";
+    const auto outcome = state::add_listed_server({}, load_error, "Кафе", "cafe.iiko.it", log());
+    const Box expected{Box::Kind::Error, "Список серверов не прочитан",
+                       "Профиль клиента Default не удалось прочитать при запуске, поэтому "
+                       "список серверов нельзя изменить.\n\n" +
+                           load_error +
+                           "\n\nФайл не изменён. Исправьте его и перезапустите программу."};
+    EXPECT_EQ(outcome.box, expected);
+    EXPECT_FALSE(outcome.close_dialog);
+    EXPECT_EQ(state::delete_refusal({"alpha.example.com"}, load_error), expected);
+    // With the list unread there are no rows to select: the reason, not a request.
+    EXPECT_EQ(state::delete_refusal({}, load_error), expected);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(profile(), before);
+}
+
+TEST_F(ListRules, AddFailingOnTheFileNamesItAndKeepsTheDialogOpen) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string expected_in_text;
+        bool list_readable;
+    };
+    const std::string config = platform::path_to_utf8(iiko_core::DEFAULT_CONFIG);
+    const std::string backup = platform::path_to_utf8(iiko_core::default_config_backup());
+    const std::vector<Case> cases = {
+        {"the backup cannot be written",
+         [] { fs::create_directories(iiko_core::default_config_backup() / "occupied"); }, backup,
+         true},
+        {"the profile is not UTF-8",
+         [] {
+             write_bytes(iiko_core::DEFAULT_CONFIG,
+                         "<config><ServersList><ServerName>\xff</ServerName></ServersList>"
+                         "</config>");
+         },
+         config, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(iiko_core::default_config_backup());
+        write_profile({{"Alpha", "alpha.example.com"}});
+        c.spoil();
+        const auto before = profile();
+        lines.clear();
+        const auto outcome =
+            state::add_listed_server({}, std::nullopt, "Кафе", "cafe.iiko.it", log());
+        EXPECT_FALSE(outcome.close_dialog);
+        ASSERT_TRUE(outcome.box);
+        EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
+        EXPECT_EQ(outcome.box->title, "Сервер не добавлен");
+        EXPECT_EQ(outcome.box->text.rfind("Не удалось добавить сервер «Кафе» в профиль клиента "
+                                          "Default.\n\nФайл: " +
+                                              config + "\n",
+                                          0),
+                  0u)
+            << outcome.box->text;
+        EXPECT_NE(outcome.box->text.find(c.expected_in_text), std::string::npos);
+        EXPECT_EQ(outcome.fresh_servers.has_value(), c.list_readable);
+        EXPECT_EQ(profile(), before);
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(ListRules, AddWhoseListCannotBeReadAgainSaysSoAndKeepsTheOldList) {
+    write_profile({{"Alpha", "alpha.example.com"}});
+    // The file breaks right after the entry was written.
+    hook = [](const std::string& line) {
+        if (line.rfind("✅", 0) == 0) {
+            write_bytes(iiko_core::DEFAULT_CONFIG, BROKEN_PROFILE);
+        }
+    };
+    const auto outcome =
+        state::add_listed_server(listed(), std::nullopt, "Кафе", "cafe.iiko.it", log());
+    EXPECT_FALSE(outcome.close_dialog);
+    EXPECT_FALSE(outcome.fresh_servers);
+    ASSERT_TRUE(outcome.box);
+    EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
+    EXPECT_EQ(outcome.box->title, "Список серверов не обновлён");
+    EXPECT_EQ(
+        outcome.box->text.rfind("Сервер «Кафе» добавлен. Профиль клиента Default не удалось "
+                                "прочитать заново, в списке показано прежнее содержимое.\n\n"
+                                "Файл: " +
+                                    platform::path_to_utf8(iiko_core::DEFAULT_CONFIG) + "\nСтрока ",
+                                0),
+        0u)
+        << outcome.box->text;
+}
+
+// ---- Deleting ----
+
+TEST(DeleteQuestion, NamesEveryAddressBetweenTheCountAndTheFolderNote) {
+    EXPECT_EQ(state::delete_question({"a.example.com"}),
+              "Удалить 1 сервер(ов)?\n\na.example.com\n\n"
+              "Будут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.");
+    EXPECT_EQ(state::delete_question({"a.example.com", "b.example.com", "c.example.com"}),
+              "Удалить 3 сервер(ов)?\n\na.example.com\nb.example.com\nc.example.com\n\n"
+              "Будут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.");
+    EXPECT_EQ(state::DELETE_QUESTION_TITLE, "Подтверждение удаления");
+    EXPECT_EQ(state::delete_refusal({}, std::nullopt),
+              (Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."}));
+    EXPECT_FALSE(state::delete_refusal({"a.example.com"}, std::nullopt));
+}
+
+TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
+    write_profile({{"Alpha", "alpha.example.com"},
+                   {"Beta", "beta.example.com"},
+                   {"Gamma", "gamma.example.com"}});
+    const fs::path alpha_dir = iiko_core::domain_dir("alpha");
+    fs::create_directories(alpha_dir / "config");
+    const auto servers = listed();
+    // A stale row: listed when the window read the file, gone from it since.
+    auto shown = servers;
+    shown.push_back({"Stale", "stale.example.com", "443", "https", ""});
+    state::Settings colors = {{"alpha.example.com", "#D9F2E2"}, {"Beta", "#FBE0E2"},
+                              {"gamma.example.com", "#DCEBFF"}, {"Stale", "#FFF0C2"},
+                              {"stale.example.com", "#FFF0C2"}, {"Unrelated", "#EAE2FF"}};
+    const auto outcome = state::delete_servers(
+        shown, {"alpha.example.com", "stale.example.com", "beta.example.com"}, colors, log());
+    EXPECT_EQ(outcome.removed, (std::vector<std::string>{"alpha.example.com", "beta.example.com"}));
+    EXPECT_EQ(outcome.not_removed, (std::vector<std::string>{"stale.example.com"}));
+    EXPECT_FALSE(outcome.box);
+    ASSERT_TRUE(outcome.fresh_servers);
+    EXPECT_EQ(addrs_of(*outcome.fresh_servers), (std::vector<std::string>{"gamma.example.com"}));
+    EXPECT_EQ(addrs_of(listed()), (std::vector<std::string>{"gamma.example.com"}));
+    EXPECT_FALSE(fs::exists(alpha_dir));
+    EXPECT_EQ(colors, (state::Settings{{"gamma.example.com", "#DCEBFF"},
+                                       {"Stale", "#FFF0C2"},
+                                       {"stale.example.com", "#FFF0C2"},
+                                       {"Unrelated", "#EAE2FF"}}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "✅ Сервер 'alpha.example.com' удалён из конфига",
+                         "🗑 Удалена папка домена: " +
+                             platform::path_to_utf8(alpha_dir),
+                         "❌ Сервер с адресом 'stale.example.com' не найден",
+                         "✅ Сервер 'beta.example.com' удалён из конфига",
+                     }));
+}
+
+TEST_F(ListRules, DeleteTakesTheNameOfTheLastRecordSharingAnAddress) {
+    write_profile({{"Old", "twin.example.com"}, {"New", "twin.example.com"}});
+    state::Settings colors = {{"Old", "#D9F2E2"}, {"New", "#FBE0E2"}};
+    const auto outcome = state::delete_servers(listed(), {"twin.example.com"}, colors, log());
+    EXPECT_EQ(outcome.removed, (std::vector<std::string>{"twin.example.com"}));
+    EXPECT_EQ(colors, (state::Settings{{"Old", "#D9F2E2"}}));
+}
+
+TEST_F(ListRules, DeleteStopsAtTheFirstErrorAndListsWhatWasAndWasNotRemoved) {
+    struct Case {
+        const char* what;
+        bool break_after_first;  // else the profile is broken before the first
+    };
+    for (const Case c : {Case{"error on the second", true}, Case{"error on the first", false}}) {
+        SCOPED_TRACE(c.what);
+        write_profile({{"Alpha", "alpha.example.com"},
+                       {"Beta", "beta.example.com"},
+                       {"Gamma", "gamma.example.com"}});
+        const auto servers = listed();
+        if (!c.break_after_first) {
+            write_bytes(iiko_core::DEFAULT_CONFIG, BROKEN_PROFILE);
+        }
+        hook = [&](const std::string& line) {
+            if (c.break_after_first && line.rfind("✅", 0) == 0) {
+                write_bytes(iiko_core::DEFAULT_CONFIG, BROKEN_PROFILE);
+            }
+        };
+        state::Settings colors = {{"alpha.example.com", "#D9F2E2"},
+                                  {"Beta", "#FBE0E2"},
+                                  {"gamma.example.com", "#DCEBFF"}};
+        const auto outcome = state::delete_servers(
+            servers, {"alpha.example.com", "beta.example.com", "gamma.example.com"}, colors, log());
+        const std::string failed = c.break_after_first ? "beta.example.com" : "alpha.example.com";
+        const std::string removed = c.break_after_first ? "alpha.example.com" : "—";
+        const std::string not_removed =
+            c.break_after_first ? "beta.example.com\ngamma.example.com"
+                                : "alpha.example.com\nbeta.example.com\ngamma.example.com";
+        EXPECT_EQ(outcome.removed.size(), c.break_after_first ? 1u : 0u);
+        EXPECT_FALSE(outcome.fresh_servers);  // the profile stays broken
+        ASSERT_TRUE(outcome.box);
+        EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
+        EXPECT_EQ(outcome.box->title, "Удаление прервано");
+        const std::string& text = outcome.box->text;
+        const std::string head = "Не удалось удалить сервер «" + failed +
+                                 "»; удаление остановлено.\n\nФайл: " +
+                                 platform::path_to_utf8(iiko_core::DEFAULT_CONFIG) + "\nСтрока ";
+        EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_NE(text.find("\n\nУдалены:\n" + removed + "\n\nНе удалены:\n" + not_removed +
+                            "\n\nПрофиль клиента Default не удалось прочитать заново"),
+                  std::string::npos)
+            << text;
+        // Only the server actually removed lost its color.
+        EXPECT_EQ(colors.contains("alpha.example.com"), !c.break_after_first);
+        EXPECT_TRUE(colors.contains("Beta"));
+        EXPECT_TRUE(colors.contains("gamma.example.com"));
+        lines.clear();
+    }
+}
+
+// ---- Colors ----
+
+TEST(ServerColors, SetForEverySelectedAddressAndClearedWithTheNameKeyedEntry) {
+    const std::vector<ServerRecord> servers = {
+        {"Alpha", "alpha.example.com", "443", "https", ""},
+        {"Beta", "beta.example.com", "443", "https", ""},
+        {"Gamma", "gamma.example.com", "443", "https", ""},
+        {"Beta copy", "beta.example.com", "443", "https", ""},
+    };
+    state::Settings colors = {{"Beta", "#FBE0E2"}, {"Beta copy", "#FBE0E2"}};
+    state::apply_server_color(
+        colors, servers, {"alpha.example.com", "beta.example.com", "gamma.example.com"}, "#D9F2E2");
+    // A set color leaves entries under names alone.
+    EXPECT_EQ(colors, (state::Settings{{"Beta", "#FBE0E2"},
+                                       {"Beta copy", "#FBE0E2"},
+                                       {"alpha.example.com", "#D9F2E2"},
+                                       {"beta.example.com", "#D9F2E2"},
+                                       {"gamma.example.com", "#D9F2E2"}}));
+    // Clearing removes the address entry and that of the first server's name only.
+    state::apply_server_color(colors, servers, {"beta.example.com"}, "");
+    EXPECT_EQ(colors, (state::Settings{{"Beta copy", "#FBE0E2"},
+                                       {"alpha.example.com", "#D9F2E2"},
+                                       {"gamma.example.com", "#D9F2E2"}}));
+    // A server with no entry at all, or an address no server has, clears nothing else.
+    state::apply_server_color(colors, servers, {"zeta.example.com"}, "");
+    EXPECT_EQ(colors.size(), 3u);
+    EXPECT_EQ(state::color_applied_line(3), "Обновлён цвет серверов: 3");
+    EXPECT_EQ(state::color_refusal_box(), (Box{Box::Kind::Info, "Цвет сервера",
+                                               "Сначала выберите сервер или несколько серверов."}));
+}
+
+// ---- A settings save ----
+
+TEST(SettingsSave, RunsItsStepsInOrderAndRefillsOnlyWhenTheModeChanged) {
+    struct Case {
+        const char* what;
+        std::string current_mode;
+        std::string chosen_mode;
+        bool refill;
+    };
+    const std::vector<Case> cases = {
+        {"no change", "unified", "unified", false},
+        {"to individual", "unified", "individual", true},
+        {"back to unified", "individual", "unified", true},
+        {"an unknown mode handed back", "legacy", "legacy", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> steps;
+        std::string mode = c.current_mode;
+        state::SettingsSaveSteps window{
+            [&](const std::string& exe) { steps.push_back("exe=" + exe); },
+            [&](bool on) { steps.push_back(on ? "topmost=1" : "topmost=0"); },
+            [&](bool after, bool existing) {
+                steps.push_back(std::string("close=") + (after ? "1" : "0") +
+                                (existing ? "1" : "0"));
+            },
+            [&] {
+                steps.push_back("read mode");
+                return mode;
+            },
+            [&](const std::string& m) {
+                mode = m;
+                steps.push_back("mode=" + m);
+            },
+            [&] { steps.push_back("refill"); },
+            [&] { steps.push_back("save"); },
+            [&](const std::string& line) { steps.push_back("log " + line); },
+        };
+        state::SettingsValues values;
+        values.iiko_exe = "C:\\iiko\\BackOffice.exe";
+        values.close_after_launch = false;
+        values.close_existing_backoffice = true;
+        values.topmost = true;
+        values.login_mode = c.chosen_mode;
+        state::apply_settings_values(values, window);
+
+        std::vector<std::string> expected = {"exe=C:\\iiko\\BackOffice.exe", "topmost=1",
+                                             "close=01", "read mode", "mode=" + c.chosen_mode};
+        if (c.refill) {
+            expected.push_back("refill");
+        }
+        expected.push_back("save");
+        expected.push_back("log Настройки сохранены");
+        EXPECT_EQ(steps, expected);
+    }
+}
+
+TEST(SettingsSave, DialogOpensWithTheWindowsValuesAndTheStoredClosingOptions) {
+    EXPECT_EQ(state::settings_dialog_values(state::Settings::object(), "exe", true, "individual"),
+              (state::SettingsValues{"exe", false, false, true, "individual"}));
+    // A value of the wrong kind (a hand edit) counts as absent.
+    EXPECT_EQ(state::settings_dialog_values(
+                  {{"close_after_launch", true}, {"close_existing_backoffice", "yes"}}, "", false,
+                  "unified"),
+              (state::SettingsValues{"", true, false, false, "unified"}));
+}
