@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/demo.h"
+#include "gui/first_paint_exit.h"
 #include "gui/login_worker.h"
 #include "gui/main_window.h"
 #include "gui/prompter.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
 
     orvinta::MainWindow window(platform::make_system_credential_store(),
                                std::make_unique<orvinta::QtPrompter>());
+    orvinta::exit_after_first_paint_if_asked(window);
     window.show();
     const int exit_code = application.exec();
     // The window is gone. A login worker may still be running: the program does not wait

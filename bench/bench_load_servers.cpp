@@ -1,98 +1,89 @@
-// Reading a large Default profile: 5,000 server entries, as the client writes them,
-// through load_servers (file read, XML parse, records).
+// Reading the server list from Default profiles of 1,000, 5,000 and 20,000 entries
+// through load_servers (file read, XML parse, records), beside its floor: the same file
+// read and run through an expat parser of the same kind that extracts nothing.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
+#include <expat.h>
+
+#include "bench/bench_data.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/servers.h"
-
-namespace fs = std::filesystem;
+#include "platform/fs.h"
 
 namespace {
 
-constexpr int ENTRIES = 5000;
-
-std::string make_profile() {
-    std::string doc =
-        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-        "<config xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n";
-    for (int i = 0; i < ENTRIES; ++i) {
-        const std::string n = std::to_string(i);
-        doc +=
-            "  <ServersList>\r\n"
-            "    <ServerName>Ресторан «Ёлка» №" +
-            n +
-            " &amp; бар</ServerName>\r\n"
-            "    <Edition>default</Edition>\r\n"
-            "    <Version>8.4.6012.0</Version>\r\n"
-            "    <ComputerName></ComputerName>\r\n"
-            "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\r\n"
-            "    <Protocol>https</Protocol>\r\n"
-            "    <ServerAddr>restaurant-" +
-            n +
-            ".iiko.it</ServerAddr>\r\n"
-            "    <ServerSubUrl>/resto</ServerSubUrl>\r\n"
-            "    <Port>443</Port>\r\n"
-            "    <IsPresent>true</IsPresent>\r\n"
-            "  </ServersList>\r\n";
-    }
-    doc +=
-        "  <serverChooserIsOpened>true</serverChooserIsOpened>\r\n"
-        "  <Login>admin</Login>\r\n"
-        "  <UICultureName>ru-RU</UICultureName>\r\n"
-        "</config>\r\n";
-    return doc;
-}
-
-class ProfileSandbox {
-public:
-    ProfileSandbox() {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        root_ = fs::temp_directory_path() / ("orvinta-bench-" + std::to_string(stamp));
-        iiko_core::set_appdata(root_);
-        fs::create_directories(iiko_core::DEFAULT_CONFIG.parent_path());
-        const std::string doc = make_profile();
-        std::ofstream(iiko_core::DEFAULT_CONFIG, std::ios::binary)
-            .write(doc.data(), static_cast<std::streamsize>(doc.size()));
-        bytes_ = doc.size();
-    }
-    ~ProfileSandbox() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::size_t bytes() const { return bytes_; }
-
-private:
-    fs::path root_;
-    std::size_t bytes_ = 0;
+struct ParserDeleter {
+    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
 
-void BM_LoadServers5000(benchmark::State& state) {
-    const ProfileSandbox sandbox;
+// The least any reader of this file must do: read its bytes and check them as XML.
+// The parser is namespace-aware like load_servers', so both do the same XML work; it has
+// no handlers, so expat builds no strings for elements or text.
+std::size_t bare_parse(const std::filesystem::path& file) {
+    const std::string bytes = platform::read_file(file);
+    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, '}'));
+    if (!parser) {
+        throw std::bad_alloc();
+    }
+    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), 1) != XML_STATUS_OK) {
+        throw std::runtime_error("the generated profile is not well-formed");
+    }
+    return bytes.size();
+}
+
+void set_size_counters(benchmark::State& state, std::size_t bytes) {
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void BM_LoadServers(benchmark::State& state) {
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    const bench::Sandbox sandbox;
+    const std::size_t bytes = sandbox.write_default_profile(entries);
+    iiko_core::set_appdata(sandbox.path());
     std::size_t count = 0;
     for (auto _ : state) {
         const auto servers = iiko_core::load_servers();
         count = servers.size();
         benchmark::DoNotOptimize(servers.data());
     }
-    if (count != ENTRIES) {
+    if (count != entries) {
         state.SkipWithError("wrong number of servers read");
     }
-    state.counters["entries"] = static_cast<double>(count);
-    state.counters["file_MB"] = static_cast<double>(sandbox.bytes()) / 1e6;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(sandbox.bytes()));
+    set_size_counters(state, bytes);
+}
+
+void BM_ExpatFloor(benchmark::State& state) {
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    const bench::Sandbox sandbox;
+    const std::size_t bytes = sandbox.write_default_profile(entries);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bare_parse(sandbox.default_config()));
+    }
+    set_size_counters(state, bytes);
 }
 
 }  // namespace
 
-BENCHMARK(BM_LoadServers5000)
+BENCHMARK(BM_LoadServers)
+    ->ArgName("entries")
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExpatFloor)
+    ->ArgName("entries")
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

@@ -1,5 +1,6 @@
 // Rebuilding the server list on a keystroke, over 10,000 servers: the filter, the
-// model reset, restoring a selection, and (second case) the repaint that follows.
+// model reset, restoring a selection, and (second case) the repaint that follows; and
+// a change of the color filter, without and with its repaint.
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,23 +84,31 @@ const std::vector<QString>& keystrokes() {
     return texts;
 }
 
+// The keystrokes run with a color filter active that keeps the selected server shown
+// (server 4242 is red).
+const QString KEYSTROKE_FILTER = QStringLiteral("Красный");
+
 void BM_RefreshOnKeystroke(benchmark::State& state) {
     Bench& b = bench();
+    b.filter->setCurrentText(KEYSTROKE_FILTER);
     std::size_t i = 0;
     for (auto _ : state) {
         b.search->setText(keystrokes()[i++ % keystrokes().size()]);  // refreshes
     }
     benchmark::DoNotOptimize(b.list->selected_addresses());
+    b.filter->setCurrentText(QStringLiteral("Все"));
 }
 
 void BM_RefreshAndRepaintOnKeystroke(benchmark::State& state) {
     Bench& b = bench();
+    b.filter->setCurrentText(KEYSTROKE_FILTER);
     std::size_t i = 0;
     for (auto _ : state) {
         b.search->setText(keystrokes()[i++ % keystrokes().size()]);
         b.window->repaint();
         QCoreApplication::processEvents();  // the selection report and status line
     }
+    b.filter->setCurrentText(QStringLiteral("Все"));
 }
 
 void BM_ColorFilterAll(benchmark::State& state) {
@@ -109,6 +118,19 @@ void BM_ColorFilterAll(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         b.filter->setCurrentText(filters[i++ % 4]);
+    }
+    b.filter->setCurrentText(QStringLiteral("Все"));
+}
+
+void BM_ColorFilterAndRepaint(benchmark::State& state) {
+    Bench& b = bench();
+    b.search->setText(QString());
+    const QString filters[] = {"Зелёный", "Все", "Без цвета", "Жёлтый"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        b.filter->setCurrentText(filters[i++ % 4]);
+        b.window->repaint();
+        QCoreApplication::processEvents();
     }
     b.filter->setCurrentText(QStringLiteral("Все"));
 }
@@ -124,6 +146,10 @@ BENCHMARK(BM_RefreshAndRepaintOnKeystroke)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ColorFilterAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColorFilterAndRepaint)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

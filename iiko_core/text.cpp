@@ -1,6 +1,9 @@
 #include "iiko_core/text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -67,6 +70,18 @@ std::size_t first_invalid_utf8(std::string_view bytes) {
     std::size_t pos = 0;
     char32_t cp = 0;
     while (pos < bytes.size()) {
+        // Most of a profile is markup: runs of ASCII are skipped eight bytes at a time.
+        std::uint64_t word = 0;
+        while (pos + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if ((word & 0x8080808080808080u) != 0) {
+                break;
+            }
+            pos += sizeof word;
+        }
+        if (pos == bytes.size()) {
+            break;
+        }
         const std::size_t len = decode_utf8(bytes, pos, cp);
         if (len == 0) {
             return pos;
@@ -85,16 +100,17 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string normalize_newlines(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            out.push_back(text[i]);
+    std::size_t from = 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', from)) {
+        out.append(text.substr(from, cr - from));
+        out.push_back('\n');
+        from = cr + 1;
+        if (from < text.size() && text[from] == '\n') {
+            ++from;
         }
     }
+    out.append(text.substr(from));
     return out;
 }
 
@@ -117,15 +133,20 @@ void write_text_file(const std::filesystem::path& path, std::string_view text,
                               ": текст для записи не является UTF-8 (байт " + std::to_string(bad) +
                               ")");
     }
+    if (line_end == "\n") {
+        platform::write_file_atomic(path, text);
+        return;
+    }
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            out.append(line_end);
-        } else {
-            out.push_back(c);
-        }
+    std::size_t from = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+         lf = text.find('\n', from)) {
+        out.append(text.substr(from, lf - from));
+        out.append(line_end);
+        from = lf + 1;
     }
+    out.append(text.substr(from));
     platform::write_file_atomic(path, out);
 }
 
@@ -185,7 +206,19 @@ std::string trim_unicode_ws(std::string_view text) {
 }
 
 std::string casefold(std::string_view text) {
-    if (text.empty() || !is_valid_utf8(text)) {
+    // Addresses, and most searches, are ASCII, whose full case folding is A-Z to a-z and
+    // nothing else: no need for the Unicode tables there.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    }
+    if (!is_valid_utf8(text)) {
         return std::string(text);
     }
     utf8proc_uint8_t* folded = nullptr;

@@ -104,6 +104,27 @@ TEST(Utf8, ValidityIsStrict) {
     }
 }
 
+// Runs of ASCII are checked in blocks: a bad byte is found, at its exact offset, wherever
+// it falls relative to a block, and Cyrillic between runs stays valid.
+TEST(Utf8, BadByteIsFoundAtItsOffsetAfterRunsOfAscii) {
+    TempDir dir;
+    const auto file = dir / "profile.xml";
+    for (std::size_t run = 0; run < 20; ++run) {
+        const std::string head = std::string(run, 'a') + "Ёлка" + std::string(run, 'b');
+        EXPECT_TRUE(is_valid_utf8(head + std::string(run, 'c'))) << run;
+        const std::string bad = head + "\xFF" + std::string(run, 'c');
+        EXPECT_FALSE(is_valid_utf8(bad)) << run;
+        write_bytes(file, bad);
+        try {
+            read_text_file(file);
+            ADD_FAILURE() << run << ": accepted";
+        } catch (const TextDecodeError& e) {
+            const std::string offset = "(байт " + std::to_string(head.size()) + ")";
+            EXPECT_NE(std::string(e.what()).find(offset), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(XmlEscape, OnlyAmpersandAndAngleBrackets) {
     EXPECT_EQ(xml_escape("a & b <c> \"q\" 'a' &amp; Ёж"),
               "a &amp; b &lt;c&gt; \"q\" 'a' &amp;amp; Ёж");
@@ -113,6 +134,8 @@ TEST(XmlEscape, OnlyAmpersandAndAngleBrackets) {
 TEST(NewlineNormalisation, CrLfAndLoneCrBecomeLf) {
     EXPECT_EQ(normalize_newlines("a\r\nb\rc\n\r"), "a\nb\nc\n\n");
     EXPECT_EQ(normalize_newlines("\r\r\n"), "\n\n");
+    EXPECT_EQ(normalize_newlines("no line ends"), "no line ends");
+    EXPECT_EQ(normalize_newlines(""), "");
 }
 
 TEST(UnicodeTrim, RemovesExactlyTheTwentyNineWhiteSpaceCodePoints) {
@@ -176,4 +199,14 @@ TEST(CaseFold, FullFoldingWithoutNormalisation) {
         EXPECT_EQ(casefold(in), out) << in;
     }
     EXPECT_EQ(casefold("AB\xFF"), "AB\xFF");
+
+    // Every ASCII character: only A-Z change, alone or beside Cyrillic.
+    std::string ascii;
+    std::string folded;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii += static_cast<char>(c);
+        folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    EXPECT_EQ(casefold(ascii), folded);
+    EXPECT_EQ(casefold(ascii + "Ё"), folded + "ё");
 }

@@ -1,0 +1,159 @@
+// The profile work of a login, an add and a removal on a 5,000-entry Default profile,
+// beside their floor: one plain read plus one crash-safe write of the same file.
+//
+// The profiles are written with CR LF line ends, as on Windows, so every edit writes
+// as many bytes as the floor does. Each benchmark starts from a freshly generated
+// profile; whatever an iteration changed beyond what it measures is put back with the
+// timer paused.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench_data.h"
+#include "iiko_core/editing.h"
+#include "iiko_core/login.h"
+#include "iiko_core/paths.h"
+#include "iiko_core/profile_store.h"
+#include "iiko_core/server_record.h"
+#include "platform/fs.h"
+
+#ifndef ORVINTA_BENCH_NOOP_CLIENT
+#error "ORVINTA_BENCH_NOOP_CLIENT must name the no-op stand-in client"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t ENTRIES = 5000;
+
+void quiet(const std::string& /*line*/) {}
+
+// A sandbox with a fresh 5,000-entry Default profile, and the server in the middle of it.
+struct Profile {
+    bench::Sandbox sandbox;
+    std::string original;
+    iiko_core::ServerRecord server;
+
+    Profile() : original(bench::default_profile(ENTRIES)) {
+        iiko_core::set_appdata(sandbox.path());
+        iiko_core::set_profile_line_end("\r\n");
+        restore();
+        const bench::GeneratedServer s = bench::generated_server(ENTRIES / 2);
+        server = {s.name, s.addr, s.port, s.protocol, ""};
+    }
+    void restore() const { bench::write_bytes(iiko_core::DEFAULT_CONFIG, original); }
+    fs::path domain_dir() const {
+        return iiko_core::domain_dir(iiko_core::domain_from_addr(server.addr));
+    }
+};
+
+// Two logins that take turns, so each login really rewrites the Default profile.
+const std::string& login_for(std::size_t i) {
+    static const std::string logins[] = {"kassir", "admin"};
+    return logins[i % 2];
+}
+
+void set_counters(benchmark::State& state) {
+    state.counters["entries"] = static_cast<double>(ENTRIES);
+}
+
+void BM_ReadWriteFloor(benchmark::State& state) {
+    const Profile p;
+    for (auto _ : state) {
+        const std::string bytes = platform::read_file(iiko_core::DEFAULT_CONFIG);
+        platform::write_file_atomic(iiko_core::DEFAULT_CONFIG, bytes);
+    }
+    set_counters(state);
+}
+
+// What do_login does to the profiles: the login written into the Default profile, then
+// the domain profile created (first login to this domain) or its login updated.
+void login_profile_work(const Profile& p, const std::string& login) {
+    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, login);
+    benchmark::DoNotOptimize(iiko_core::ensure_domain_config(p.server, login, quiet));
+}
+
+void BM_LoginCreatesDomainProfile(benchmark::State& state) {
+    const Profile p;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::remove_tree(p.domain_dir());
+        state.ResumeTiming();
+        login_profile_work(p, login_for(i++));
+    }
+    set_counters(state);
+}
+
+void BM_LoginUpdatesDomainProfile(benchmark::State& state) {
+    const Profile p;
+    login_profile_work(p, login_for(1));  // the first login made the domain profile
+    std::size_t i = 0;
+    for (auto _ : state) {
+        login_profile_work(p, login_for(i++));
+    }
+    set_counters(state);
+}
+
+// do_login from end to end, second login to the server. It always starts the client;
+// here that is a program that exits at once, so the figure is the profile work plus
+// one process start.
+void BM_DoLoginWithNoopClient(benchmark::State& state) {
+    const Profile p;
+    login_profile_work(p, login_for(1));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        iiko_core::do_login(ORVINTA_BENCH_NOOP_CLIENT, login_for(i++), "secret", p.server, quiet);
+    }
+    set_counters(state);
+}
+
+void BM_AddServer(benchmark::State& state) {
+    const Profile p;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string n = std::to_string(i++);
+        if (!iiko_core::add_server("Кафе «Новое» №" + n, "new-" + n + ".iiko.it", quiet)) {
+            state.SkipWithError("the server was not added");
+            break;
+        }
+        state.PauseTiming();
+        p.restore();
+        state.ResumeTiming();
+    }
+    set_counters(state);
+}
+
+// The server in the middle of the list, one that has been logged into: its domain
+// folder goes with it.
+void BM_RemoveServer(benchmark::State& state) {
+    const Profile p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.restore();
+        iiko_core::ensure_domain_config(p.server, "admin", quiet);
+        state.ResumeTiming();
+        if (!iiko_core::remove_server(p.server.addr, quiet)) {
+            state.SkipWithError("the server was not removed");
+            break;
+        }
+    }
+    set_counters(state);
+}
+
+}  // namespace
+
+#define ORVINTA_EDIT_BENCHMARK(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true)
+
+ORVINTA_EDIT_BENCHMARK(BM_ReadWriteFloor);
+ORVINTA_EDIT_BENCHMARK(BM_LoginCreatesDomainProfile);
+ORVINTA_EDIT_BENCHMARK(BM_LoginUpdatesDomainProfile);
+ORVINTA_EDIT_BENCHMARK(BM_DoLoginWithNoopClient);
+ORVINTA_EDIT_BENCHMARK(BM_AddServer);
+ORVINTA_EDIT_BENCHMARK(BM_RemoveServer);
+
+BENCHMARK_MAIN();
