@@ -4,6 +4,10 @@
 # own source packages. Reused while its stamp matches; an interrupted build resumes
 # where it stopped. Prints the cache folder on its last line.
 #
+#   windows-qt.sh          builds what is missing, prints the folder
+#   windows-qt.sh --check  builds nothing: exit code 0 and the folder when the cache is
+#                          complete, 1 and nothing otherwise
+#
 #   ORVINTA_WINDOWS_CACHE  the cache folder (default ~/.cache/orvinta)
 #
 # The first build takes about 40-50 minutes on two cores (Qt: about 6 to configure,
@@ -22,6 +26,7 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
     echo "$prefix"
     exit 0
 fi
+[ "${1:-}" = "--check" ] && exit 1
 mkdir -p "$work" "$prefix"
 exec 9>"$cache/.lock"
 if ! flock -n 9; then
