@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Smoke test of orvinta.exe under Wine, as a user would meet it: a fresh Wine prefix
+# whose APPDATA holds a Default profile of three servers and settings whose client is
+# the stand-in BackOffice.exe; an Xvfb display; real key presses through xdotool.
+#
+#   smoke.sh <orvinta.exe> <stand-in client .exe> <cred_read.exe> <work folder> [screenshot]
+#
+# Checks: the window opens with its title and draws the list (a screenshot, kept as
+# <work>/window.png and copied to [screenshot] when given); the password typed with
+# spaces, quotes and backslashes reaches the client intact beside /AdditionalTmpFolder=;
+# the Default profile gets the login and the domain profile is written; with saving
+# switched on, the password is in Wine's Credential Manager; a close request ends the
+# program with exit code 0.
+set -euo pipefail
+exe=$1 client=$2 cred_read=$3 work=$4 keep_shot=${5:-}
+for tool in wine wineboot wineserver Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh)"; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work/home" "$work/runtime"
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
+chmod 700 "$XDG_RUNTIME_DIR"
+
+step() { echo "== $*"; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+xvfb_pid="" program_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    wineserver -k >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+step "display"
+exec 5> "$work/display"
+Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+step "Wine prefix"
+wineboot -i </dev/null >/dev/null 2>&1
+appdata_win=$(wine cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')
+appdata=$(winepath -u "$appdata_win" 2>/dev/null)
+[ -d "$appdata" ] || fail "no APPDATA folder in the prefix ($appdata_win)"
+
+step "seed: Default profile, settings, the client"
+rms=$appdata/iiko/RMS
+mkdir -p "$rms/Default/config" "$appdata/orvinta" "$WINEPREFIX/drive_c/iiko"
+cp "$client" "$WINEPREFIX/drive_c/iiko/BackOffice.exe"
+{
+    echo '<?xml version="1.0" encoding="utf-8"?>'
+    echo '<config xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">'
+    while read -r name addr; do
+        printf '  <ServersList>\n    <ServerName>%s</ServerName>\n    <Edition>default</Edition>\n' "$name"
+        printf '    <Protocol>https</Protocol>\n    <ServerAddr>%s</ServerAddr>\n' "$addr"
+        printf '    <ServerSubUrl>/resto</ServerSubUrl>\n    <Port>443</Port>\n    <IsPresent>true</IsPresent>\n  </ServersList>\n'
+    done <<'SERVERS'
+Кафе_Ромашка romashka.iiko.it
+Бар_Центральный central-bar.iiko.it
+Пекарня_Колос kolos.iiko.it
+SERVERS
+    echo '  <Login>someone</Login>'
+    echo '</config>'
+} > "$rms/Default/config/backclient.config.xml"
+cat > "$appdata/orvinta/settings.json" <<'JSON'
+{
+  "iiko_exe": "C:\\iiko\\BackOffice.exe",
+  "login_mode": "unified",
+  "login": "manager",
+  "save_password": false,
+  "topmost": false,
+  "close_after_launch": false,
+  "close_existing_clients": false,
+  "server_colors": {},
+  "server_logins": {}
+}
+JSON
+
+args_file=$work/args.txt
+export ORVINTA_STANDIN_ARGS_FILE
+ORVINTA_STANDIN_ARGS_FILE=$(winepath -w "$args_file" 2>/dev/null)
+
+step "start orvinta.exe"
+wine "$exe" </dev/null >"$work/orvinta.out" 2>&1 &
+program_pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvinta$' | head -n1) \
+    || fail "no window titled Orvinta within 60 s"
+sleep 2  # the first paint and the list
+import -window root "$work/window.png"
+colors=$(convert "$work/window.png" -format %k info:)
+[ "$colors" -gt 64 ] || fail "the screenshot is nearly blank ($colors colors)"
+[ -n "$keep_shot" ] && cp "$work/window.png" "$keep_shot"
+echo "window $window, screenshot with $colors colors"
+
+# The window opens with the focus in the password field: the shared login is set,
+# saving is off and no password is there yet.
+password='pa ss "q" \dir\ end\'
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.5
+step "type the password, switch saving on, find a server, Enter"
+xdotool type --delay 40 "$password"
+xdotool key --delay 80 Tab space ctrl+f
+xdotool type --delay 40 "kolos"
+xdotool key --delay 150 Down Return
+
+for _ in $(seq 300); do [ -s "$args_file" ] && break; sleep 0.1; done
+[ -s "$args_file" ] || fail "the client was not started within 30 s (log: $work/orvinta.out)"
+tr -d '\r' < "$args_file" > "$work/args.unix"
+echo "the client received:"; sed 's/^\/password=.*/\/password=***/' "$work/args.unix"
+grep -qxF '/AdditionalTmpFolder=kolos' "$work/args.unix" || fail "no /AdditionalTmpFolder=kolos"
+grep -qxF "/password=$password" "$work/args.unix" || fail "the password did not arrive intact"
+
+step "profiles"
+grep -q '<Login>manager</Login>' "$rms/Default/config/backclient.config.xml" \
+    || fail "the Default profile has no <Login>manager</Login>"
+domain_profile=$rms/kolos/config/backclient.config.xml
+[ -f "$domain_profile" ] || fail "no domain profile $domain_profile"
+grep -q '<ServerAddr>kolos.iiko.it</ServerAddr>' "$domain_profile" \
+    || fail "the domain profile does not name the server"
+
+step "Credential Manager"
+stored=$(wine "$cred_read" orvinta default </dev/null 2>/dev/null) || fail "no saved password"
+[ "$stored" = "$password" ] || fail "the saved password differs"
+
+step "close"
+wine taskkill /IM orvinta.exe </dev/null >/dev/null 2>&1 || true
+status=0
+timeout 30 tail --pid="$program_pid" -f /dev/null || fail "orvinta.exe did not end within 30 s"
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "orvinta.exe ended with exit code $status"
+grep -q '"save_password": true' "$appdata/orvinta/settings.json" \
+    || fail "the settings do not keep saving switched on"
+echo "PASS"
