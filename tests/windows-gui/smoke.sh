@@ -54,14 +54,14 @@ cp "$client" "$WINEPREFIX/drive_c/iiko/BackOffice.exe"
 {
     echo '<?xml version="1.0" encoding="utf-8"?>'
     echo '<config xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">'
-    while read -r name addr; do
+    while IFS='|' read -r name addr; do
         printf '  <ServersList>\n    <ServerName>%s</ServerName>\n    <Edition>default</Edition>\n' "$name"
         printf '    <Protocol>https</Protocol>\n    <ServerAddr>%s</ServerAddr>\n' "$addr"
         printf '    <ServerSubUrl>/resto</ServerSubUrl>\n    <Port>443</Port>\n    <IsPresent>true</IsPresent>\n  </ServersList>\n'
     done <<'SERVERS'
-Кафе_Ромашка romashka.iiko.it
-Бар_Центральный central-bar.iiko.it
-Пекарня_Колос kolos.iiko.it
+Кафе «Ромашка»|romashka.iiko.it
+Бар «Центральный»|central-bar.iiko.it
+Пекарня «Колос»|kolos.iiko.it
 SERVERS
     echo '  <Login>someone</Login>'
     echo '</config>'
