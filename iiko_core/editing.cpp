@@ -40,13 +40,14 @@ Removal cut_from_default_locked(const std::string& addr) {
         return Removal::NoProfile;
     }
     const std::string text = read_text_file(DEFAULT_CONFIG);
-    const auto entries = parse_server_entries(text, DEFAULT_CONFIG);
-    const bool listed = std::any_of(entries.begin(), entries.end(),
+    // One parse serves the question and the cut.
+    const ProfileLayout layout = parse_profile_layout(text, DEFAULT_CONFIG);
+    const bool listed = std::any_of(layout.entries.begin(), layout.entries.end(),
                                     [&](const ServerEntryTexts& e) { return e.addr == addr; });
     if (!listed) {
         return Removal::NotInDocument;
     }
-    const TextEditResult edit = cut_server_entry(text, addr);
+    const TextEditResult edit = cut_server_entry(text, addr, layout);
     if (!edit.ok()) {
         return Removal::NoBlock;
     }

@@ -136,7 +136,9 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** /*atts*
         ++r->depth;
         // The text of a field ends at its first child element.
         r->capture = nullptr;
-        if (r->depth == 2) {
+        if (r->depth == 1) {
+            r->layout.root_content_begin = event_end(r->parser);
+        } else if (r->depth == 2) {
             // Whatever the root is called, its direct ServersList children are the list.
             r->in_entry = std::strcmp(name, "ServersList") == 0;
             r->in_login = std::strcmp(name, "Login") == 0;
@@ -213,6 +215,11 @@ void XMLCALL stop_on_skipped_entity(void* data, const XML_Char* name, int is_par
     XML_StopParser(r->parser, XML_FALSE);
 }
 
+void XMLCALL note_doctype(void* data, const XML_Char* /*name*/, const XML_Char* /*sysid*/,
+                          const XML_Char* /*pubid*/, int /*has_internal_subset*/) {
+    static_cast<Reader*>(data)->layout.has_doctype = true;
+}
+
 struct ParserDeleter {
     void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
@@ -240,6 +247,7 @@ ProfileLayout parse_profile_layout(std::string_view document, const std::filesys
     XML_SetCharacterDataHandler(p, on_text);
     XML_SetExternalEntityRefHandler(p, refuse_external_entity);
     XML_SetSkippedEntityHandler(p, stop_on_skipped_entity);
+    XML_SetStartDoctypeDeclHandler(p, note_doctype);
     XML_SetUnknownEncodingHandler(p, unknown_encoding, nullptr);
     // Parameter entities stay unparsed (expat's default) and the default limits on
     // entity amplification stay in force.

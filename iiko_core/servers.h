@@ -57,6 +57,8 @@ struct ProfileLayout {
     std::vector<TextSpan> entry_spans;      // entry_spans[i] is where entries[i] stands
     std::vector<TextSpan> login_spans;      // the root's direct Login children
     std::optional<std::size_t> root_end;    // the root's end tag; none for "<config/>"
+    std::size_t root_content_begin = 0;     // right after the root's start tag
+    bool has_doctype = false;               // a document type declaration came first
 };
 
 // Parses a whole profile document (bytes as stored; the encoding is what its BOM or

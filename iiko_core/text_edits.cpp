@@ -1,5 +1,6 @@
 #include "iiko_core/text_edits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -82,14 +83,74 @@ std::optional<std::size_t> insertion_point(std::string_view text,
     return at;
 }
 
+// One piece of an edit: the bytes [begin, end) of the text give way to `with`.
+struct Splice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string_view with;
+};
+
+// The edited piece parsed in its place, without the rest of the root's content: the
+// prolog and the root's start tag, the character data right before the piece, its new
+// text, the character data right after it, the root's end tag and what follows it.
+// The piece is a direct child element of the root (or the place of the root's end tag),
+// so what comes before it ends, and what comes after it starts, in the root's content;
+// without a document type declaration nothing there can change how the new text
+// parses except the encoding and the namespaces the prolog and the root's start tag
+// declare, and the character data the edit joins. So this small document is
+// well-formed exactly when the whole edited one is, and its list entries are the ones
+// the edit brings in. nullopt when it is not well-formed.
+std::optional<ProfileLayout> splice_in_place(std::string_view text, const ProfileLayout& layout,
+                                             const Splice& s) {
+    const std::size_t root_end = *layout.root_end;
+    // The root's start tag ends with the last '>' before its content, so this stays in
+    // the root's content; from the last '>' on there is only character data.
+    const std::size_t tail = std::max(layout.root_content_begin, text.rfind('>', s.begin - 1) + 1);
+    const std::size_t head = std::min(root_end, text.find('<', s.end));
+    std::string doc;
+    doc.reserve(layout.root_content_begin + (s.begin - tail) + s.with.size() + (head - s.end) +
+                (text.size() - root_end));
+    doc.append(text.substr(0, layout.root_content_begin));
+    doc.append(text.substr(tail, s.begin - tail));
+    doc.append(s.with);
+    doc.append(text.substr(s.end, head - s.end));
+    doc.append(text.substr(root_end));
+    return layout_if_well_formed(doc);
+}
+
+// The text with the splices (in text order, not overlapping) made.
+std::string spliced(std::string_view text, const std::vector<Splice>& splices) {
+    std::string out;
+    out.reserve(text.size() + 256);
+    std::size_t pos = 0;
+    for (const Splice& s : splices) {
+        out.append(text.substr(pos, s.begin - pos));
+        out.append(s.with);
+        pos = s.end;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
 // A last check of every edit against the parsed result: an edit of a well-formed
-// profile must leave it well-formed (and, for the server list edits, change the list
-// exactly as meant). A profile that was not well-formed to begin with is edited as
-// text only.
-template <class ListCheck>
-TextEditResult checked(const std::optional<ProfileLayout>& before, std::string after,
-                       ListCheck list_ok) {
-    if (before) {
+// profile must leave it well-formed, and change the server list exactly as meant:
+// `piece_ok` gets the list entries each splice brings in, and `list_ok` the whole list
+// before and after. A profile that was not well-formed to begin with is edited as text
+// only. Where the profile declares no document type each splice is parsed in its place
+// alone (splice_in_place), which the whole list then follows from; otherwise the whole
+// edited text is parsed again.
+template <class PieceCheck, class ListCheck>
+TextEditResult checked(std::string_view text, const std::optional<ProfileLayout>& before,
+                       const std::vector<Splice>& splices, PieceCheck piece_ok, ListCheck list_ok) {
+    std::string after = spliced(text, splices);
+    if (before && !before->has_doctype && before->root_end) {
+        for (const Splice& s : splices) {
+            const auto piece = splice_in_place(text, *before, s);
+            if (!piece || !piece_ok(piece->entries)) {
+                return refused(EditRefusal::WouldBreakDocument);
+            }
+        }
+    } else if (before) {
         const auto now = layout_if_well_formed(after);
         if (!now || !list_ok(before->entries, now->entries)) {
             return refused(EditRefusal::WouldBreakDocument);
@@ -249,29 +310,29 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
     } else {
         spans = textual_login_spans(text);
     }
-    std::string out;
-    if (!spans.empty()) {
-        std::size_t pos = 0;
-        for (const TextSpan span : spans) {
-            out.append(text.substr(pos, span.begin - pos));
-            out += element;
-            pos = span.end;
-        }
-        out.append(text.substr(pos));
-    } else {
+    std::vector<Splice> splices;
+    for (const TextSpan span : spans) {
+        splices.push_back({span.begin, span.end, element});
+    }
+    std::string inserted;
+    if (splices.empty()) {
         EditRefusal why = EditRefusal::None;
         const auto at = insertion_point(text, layout, why);
         if (!at) {
             return refused(why);
         }
-        out.append(text.substr(0, *at));
-        out += "  " + element + "\n";
-        out.append(text.substr(*at));
+        inserted = "  " + element + "\n";
+        splices.push_back({*at, *at, inserted});
     }
-    if (out == text) {
-        return {std::move(out), EditRefusal::None};
+    const bool unchanged = std::all_of(splices.begin(), splices.end(), [&](const Splice& s) {
+        return text.substr(s.begin, s.end - s.begin) == s.with;
+    });
+    if (unchanged) {
+        return {std::string(text), EditRefusal::None};
     }
-    return checked(layout, std::move(out), [](const auto&, const auto&) { return true; });
+    return checked(
+        text, layout, splices, [](const auto&) { return true; },
+        [](const auto&, const auto&) { return true; });
 }
 
 std::string server_entry_block(std::string_view name, std::string_view addr) {
@@ -306,17 +367,20 @@ TextEditResult append_server_entry(std::string_view text, std::string_view name,
     if (!at) {
         return refused(why);
     }
-    std::string out(text.substr(0, *at));
-    out += server_entry_block(name, addr);
-    out.append(text.substr(*at));
+    const std::string block = server_entry_block(name, addr);
     const std::string want_name = trim_unicode_ws(name);
     const std::string want_addr = trim_unicode_ws(addr);
+    const auto is_new_entry = [&](const ServerEntryTexts& e) {
+        return e.name == want_name && e.addr == want_addr;
+    };
     // The list must read as before with the new server last.
-    return checked(layout, std::move(out), [&](const auto& before, const auto& after) {
-        return after.size() == before.size() + 1 &&
-               same_entries(before, 0, after, 0, before.size()) && after.back().name == want_name &&
-               after.back().addr == want_addr;
-    });
+    return checked(
+        text, layout, {{*at, *at, block}},
+        [&](const auto& brought) { return brought.size() == 1 && is_new_entry(brought[0]); },
+        [&](const auto& before, const auto& after) {
+            return after.size() == before.size() + 1 &&
+                   same_entries(before, 0, after, 0, before.size()) && is_new_entry(after.back());
+        });
 }
 
 namespace {
@@ -364,8 +428,10 @@ std::optional<TextSpan> find_server_entry(std::string_view text, std::string_vie
     return find_entry(text, layout_if_well_formed(text), addr);
 }
 
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
-    const auto layout = layout_if_well_formed(text);
+namespace {
+
+TextEditResult cut_entry(std::string_view text, std::string_view addr,
+                         const std::optional<ProfileLayout>& layout) {
     const auto span = find_entry(text, layout, addr);
     if (!span) {
         return refused(EditRefusal::EntryNotFound);
@@ -374,19 +440,31 @@ TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
     if (end < text.size() && text[end] == '\n') {
         ++end;
     }
-    std::string out(text.substr(0, span->begin));
-    out.append(text.substr(end));
     // The list must read as before with exactly one entry of this address gone.
-    return checked(layout, std::move(out), [&](const auto& before, const auto& after) {
-        if (after.size() + 1 != before.size()) {
-            return false;
-        }
-        std::size_t i = 0;
-        while (i < after.size() && same_entry(before[i], after[i])) {
-            ++i;
-        }
-        return before[i].addr == addr && same_entries(before, i + 1, after, i, after.size() - i);
-    });
+    return checked(
+        text, layout, {{span->begin, end, {}}}, [](const auto& brought) { return brought.empty(); },
+        [&](const auto& before, const auto& after) {
+            if (after.size() + 1 != before.size()) {
+                return false;
+            }
+            std::size_t i = 0;
+            while (i < after.size() && same_entry(before[i], after[i])) {
+                ++i;
+            }
+            return before[i].addr == addr &&
+                   same_entries(before, i + 1, after, i, after.size() - i);
+        });
+}
+
+}  // namespace
+
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
+    return cut_entry(text, addr, layout_if_well_formed(text));
+}
+
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr,
+                                const ProfileLayout& layout) {
+    return cut_entry(text, addr, layout);
 }
 
 std::string resolve_xml_references(std::string_view text) {

@@ -92,6 +92,10 @@ std::optional<TextSpan> find_server_entry(std::string_view text, std::string_vie
 // The text without the entry that find_server_entry gives, and without the one line
 // break right after it when there is one.
 TextEditResult cut_server_entry(std::string_view text, std::string_view addr);
+// The same for a caller that has parsed the (well-formed) text already: `layout` is
+// what parse_profile_layout gave for exactly this text.
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr,
+                                const ProfileLayout& layout);
 
 // XML character references and the five predefined entity references resolved; any
 // other "&…;" (or a reference to a code point XML does not allow) stays as it is.

@@ -1,9 +1,13 @@
 #include "state/settings.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/error.h"
@@ -20,7 +24,7 @@ namespace {
 
 // Deeper nesting than any settings file needs; refused so that writing it back can
 // never exhaust the stack.
-constexpr int MAX_NESTING = 512;
+constexpr std::size_t MAX_NESTING = 512;
 
 // The settings file that the last load found unreadable or malformed. Its bytes are
 // kept beside it before the next save replaces them.
@@ -32,17 +36,104 @@ fs::path bad_copy_path(const fs::path& file) {
     return copy;
 }
 
-std::optional<Settings> parse_settings(const std::string& text) {
-    int deepest = 0;
-    const Settings::parser_callback_t track_depth = [&deepest](int depth, Settings::parse_event_t,
-                                                               Settings&) {
-        deepest = std::max(deepest, depth);
+// Builds the settings map from nlohmann's SAX events as its own DOM parser does (a key
+// that comes twice keeps its first place and takes its last value), but finds a key
+// already in an object through a hash index: the ordered map alone searches its keys
+// one by one, quadratic in the thousands of colors and per-server logins. Containers
+// nested deeper than MAX_NESTING stop the parse.
+class SettingsBuilder {
+public:
+    explicit SettingsBuilder(Settings& root) : root_(root) {}
+
+    bool null() { return value(nullptr); }
+    bool boolean(bool v) { return value(v); }
+    bool number_integer(Settings::number_integer_t v) { return value(v); }
+    bool number_unsigned(Settings::number_unsigned_t v) { return value(v); }
+    bool number_float(Settings::number_float_t v, const Settings::string_t& /*text*/) {
+        return value(v);
+    }
+    bool string(Settings::string_t& v) { return value(std::move(v)); }
+    bool binary(Settings::binary_t& v) { return value(Settings::binary(std::move(v))); }
+
+    bool start_object(std::size_t /*len*/) { return open(Settings::object()); }
+    bool start_array(std::size_t /*len*/) { return open(Settings::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(Settings::string_t& k) {
+        note_depth();
+        Frame& f = stack_.back();
+        auto& object = f.container->get_ref<Settings::object_t&>();
+        const auto [at, added] = f.keys.try_emplace(k, object.size());
+        if (added) {
+            object.emplace_back(std::move(k), nullptr);
+        }
+        // By position: the ordered map's own operator[] takes a key.
+        slot_ = &(object.begin() + static_cast<std::ptrdiff_t>(at->second))->second;
         return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t /*pos*/, const std::string& /*token*/, const Exception& /*e*/) {
+        return false;
+    }
+
+private:
+    struct Frame {
+        Settings* container;
+        std::unordered_map<std::string, std::size_t> keys;  // objects only
     };
+
+    // How deep the parser reports an event: the containers open around it.
+    void note_depth() { deepest_ = std::max(deepest_, stack_.size()); }
+
+    // Where the next value goes: the root, the end of an array, or the key just read.
+    template <class Value>
+    Settings* place(Value&& v) {
+        note_depth();
+        if (stack_.empty()) {
+            root_ = Settings(std::forward<Value>(v));
+            return &root_;
+        }
+        Settings& container = *stack_.back().container;
+        if (container.is_array()) {
+            auto& array = container.get_ref<Settings::array_t&>();
+            array.emplace_back(std::forward<Value>(v));
+            return &array.back();
+        }
+        *slot_ = Settings(std::forward<Value>(v));
+        return slot_;
+    }
+
+    template <class Value>
+    bool value(Value&& v) {
+        place(std::forward<Value>(v));
+        return deepest_ <= MAX_NESTING;
+    }
+
+    bool open(Settings&& empty) {
+        Settings* container = place(std::move(empty));
+        stack_.push_back({container, {}});
+        return deepest_ <= MAX_NESTING;
+    }
+
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    Settings& root_;
+    std::vector<Frame> stack_;
+    Settings* slot_ = nullptr;
+    std::size_t deepest_ = 0;
+};
+
+std::optional<Settings> parse_settings(const std::string& text) {
     // nlohmann's parser skips a leading UTF-8 BOM, rejects bytes that are not UTF-8
-    // and unpaired surrogate escapes, and keeps the keys in the file's order.
-    Settings parsed = Settings::parse(text, track_depth, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object() || deepest > MAX_NESTING) {
+    // and unpaired surrogate escapes; the builder keeps the keys in the file's order.
+    Settings parsed;
+    SettingsBuilder builder(parsed);
+    if (!Settings::sax_parse(text, &builder) || !parsed.is_object()) {
         return std::nullopt;
     }
     return parsed;

@@ -237,6 +237,57 @@ TEST(TextEdits, MarksBeforeTheRealElementNeverMoveTheEdit) {
     }
 }
 
+// What decides whether an edit keeps a well-formed profile well-formed lies around the
+// edited place too: the encoding and namespaces the prolog and the root declare, the
+// character data the edit joins, the entities a document type declares. Each edit is
+// refused or made here exactly as a parse of the whole edited text would decide.
+TEST(TextEdits, TheEditedPlaceIsCheckedWithWhatSurroundsIt) {
+    const std::string ascii_prolog = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n";
+    const std::string doctype =
+        "<!DOCTYPE config [<!ENTITY host \"a.b\">]>\n"
+        "<config>\n<ServersList><ServerName>A</ServerName><ServerAddr>&host;</ServerAddr>"
+        "</ServersList>\n<Login>old</Login>\n</config>\n";
+    const struct {
+        const char* what;
+        char edit;  // 'l' login, 'a' append (the value is the name), 'c' cut
+        std::string input;
+        std::string value;
+        bool made;
+    } cases[] = {
+        {"an entry in the root's default namespace would be no list entry", 'a',
+         "<config xmlns=\"urn:x\">\n</config>\n", "N", false},
+        {"a Cyrillic name in a profile declared US-ASCII", 'a',
+         ascii_prolog + "<config>\n</config>\n", "Кафе", false},
+        {"an ASCII name in a profile declared US-ASCII", 'a',
+         ascii_prolog + "<config>\n</config>\n", "Cafe", true},
+        {"a Cyrillic login in a profile declared US-ASCII", 'l',
+         ascii_prolog + "<config>\n<Login>old</Login>\n</config>\n", "кассир", false},
+        {"a cut that would join ]] and > in the text around it", 'c',
+         "<config>]]<ServersList><ServerAddr>a.b</ServerAddr></ServersList>></config>", "a.b",
+         false},
+        {"a cut that takes one of two line breaks between ]] and >", 'c',
+         "<config>]]<ServersList><ServerAddr>a.b</ServerAddr></ServersList>\n\n></config>", "a.b",
+         true},
+        {"a cut beside references in the text around it", 'c',
+         "<config>&amp;]<ServersList><ServerAddr>a.b</ServerAddr></ServersList>\n]&gt;</config>",
+         "a.b", true},
+        {"a document type: an append", 'a', doctype, "N", true},
+        {"a document type: a cut of an address from an entity", 'c', doctype, "a.b", true},
+        {"a document type: a login", 'l', doctype, "u", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextEditResult r = c.edit == 'l' ? set_login_in_text(c.input, c.value)
+                                 : c.edit == 'a'
+                                     ? append_server_entry(c.input, c.value, "n.example")
+                                     : cut_server_entry(c.input, c.value);
+        EXPECT_EQ(r.ok(), c.made) << static_cast<int>(r.refusal);
+        if (!c.made) {
+            EXPECT_EQ(r.refusal, EditRefusal::WouldBreakDocument);
+        }
+    }
+}
+
 TEST(XmlReferences, ResolvesCharacterAndPredefinedReferencesOnly) {
     const struct {
         std::string in;
