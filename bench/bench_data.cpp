@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "iiko_core/text.h"
 #include "platform/env.h"
 #include "state/settings.h"
 
@@ -40,26 +41,6 @@ constexpr std::array<const char*, 7> COLORS = {
     "#D9F2E2", "#FFF0C2", "#FBE0E2", "#DCEBFF", "#EAE2FF", "#fff3cd", "#d4edda",
 };
 
-std::string xml_text(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 GeneratedServer generated_server(std::size_t i) {
@@ -90,7 +71,7 @@ std::string default_profile(std::size_t entries) {
     for (std::size_t i = 0; i < entries; ++i) {
         const GeneratedServer s = generated_server(i);
         doc += "  <ServersList>\r\n    <ServerName>";
-        doc += xml_text(s.name);
+        doc += iiko_core::xml_escape(s.name);
         doc += "</ServerName>\r\n    <Edition>default</Edition>\r\n    <Version>8.";
         doc += std::to_string(i % 10);
         doc += ".";

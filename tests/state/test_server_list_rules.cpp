@@ -13,6 +13,7 @@
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
+#include "profile_text.h"
 #include "sandbox.h"
 #include "state/server_list_rules.h"
 #include "utf8.h"
@@ -36,17 +37,7 @@ protected:
 
     // A Default profile with these (name, address) entries.
     void write_profile(const std::vector<std::pair<std::string, std::string>>& servers) {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
-        for (const auto& [name, addr] : servers) {
-            xml += "  <ServersList>\n";
-            if (!name.empty()) {
-                xml += "    <ServerName>" + iiko_core::xml_escape(name) + "</ServerName>\n";
-            }
-            xml += "    <ServerAddr>" + iiko_core::xml_escape(addr) + "</ServerAddr>\n";
-            xml += "  </ServersList>\n";
-        }
-        xml += "  <Login>old</Login>\n</config>\n";
-        write_bytes(iiko_core::DEFAULT_CONFIG, xml);
+        write_bytes(iiko_core::DEFAULT_CONFIG, test_support::default_profile_text(servers));
     }
     std::string profile() const { return read_bytes(iiko_core::DEFAULT_CONFIG); }
     std::vector<ServerRecord> listed() const { return iiko_core::load_servers(); }

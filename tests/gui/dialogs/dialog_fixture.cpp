@@ -1,5 +1,7 @@
 #include "dialog_fixture.h"
 
+#include "profile_text.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -62,17 +64,7 @@ fs::path Sandbox::path() const {
 }
 
 void Sandbox::write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
-    for (const auto& [name, addr] : servers) {
-        xml += "  <ServersList>\n";
-        if (!name.empty()) {
-            xml += "    <ServerName>" + iiko_core::xml_escape(name) + "</ServerName>\n";
-        }
-        xml += "    <ServerAddr>" + iiko_core::xml_escape(addr) + "</ServerAddr>\n";
-        xml += "  </ServersList>\n";
-    }
-    xml += "  <Login>old</Login>\n</config>\n";
-    write_raw_profile(xml);
+    write_raw_profile(test_support::default_profile_text(servers));
 }
 
 void Sandbox::write_raw_profile(const std::string& bytes) const {
