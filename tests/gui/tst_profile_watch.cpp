@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
