@@ -16,6 +16,7 @@
 #include "gui/dialogs/dialog_support.h"
 #include "gui/dialogs/log_window.h"
 #include "gui/dialogs/settings_dialog.h"
+#include "gui/profile_watcher.h"
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
 #include "gui/style.h"
@@ -67,6 +68,7 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     credentials_panel_->set_credentials(qs(shared.login), qs(shared.password));
     credentials_panel_->set_save_password(session_.save_password());
     server_list_->set_server_colors(session_.server_colors());
+    follow_profile();
     load_servers();
     log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
 
@@ -141,10 +143,25 @@ void MainWindow::load_servers() {
     // A profile that cannot be read leaves the list empty and the file untouched; the
     // user is told once the window is up.
     try {
-        server_list_->set_servers(iiko_core::load_servers());
+        server_list_->set_servers(profile_watcher_->read_list());
     } catch (const std::exception& e) {
         servers_load_error_ = state::describe_profile_error(e);
     }
+}
+
+void MainWindow::follow_profile() {
+    profile_watcher_ = new ProfileWatcher(this);
+    connect(profile_watcher_, &ProfileWatcher::list_read, this, &MainWindow::show_profile_list);
+    // A change the user did not make gets a log line, never a box.
+    connect(profile_watcher_, &ProfileWatcher::read_failed, this,
+            [this](const QString& line) { log_->write(line); });
+}
+
+void MainWindow::show_profile_list(const std::vector<iiko_core::ServerRecord>& servers) {
+    // A list read well makes a profile unreadable at start-up editable again.
+    servers_load_error_.reset();
+    server_list_->set_servers(servers);
+    log_->write(state::profile_reread_line(servers.size()));
 }
 
 void MainWindow::report_servers_load_error() {
@@ -207,6 +224,7 @@ void MainWindow::login() {
     }
     const auto& job = std::get<state::LoginJob>(outcome);
     login_running_ = true;
+    profile_watcher_->pause();  // the list stays as the login saw it until it ends
     footer_->set_login_enabled(false);
     log_->write("Подключение к серверу «" + job.server.name + "»…");
     try {
@@ -229,6 +247,7 @@ void MainWindow::close_after_launch() {
 
 void MainWindow::login_finished() {
     login_running_ = false;
+    profile_watcher_->resume();
     footer_->set_login_enabled(true);
 }
 
@@ -246,10 +265,12 @@ void MainWindow::add_server() {
 
 bool MainWindow::add_listed_server(const std::string& name, const std::string& addr,
                                    QWidget* dialog) {
+    const ProfileWatcher::Pause pause(*profile_watcher_);
     auto outcome = state::add_listed_server(server_list_->servers(), servers_load_error_, name,
                                             addr, log_->callback());
     if (outcome.fresh_servers) {
         server_list_->set_servers(std::move(*outcome.fresh_servers));
+        profile_watcher_->set_shown(outcome.fresh_stamp);
     }
     if (outcome.box) {
         show_box(*prompter_, dialog ? dialog : this, *outcome.box);
@@ -258,6 +279,8 @@ bool MainWindow::add_listed_server(const std::string& name, const std::string& a
 }
 
 void MainWindow::delete_selected() {
+    // The question and the boxes wait for the user: the list stays as it was asked about.
+    const ProfileWatcher::Pause pause(*profile_watcher_);
     const std::vector<std::string> addrs = server_list_->selected_addresses();
     if (auto refusal = state::delete_refusal(addrs, servers_load_error_)) {
         show_box(*prompter_, this, *refusal);
@@ -274,6 +297,7 @@ void MainWindow::delete_selected() {
     save_settings();
     if (outcome.fresh_servers) {
         server_list_->set_servers(std::move(*outcome.fresh_servers));
+        profile_watcher_->set_shown(outcome.fresh_stamp);
     } else {
         server_list_->refresh();
     }

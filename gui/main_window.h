@@ -29,6 +29,7 @@ namespace orvinta {
 class ActivityLog;
 class CredentialsPanel;
 class LogWindow;
+class ProfileWatcher;
 class Prompter;
 class ServerListPanel;
 class WindowFooter;
@@ -71,6 +72,8 @@ private:
     void build_layout();
     void load_servers();
     void report_servers_load_error();
+    void follow_profile();
+    void show_profile_list(const std::vector<iiko_core::ServerRecord>& servers);
     void save_settings();
     bool add_listed_server(const std::string& name, const std::string& addr, QWidget* dialog);
     void apply_color(const std::string& color);
@@ -90,6 +93,8 @@ private:
     CredentialsPanel* credentials_panel_ = nullptr;
     ServerListPanel* server_list_ = nullptr;
     WindowFooter* footer_ = nullptr;
+    // Keeps the list in step with the Default profile as the client changes it.
+    ProfileWatcher* profile_watcher_ = nullptr;
     // Why the server list could not be read at start-up; empty when it was read. The
     // list actions can consult it before editing a profile the program could not read.
     std::optional<std::string> servers_load_error_;

@@ -1,5 +1,6 @@
 #include "iiko_core/login.h"
 
+#include <optional>
 #include <vector>
 
 #include "iiko_core/paths.h"
@@ -34,12 +35,24 @@ std::string shown(const fs::path& path) {
                            "оставлен без изменений");
 }
 
+// The stamp of a file, or none when the system cannot describe it: then a write is not
+// noted, and whoever shows the list merely reads it once more.
+std::optional<platform::FileStamp> stamp_of(const fs::path& path) {
+    try {
+        return platform::file_stamp(path);
+    } catch (const platform::Error&) {
+        return std::nullopt;
+    }
+}
+
 // The login written into the profile at `cfg_path`; the caller holds lock_profiles().
 // False when there is no such file.
 bool update_login_locked(const fs::path& cfg_path, const std::string& login) {
     if (!platform::is_file(cfg_path)) {
         return false;
     }
+    const bool default_profile = cfg_path == DEFAULT_CONFIG;
+    const auto before = default_profile ? stamp_of(cfg_path) : std::nullopt;
     const std::string text = read_text_file(cfg_path);
     TextEditResult edit = set_login_in_text(text, login);
     if (!edit.ok()) {
@@ -47,6 +60,13 @@ bool update_login_locked(const fs::path& cfg_path, const std::string& login) {
     }
     if (edit.text != text) {
         write_text_file(cfg_path, edit.text, profile_line_end());
+        // Only the Login changed, so whoever shows the list read before it may skip
+        // reading it again.
+        if (before) {
+            if (const auto after = stamp_of(cfg_path)) {
+                note_list_kept_write(*before, *after);
+            }
+        }
     }
     return true;
 }

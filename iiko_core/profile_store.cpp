@@ -1,7 +1,10 @@
 #include "iiko_core/profile_store.h"
 
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <stdexcept>
+#include <utility>
 
 #include "iiko_core/text.h"
 
@@ -13,6 +16,14 @@ namespace {
 std::mutex& profile_mutex() {
     static auto* const mutex = new std::mutex;
     return *mutex;
+}
+
+// Guarded by the profile lock. A handful is plenty: a reader catches up after every
+// login, and one that missed older writes only reads the list once more.
+constexpr std::size_t KEPT_WRITES = 16;
+std::deque<std::pair<platform::FileStamp, platform::FileStamp>>& list_kept_writes() {
+    static auto* const writes = new std::deque<std::pair<platform::FileStamp, platform::FileStamp>>;
+    return *writes;
 }
 
 std::atomic<bool> held_for_exit{false};
@@ -29,6 +40,27 @@ void hold_profile_edits_for_exit() {
         return;
     }
     profile_mutex().lock();  // released only by the end of the process
+}
+
+void note_list_kept_write(const platform::FileStamp& before, const platform::FileStamp& after) {
+    if (before == after) {
+        return;
+    }
+    auto& writes = list_kept_writes();
+    writes.emplace_back(before, after);
+    if (writes.size() > KEPT_WRITES) {
+        writes.pop_front();
+    }
+}
+
+platform::FileStamp follow_list_kept_writes(platform::FileStamp shown) {
+    // In the order they were written; each step starts from where the last one ended.
+    for (const auto& [before, after] : list_kept_writes()) {
+        if (before == shown) {
+            shown = after;
+        }
+    }
+    return shown;
 }
 
 std::string_view profile_line_end() {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/fs.h"
+
 namespace iiko_core {
 
 // Held for every read-modify-write of a profile file and for the creation and removal
@@ -20,6 +22,17 @@ namespace iiko_core {
 // example waiting for running clients to end) does not hold the exit up. Later calls
 // return at once. The calling thread must not hold lock_profiles().
 void hold_profile_edits_for_exit();
+
+// The program's own writes of the Default profile that leave its server list as it was
+// (a login writing its Login), each as the file's stamp just before the edit read it
+// and just after its write. A reader that shows the list read at the "before" state may
+// take the "after" state for its own without reading the file again. The last few
+// writes are kept. The caller holds lock_profiles().
+void note_list_kept_write(const platform::FileStamp& before, const platform::FileStamp& after);
+
+// `shown` carried on through the writes noted since, as far as they reach. The caller
+// holds lock_profiles().
+platform::FileStamp follow_list_kept_writes(platform::FileStamp shown);
 
 // The line end profile writes use: the platform's own unless a test chose another.
 std::string_view profile_line_end();

@@ -12,6 +12,7 @@
 #include <expat.h>
 
 #include "iiko_core/paths.h"
+#include "iiko_core/profile_store.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -319,6 +320,25 @@ std::vector<ServerRecord> load_servers() {
         throw std::logic_error("the client's profile folder is not known yet (set_appdata)");
     }
     return load_servers_from(DEFAULT_CONFIG);
+}
+
+ServerListRead read_server_list() {
+    if (DEFAULT_CONFIG.empty()) {
+        throw std::logic_error("the client's profile folder is not known yet (set_appdata)");
+    }
+    const auto lock = lock_profiles();
+    ServerListRead read;
+    read.stamp = platform::file_stamp(DEFAULT_CONFIG);
+    read.servers = load_servers_from(DEFAULT_CONFIG);
+    return read;
+}
+
+ServerListCheck check_server_list(const platform::FileStamp& shown) {
+    const auto lock = lock_profiles();
+    ServerListCheck check;
+    check.now = platform::file_stamp(DEFAULT_CONFIG);
+    check.unchanged = follow_list_kept_writes(shown) == check.now;
+    return check;
 }
 
 }  // namespace iiko_core

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iiko_core/server_record.h"
+#include "platform/fs.h"
 
 namespace iiko_core {
 
@@ -74,5 +75,28 @@ ProfileLayout parse_profile_layout(std::string_view document, const std::filesys
 // platform::Error for a file that cannot be read.
 std::vector<ServerRecord> load_servers();
 std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile);
+
+// The server list with the stamp of the Default profile it was read from.
+struct ServerListRead {
+    platform::FileStamp stamp;
+    std::vector<ServerRecord> servers;
+};
+
+// load_servers() while holding lock_profiles(), so an edit of the program's own is never
+// read half-way. The stamp is taken just before the read: the bytes read are never
+// older than the stamp, so a change the read may have missed leaves the file with
+// another stamp and is read at the next check. Throws as load_servers does, and
+// platform::Error when the file cannot be described.
+ServerListRead read_server_list();
+
+// Whether the Default profile still holds the list read at `shown`: `now` is its stamp
+// now, and `unchanged` is true when that is `shown` itself or was reached from it only
+// through the program's own writes that keep the list (note_list_kept_write). Waits for
+// lock_profiles(). Throws platform::Error when the file cannot be described.
+struct ServerListCheck {
+    platform::FileStamp now;
+    bool unchanged = false;
+};
+ServerListCheck check_server_list(const platform::FileStamp& shown);
 
 }  // namespace iiko_core

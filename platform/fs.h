@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file I/O and folders. Every failure throws platform::Error with the system's
 // message and the path concerned.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,6 +10,30 @@ namespace platform {
 
 bool is_file(const std::filesystem::path& path);  // a regular file (not a folder)
 bool is_dir(const std::filesystem::path& path);
+
+// One state of a file as the system describes it, without reading it: which file it is
+// (device or volume, and the file's number there), its size, and its times of last
+// write and of last change (POSIX: the status change time; Windows: ChangeTime), in the
+// full precision the system keeps. A write in place moves a time or the size; a
+// replace by another file (a crash-safe write) changes the file's number. Two states
+// compare equal only when none of these moved, so a stamp that equals an earlier one
+// says the bytes are those of that earlier state, short of two writes of the same
+// size within one tick of the file system's clock. A path that does not exist has the
+// stamp with `exists` false and nothing else set.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t file_id = 0;
+    std::uint64_t size = 0;
+    std::int64_t write_time = 0;   // in the system's own unit (ns, or 100 ns on Windows)
+    std::int64_t change_time = 0;  // likewise
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `path` now (symbolic links followed). A missing file or folder on the
+// way is no error; anything else that keeps the system from describing it is.
+FileStamp file_stamp(const std::filesystem::path& path);
 
 // The whole content, bytes as stored.
 std::string read_file(const std::filesystem::path& path);

@@ -75,6 +75,40 @@ bool is_dir(const fs::path& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+FileStamp file_stamp(const fs::path& path) {
+    // Opened for its attributes only, sharing everything, so that a writer or a
+    // replace by another program is never in the way; a folder needs the backup flag.
+    Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+            return {};
+        }
+        win::fail("не удалось получить сведения о файле", path.native(), err);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) {
+        win::fail("не удалось получить сведения о файле", path.native(), GetLastError());
+    }
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)) {
+        win::fail("не удалось получить сведения о файле", path.native(), GetLastError());
+    }
+    const auto wide = [](DWORD high, DWORD low) {
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    };
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.file_id = wide(info.nFileIndexHigh, info.nFileIndexLow);
+    stamp.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
+    stamp.write_time = basic.LastWriteTime.QuadPart;
+    stamp.change_time = basic.ChangeTime.QuadPart;
+    return stamp;
+}
+
 std::string read_file(const fs::path& path) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -59,13 +59,16 @@ std::string lines_or_dash(const std::vector<std::string>& items) {
 // The list read anew, or why it could not be.
 struct Reread {
     std::optional<std::vector<iiko_core::ServerRecord>> servers;
+    platform::FileStamp stamp;
     std::string error;
 };
 
 Reread read_list_again() {
     Reread result;
     try {
-        result.servers = iiko_core::load_servers();
+        iiko_core::ServerListRead read = iiko_core::read_server_list();
+        result.servers = std::move(read.servers);
+        result.stamp = read.stamp;
     } catch (const std::exception& e) {
         result.error = describe_profile_error(e);
     }
@@ -87,6 +90,29 @@ std::string describe_profile_error(const std::exception& error) {
     // A file error names the file it failed on; the Default profile is named first
     // since the failing file may be its backup or a domain folder.
     return "Файл: " + platform::path_to_utf8(iiko_core::DEFAULT_CONFIG) + "\n" + error.what();
+}
+
+std::string profile_reread_failed_line(const std::exception& error) {
+    std::string why;
+    if (const auto* parse = dynamic_cast<const iiko_core::ProfileParseError*>(&error)) {
+        why = "строка " + std::to_string(parse->line()) + ", столбец " +
+              std::to_string(parse->column()) + ": " + parse->message();
+    } else {
+        why = error.what();
+    }
+    // A system message may end its own line; the log keeps one line per event.
+    for (char& c : why) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return "⚠ Профиль клиента Default изменён, но не прочитан (" + why +
+           "), список серверов оставлен прежним";
+}
+
+std::string profile_reread_line(std::size_t servers) {
+    return "Список серверов обновлён по профилю клиента Default, серверов: " +
+           std::to_string(servers);
 }
 
 ServerFields check_server_fields(std::string_view name, std::string_view addr) {
@@ -155,7 +181,9 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
                               "» в профиль клиента Default.\n\n" + describe_profile_error(e)};
         // The entry may have been written before the error: show what the file holds
         // now when it can be read; otherwise the old list stays and this box says why.
-        outcome.fresh_servers = read_list_again().servers;
+        Reread reread = read_list_again();
+        outcome.fresh_servers = std::move(reread.servers);
+        outcome.fresh_stamp = reread.stamp;
         return outcome;
     }
     if (!added) {
@@ -169,6 +197,7 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
         return outcome;
     }
     outcome.fresh_servers = std::move(reread.servers);
+    outcome.fresh_stamp = reread.stamp;
     outcome.close_dialog = true;
     return outcome;
 }
@@ -238,6 +267,7 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
 
     Reread reread = read_list_again();
     outcome.fresh_servers = std::move(reread.servers);
+    outcome.fresh_stamp = reread.stamp;
     std::string text;
     if (failed_addr) {
         text = "Не удалось удалить сервер «" + *failed_addr + "»; удаление остановлено.\n\n" +

@@ -12,6 +12,7 @@
 
 #include "iiko_core/log.h"
 #include "iiko_core/server_record.h"
+#include "platform/fs.h"
 #include "state/login_session.h"
 #include "state/settings.h"
 
@@ -31,6 +32,14 @@ struct Box {
 // wrong. A parse error gives the line and the column; any other error its own message
 // (which for a file error is the system's), after the Default profile's path.
 std::string describe_profile_error(const std::exception& error);
+
+// The log line when the Default profile changed on disk but could not be read again:
+// one line, the list kept as it was. A parse error gives the line and the column; any
+// other error its own message.
+std::string profile_reread_failed_line(const std::exception& error);
+
+// The log line when the list was replaced by the Default profile as it changed on disk.
+std::string profile_reread_line(std::size_t servers);
 
 // ---- Adding a server ----
 
@@ -70,6 +79,8 @@ struct AddOutcome {
     // The list read anew; the window replaces its list with it (keeping the selection).
     // Absent when nothing needs redrawing or the profile could not be read again.
     std::optional<std::vector<iiko_core::ServerRecord>> fresh_servers;
+    // The stamp of the profile that fresh_servers were read from.
+    platform::FileStamp fresh_stamp;
 };
 
 // The add of a server whose fields passed check_server_fields, against the list the
@@ -100,6 +111,7 @@ struct DeleteOutcome {
     std::vector<std::string> not_removed;  // refused, failed, or not tried after a failure
     std::optional<Box> box;                // an error to show after the redraw
     std::optional<std::vector<iiko_core::ServerRecord>> fresh_servers;  // as for an add
+    platform::FileStamp fresh_stamp;                                    // likewise
 };
 
 // Removes the servers at `addrs` one by one with iiko_core::remove_server (reporting

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -74,6 +75,57 @@ TEST(Fs, ReadsBytesAsStoredAndNamesTheFileOnFailure) {
     EXPECT_EQ(msg, "не удалось открыть \"" + platform::path_to_utf8(missing) +
                        "\": No such file or directory");
     EXPECT_NE(error_of([&] { platform::read_file(tmp.path()); }), "");
+}
+
+TEST(Fs, AStampMovesWithEveryChangeOfTheFileAndOnlyThen) {
+    TempDir tmp;
+    const auto file = tmp / "profile.xml";
+    EXPECT_FALSE(platform::file_stamp(file).exists);
+    EXPECT_FALSE(platform::file_stamp(tmp / "no folder" / "profile.xml").exists);
+    write_bytes(file, "<config/>");
+    const fs::file_time_type when = fs::last_write_time(file);
+
+    // Each change starts from the same bytes and the same write time.
+    struct Case {
+        const char* name;
+        void (*change)(const fs::path& file, fs::file_time_type when);
+        bool moves;
+    } cases[] = {
+        {"nothing done", [](const fs::path&, fs::file_time_type) {}, false},
+        {"read", [](const fs::path& f, fs::file_time_type) { platform::read_file(f); }, false},
+        {"appended",
+         [](const fs::path& f, fs::file_time_type w) {
+             write_bytes(f, "<config/>\n");
+             fs::last_write_time(f, w);
+         },
+         true},
+        // One nanosecond: a stamp of whole seconds (or of the coarse times some
+        // libraries give) would miss a write of the same size.
+        {"written at another time",
+         [](const fs::path& f, fs::file_time_type w) {
+             fs::last_write_time(f, w + std::chrono::nanoseconds(1));
+         },
+         true},
+        // The same bytes and write time in another file: how a crash-safe replace that
+        // changed nothing the eye sees still shows.
+        {"replaced by an equal file",
+         [](const fs::path& f, fs::file_time_type w) {
+             platform::write_file_atomic(f, "<config/>");
+             fs::last_write_time(f, w);
+         },
+         true},
+        {"removed", [](const fs::path& f, fs::file_time_type) { fs::remove(f); }, true},
+    };
+    for (const auto& c : cases) {
+        write_bytes(file, "<config/>");
+        fs::last_write_time(file, when);
+        const platform::FileStamp before = platform::file_stamp(file);
+        ASSERT_TRUE(before.exists) << c.name;
+        EXPECT_EQ(before, platform::file_stamp(file)) << c.name;
+        c.change(file, when);
+        EXPECT_EQ(platform::file_stamp(file) != before, c.moves) << c.name;
+    }
+    EXPECT_TRUE(platform::file_stamp(tmp.path()).exists);  // a folder has one too
 }
 
 TEST(Fs, AtomicWriteCreatesAndReplacesWithExactBytesAndLeavesNothingElse) {

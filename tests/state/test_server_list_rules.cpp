@@ -13,6 +13,8 @@
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
+#include "platform/error.h"
+#include "platform/fs.h"
 #include "profile_text.h"
 #include "sandbox.h"
 #include "state/server_list_rules.h"
@@ -150,6 +152,30 @@ TEST(DuplicateAddress, FoldsCaseFullyTrimsAndIgnoresTrailingSlashesEitherSide) {
                    "Сервер с адресом « ALPHA.example.com/» уже существует:\nAlpha"}));
 }
 
+// ---- The list read again after a change on disk ----
+
+TEST(ProfileReread, AFailureIsOneLogLineThatSaysWhyAndThatTheListStays) {
+    const iiko_core::ProfileParseError parse("/tmp/x/backclient.config.xml", 3, 14,
+                                             "mismatched tag");
+    const platform::Error file("не удалось открыть \"/tmp/x\":\nPermission denied", 13);
+    struct Case {
+        const std::exception* error;
+        std::string line;
+    } cases[] = {
+        {&parse,
+         "⚠ Профиль клиента Default изменён, но не прочитан (строка 3, столбец 14: mismatched "
+         "tag), список серверов оставлен прежним"},
+        {&file,
+         "⚠ Профиль клиента Default изменён, но не прочитан (не удалось открыть \"/tmp/x\": "
+         "Permission denied), список серверов оставлен прежним"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(state::profile_reread_failed_line(*c.error), c.line);
+    }
+    EXPECT_EQ(state::profile_reread_line(12),
+              "Список серверов обновлён по профилю клиента Default, серверов: 12");
+}
+
 // ---- Adding ----
 
 TEST_F(ListRules, AddWritesTheEntryAndGivesTheListReadAgain) {
@@ -163,6 +189,8 @@ TEST_F(ListRules, AddWritesTheEntryAndGivesTheListReadAgain) {
     EXPECT_EQ(addrs_of(*outcome.fresh_servers),
               (std::vector<std::string>{"alpha.example.com", "cafe.iiko.it"}));
     EXPECT_EQ((*outcome.fresh_servers)[1].name, "Кафе");
+    // The stamp of the file as written, so that the window does not read it once more.
+    EXPECT_EQ(outcome.fresh_stamp, platform::file_stamp(iiko_core::DEFAULT_CONFIG));
     EXPECT_EQ(lines, (std::vector<std::string>{"✅ Сервер 'Кафе' добавлен (cafe.iiko.it)"}));
     EXPECT_EQ(read_bytes(iiko_core::default_config_backup()), before);
 }

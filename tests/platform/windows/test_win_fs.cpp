@@ -84,6 +84,51 @@ TEST(WindowsFs, ReplaceWaitsOutABriefLockAndFailsCleanlyOnALastingOne) {
     EXPECT_EQ(names_in(box.path()), std::vector<std::string>{"настройки.json"});
 }
 
+// The write time as the system keeps it, moved by `ticks` of 100 ns.
+void shift_write_time(const fs::path& file, LONGLONG ticks) {
+    HANDLE h = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME written{};
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &written));
+    ULARGE_INTEGER t{};
+    t.LowPart = written.dwLowDateTime;
+    t.HighPart = written.dwHighDateTime;
+    t.QuadPart += static_cast<ULONGLONG>(ticks);
+    written.dwLowDateTime = t.LowPart;
+    written.dwHighDateTime = t.HighPart;
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
+    CloseHandle(h);
+}
+
+TEST(WindowsFs, AStampMovesWithEveryChangeOfTheFile) {
+    AppdataSandbox box;
+    const auto file = box / "iiko\\RMS\\Default\\config\\backclient.config.xml";
+    EXPECT_FALSE(platform::file_stamp(file).exists);  // its folders missing too
+    platform::create_dirs(file.parent_path());
+    platform::write_file_atomic(file, "<config/>");
+    const platform::FileStamp first = platform::file_stamp(file);
+    ASSERT_TRUE(first.exists);
+    platform::read_file(file);
+    EXPECT_EQ(platform::file_stamp(file), first);
+
+    // One tick of 100 ns: a stamp of whole seconds would miss a write of the same size.
+    shift_write_time(file, 1);
+    const platform::FileStamp shifted = platform::file_stamp(file);
+    EXPECT_NE(shifted, first);
+    EXPECT_EQ(shifted.size, first.size);
+
+    platform::write_file_atomic(file, "<config/>");  // the same bytes, another file
+    const platform::FileStamp replaced = platform::file_stamp(file);
+    EXPECT_NE(replaced, shifted);
+    EXPECT_EQ(replaced.size, first.size);
+
+    platform::write_file_atomic(file, "<config></config>");
+    EXPECT_NE(platform::file_stamp(file).size, replaced.size);
+    EXPECT_TRUE(platform::file_stamp(file.parent_path()).exists);  // a folder has one too
+}
+
 TEST(WindowsFs, RemoveTreeRemovesEverythingAndGoesPastAFileHeldOpen) {
     AppdataSandbox box;
     const auto root = box / "домен";
