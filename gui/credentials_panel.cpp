@@ -91,4 +91,12 @@ void CredentialsPanel::show_password(bool shown) {
     password_edit_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
 }
 
+void CredentialsPanel::focus_login() {
+    login_edit_->setFocus(Qt::OtherFocusReason);
+}
+
+void CredentialsPanel::focus_password() {
+    password_edit_->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace orvinta

@@ -21,6 +21,9 @@ public:
     // Replaces what both fields hold.
     void set_credentials(const QString& login, const QString& password);
     void set_save_password(bool on);
+    // Puts the keyboard focus into the login or the password field.
+    void focus_login();
+    void focus_password();
 
 signals:
     // The user clicked "Сохранять пароль в системе"; `on` is the box's new state.

@@ -67,6 +67,19 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     const state::Credentials shared = session_.shared_credentials();
     credentials_panel_->set_credentials(qs(shared.login), qs(shared.password));
     credentials_panel_->set_save_password(session_.save_password());
+    // The focus the window is shown with: a credential that must be typed first, or
+    // the search.
+    switch (session_.start_field(shared)) {
+        case state::StartField::login:
+            credentials_panel_->focus_login();
+            break;
+        case state::StartField::password:
+            credentials_panel_->focus_password();
+            break;
+        case state::StartField::search:
+            server_list_->focus_search();
+            break;
+    }
     server_list_->set_server_colors(session_.server_colors());
     follow_profile();
     load_servers();

@@ -91,4 +91,14 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
     return shown;
 }
 
+std::string list_count_text(std::size_t shown, std::size_t total, std::string_view search_text,
+                            std::string_view filter_label) {
+    const bool narrowed =
+        filter_label != ALL_COLORS_LABEL || !iiko_core::trim_unicode_ws(search_text).empty();
+    if (!narrowed) {
+        return "всего " + std::to_string(total);
+    }
+    return "показано " + std::to_string(shown) + " из " + std::to_string(total);
+}
+
 }  // namespace orvinta

@@ -62,4 +62,10 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
                                           std::string_view filter_label,
                                           FoldCache* cache = nullptr);
 
+// The count beside the list's title: "всего 12" for the whole list, or "показано 3 из
+// 340" while the search text (trimmed) or the color filter narrows it, also when
+// everything still matches: the count then says that a search or a filter is on.
+std::string list_count_text(std::size_t shown, std::size_t total, std::string_view search_text,
+                            std::string_view filter_label);
+
 }  // namespace orvinta

@@ -147,4 +147,29 @@ void ServerTreeView::resizeEvent(QResizeEvent* event) {
     header()->resizeSection(ServerListModel::ADDR, addr);
 }
 
+QModelIndex ServerTreeView::step_target(Step step) {
+    CursorAction action = MoveDown;
+    switch (step) {
+        case Step::up:
+            action = MoveUp;
+            break;
+        case Step::down:
+            action = MoveDown;
+            break;
+        case Step::page_up:
+            action = MovePageUp;
+            break;
+        case Step::page_down:
+            action = MovePageDown;
+            break;
+        case Step::first:
+            action = MoveHome;
+            break;
+        case Step::last:
+            action = MoveEnd;
+            break;
+    }
+    return moveCursor(action, Qt::NoModifier);
+}
+
 }  // namespace orvinta

@@ -67,6 +67,13 @@ public:
     static constexpr int NAME_WIDTH = 310, NAME_MIN = 180;
     static constexpr int ADDR_WIDTH = 370, ADDR_MIN = 220;
 
+    // Where the list's own keys move the current row: Up, Down, Page Up, Page Down,
+    // Home and End (a page as the view shows it).
+    enum class Step { up, down, page_up, page_down, first, last };
+    // The row `step` moves the current row to, as the key pressed in the list would;
+    // the list is left as it is.
+    QModelIndex step_target(Step step);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 };

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
@@ -20,6 +21,7 @@
 
 #include "gui/builders.h"
 #include "gui/colors.h"
+#include "gui/search_keys.h"
 #include "gui/server_filter.h"
 #include "gui/server_list_model.h"
 #include "gui/style.h"
@@ -117,8 +119,10 @@ ServerListPanel::ServerListPanel(QWidget* parent)
             &ServerListPanel::schedule_selection_report);
     view_->viewport()->installEventFilter(
         new DoubleClickFilter(this, [this] { emit login_requested(); }));
+    keys_ = new SearchKeys(this, search_edit_, view_, model_);
 
     model_->set_rows(filter_servers(servers_, server_colors_, "", ALL_COLORS_LABEL));
+    show_count();
     // Row heights taken before the style sheet applies would stay too small.
     view_->ensurePolished();
 }
@@ -134,10 +138,16 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* heading = make_label(toolbar, QStringLiteral("Серверы"), "list_heading", "section");
+    // How many servers are listed, or shown of them; its text is its accessible name.
+    count_label_ = make_label(toolbar, QString(), "list_count", "card_muted");
+    count_label_->setTextFormat(Qt::PlainText);
+    count_label_->setAccessibleDescription(QStringLiteral("Число серверов"));
     auto* search_label = make_label(toolbar, QStringLiteral("Поиск"), "search_label", "card");
     search_edit_ = new QLineEdit(toolbar);
     search_edit_->setObjectName(QStringLiteral("search_entry"));
     search_edit_->setAccessibleName(QStringLiteral("Поиск"));
+    // Screen readers read the tooltip as the field's description.
+    search_edit_->setToolTip(QStringLiteral("Enter — войти, ↑/↓ — выбор, Esc — очистить"));
     // Its natural width: 26 average characters (it stretches beyond that).
     search_edit_->setMinimumWidth(search_edit_->fontMetrics().averageCharWidth() * 26);
     search_label->setBuddy(search_edit_);
@@ -159,6 +169,8 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     connect(color_filter_, &QComboBox::currentIndexChanged, this, &ServerListPanel::refresh);
 
     layout->addWidget(heading, 0, Qt::AlignVCenter);
+    layout->addSpacing(8);
+    layout->addWidget(count_label_, 0, Qt::AlignVCenter);
     layout->addSpacing(20);
     layout->addWidget(search_label, 0, Qt::AlignVCenter);
     layout->addSpacing(7);
@@ -241,6 +253,7 @@ void ServerListPanel::rebuild_rows(const std::vector<SelectionKey>& remembered) 
     // No row shown gives the placeholder row.
     model_->set_rows(filter_servers(servers_, server_colors_, u8(search_edit_->text()),
                                     u8(color_filter_->currentText()), fold_cache_.get()));
+    show_count();
     if (remembered.empty()) {
         return;
     }
@@ -329,6 +342,31 @@ void ServerListPanel::report_selection_now() {
         selection_report_pending_ = false;
         emit selection_changed();
     }
+}
+
+void ServerListPanel::show_count() {
+    const std::size_t shown = model_->is_placeholder(0) ? 0 : std::size_t(model_->rowCount());
+    const QString text = qs(list_count_text(shown, servers_.size(), u8(search_edit_->text()),
+                                            u8(color_filter_->currentText())));
+    if (count_width_total_ != servers_.size()) {
+        // Wide enough for its longest text, so the search field beside it stays put
+        // while the count changes under the user's typing.
+        count_width_total_ = servers_.size();
+        count_label_->ensurePolished();
+        const QString widest = qs(list_count_text(servers_.size(), servers_.size(), "-", ""));
+        count_label_->setMinimumWidth(count_label_->fontMetrics().horizontalAdvance(widest));
+    }
+    if (count_label_->text() == text) {
+        return;
+    }
+    count_label_->setText(text);
+    // Screen readers learn of the new count as they would of a label's own change.
+    QAccessibleEvent changed(count_label_, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void ServerListPanel::focus_search() {
+    keys_->focus_search();
 }
 
 }  // namespace orvinta

@@ -7,6 +7,9 @@
 // The panel reports what the user does through signals; the selection is reported
 // through the event loop, once per batch of changes, so a receiver sees the selection
 // after the operation that changed it has finished.
+//
+// The search field works as a quick switcher (see SearchKeys): keys in it move the
+// list's selection while the focus stays there.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,13 +22,15 @@
 #include "iiko_core/server_record.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
-class QTreeView;
 
 namespace orvinta {
 
 class FoldCache;
+class SearchKeys;
 class ServerListModel;
+class ServerTreeView;
 
 class ServerListPanel : public QFrame {
     Q_OBJECT
@@ -52,6 +57,9 @@ public:
     // Reports a selection change still waiting on the event loop now (a login asked for
     // right after an arrow key must see the new selection's credentials).
     void report_selection_now();
+    // Puts the keyboard focus into the search field with its text selected, so that
+    // typing replaces the last search.
+    void focus_search();
 
 signals:
     // The selection changed; read it with selected_servers().
@@ -69,6 +77,7 @@ private:
     void schedule_selection_report();
     void build_toolbar(QWidget* toolbar);
     void build_actions(QWidget* actions);
+    void show_count();
 
     std::vector<iiko_core::ServerRecord> servers_;
     nlohmann::ordered_json server_colors_ = nlohmann::ordered_json::object();
@@ -76,8 +85,12 @@ private:
     bool selection_report_pending_ = false;
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    SearchKeys* keys_ = nullptr;
+    // The total the count label's width was taken for.
+    std::size_t count_width_total_ = static_cast<std::size_t>(-1);
     ServerListModel* model_ = nullptr;
-    QTreeView* view_ = nullptr;
+    ServerTreeView* view_ = nullptr;
 };
 
 }  // namespace orvinta

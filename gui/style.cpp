@@ -71,6 +71,7 @@ QFrame[role="card"] { background-color: @SURFACE; border: none; }
 QLabel { background-color: @BG; color: @TEXT; font-size: 10pt; }
 QLabel[role="card"] { background-color: @SURFACE; color: @TEXT; font-size: 10pt; }
 QLabel[role="muted"] { background-color: @BG; color: @MUTED; font-size: 9pt; }
+QLabel[role="card_muted"] { background-color: @SURFACE; color: @MUTED; font-size: 9pt; }
 QLabel[role="title"] { background-color: @BG; color: @TEXT; font-size: 17pt; font-weight: bold; }
 QLabel[role="section"] { background-color: @SURFACE; color: @TEXT; font-size: 11pt; font-weight: bold; }
 QLabel#status_label { background-color: #EAF3FF; color: #345B85; font-size: 9pt; padding: 8px 10px; }

@@ -2,8 +2,9 @@
 // The program's one look: Fusion as the base style and one application style sheet.
 // A widget that looks other than the plain ones of its kind is picked out by its object
 // name (#login_button, #status_label) or by its role, a dynamic property shared by
-// every window: "card" for a white card and the labels on it, "title", "muted" and
-// "section" for labels, "primary" for the main button of a window.
+// every window: "card" for a white card and the labels on it, "title", "muted",
+// "card_muted" (secondary text on a card) and "section" for labels, "primary" for the
+// main button of a window.
 #include <QFont>
 #include <QString>
 

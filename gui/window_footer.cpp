@@ -28,6 +28,8 @@ WindowFooter::WindowFooter(QWidget* parent) : QFrame(parent) {
     set_role(login_button_, "primary");
     login_button_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     login_button_->setCursor(Qt::PointingHandCursor);
+    // Enter anywhere in the window does what the button does.
+    login_button_->setToolTip(QStringLiteral("Enter"));
     connect(login_button_, &QPushButton::clicked, this, &WindowFooter::login_requested);
     layout->addWidget(status_label_, 1, Qt::AlignVCenter);
     layout->addSpacing(10);

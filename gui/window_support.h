@@ -21,7 +21,7 @@ inline constexpr const char* BLUE = "#2388F5";        // the primary button and 
 inline constexpr const char* BLUE_HOVER = "#1474D4";  // the primary button under the pointer
 
 // The dynamic property the style sheet picks widgets out by ("card", "title", "muted",
-// "section", "primary", ...); set it before the widget is first shown.
+// "card_muted", "section", "primary", ...); set it before the widget is first shown.
 inline constexpr const char* ROLE_PROPERTY = "role";
 void set_role(QWidget* widget, const char* role);
 

@@ -90,6 +90,20 @@ Credentials LoginSession::shared_credentials() const {
             save_password_ ? read_password(store_, CREDENTIAL_USER) : platform::SecretString()};
 }
 
+StartField LoginSession::start_field(const Credentials& fields) const {
+    if (!unified_mode()) {
+        return StartField::search;
+    }
+    // The same emptiness that prepare_login refuses: a login of blanks is empty.
+    if (iiko_core::trim_unicode_ws(fields.login).empty()) {
+        return StartField::login;
+    }
+    if (fields.password.empty()) {
+        return StartField::password;
+    }
+    return StartField::search;
+}
+
 Credentials LoginSession::server_credentials(const std::string& addr) const {
     Credentials credentials;
     if (auto entry = server_logins_.find(addr);

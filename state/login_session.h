@@ -35,6 +35,9 @@ struct Credentials {
     }
 };
 
+// Where the keyboard focus starts when the window is shown.
+enum class StartField { search, login, password };
+
 // A login asked for: what is selected and what the fields hold.
 struct LoginRequest {
     std::vector<std::string> selected;  // addresses of the selected servers, top to bottom
@@ -111,6 +114,11 @@ public:
     // selected, that server's own credentials; otherwise the fields stay as they are.
     std::optional<Credentials> credentials_for_selection(
         const std::vector<std::string>& selected) const;
+    // Where the keyboard focus starts, given the fields as start-up filled them. In
+    // unified mode a field that a login would refuse as empty is typed first, the login
+    // before the password; otherwise the search comes first (in individual mode the
+    // fields are filled only once a server is selected).
+    StartField start_field(const Credentials& fields) const;
 
     // --- What is stored ---
     // A server's own login and password, then the settings. A store that refuses is

@@ -193,4 +193,33 @@ TEST(ColorFilter, SearchAndColorTogetherAndTheShownColor) {
     EXPECT_EQ(all[3].color, "##EAE2FF");  // an odd value in upper case, as it is
 }
 
+// --- The count beside the list's title ---
+
+struct CountCase {
+    const char* name;
+    std::size_t shown, total;
+    std::string search, filter;
+    std::string text;
+};
+
+class ListCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(ListCount, SaysTheTotalOrHowManyASearchOrFilterShows) {
+    const CountCase& c = GetParam();
+    EXPECT_EQ(orvinta::list_count_text(c.shown, c.total, c.search, c.filter), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListCount,
+    ::testing::Values(CountCase{"whole_list", 12, 12, "", "Все", "всего 12"},
+                      CountCase{"empty_list", 0, 0, "", "Все", "всего 0"},
+                      CountCase{"blanks_are_no_search", 12, 12, " \u00A0\t", "Все", "всего 12"},
+                      CountCase{"search", 3, 340, "кафе", "Все", "показано 3 из 340"},
+                      CountCase{"search_matching_all", 12, 12, "example", "Все",
+                                "показано 12 из 12"},
+                      CountCase{"search_matching_none", 0, 340, "нет", "Все", "показано 0 из 340"},
+                      CountCase{"color_filter", 5, 340, "", "Без цвета", "показано 5 из 340"},
+                      CountCase{"both", 1, 10000, " бар ", "Зелёный", "показано 1 из 10000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

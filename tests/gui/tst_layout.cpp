@@ -65,6 +65,9 @@ private slots:
         QTest::newRow("list heading") << "list_heading"
                                       << "Серверы"
                                       << "section";
+        QTest::newRow("list count") << "list_count"
+                                    << "всего 0"
+                                    << "card_muted";
         QTest::newRow("search label") << "search_label"
                                       << "Поиск"
                                       << "card";

@@ -272,6 +272,39 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"unified_one", "unified", {"one.example"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Where the keyboard focus starts ---
+
+struct StartCase {
+    const char* name;
+    const char* mode;
+    Credentials fields;
+    state::StartField start;
+};
+
+class StartField : public Session, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartField, IsTheFieldALoginWouldRefuseAsEmptyElseTheSearch) {
+    const StartCase& c = GetParam();
+    EXPECT_EQ(start({{"login_mode", c.mode}}).start_field(c.fields), c.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartField,
+    ::testing::Values(
+        StartCase{"unified_both_filled", "unified", {"иван", "пароль"}, state::StartField::search},
+        StartCase{"unified_login_empty", "unified", {"", "пароль"}, state::StartField::login},
+        StartCase{
+            "unified_login_of_blanks", "unified", {" \u00A0", "пароль"}, state::StartField::login},
+        StartCase{"unified_both_empty", "unified", {"", ""}, state::StartField::login},
+        StartCase{"unified_password_empty", "unified", {"иван", ""}, state::StartField::password},
+        StartCase{"unified_password_of_blanks_is_typed",
+                  "unified",
+                  {"иван", " "},
+                  state::StartField::search},
+        StartCase{
+            "individual_always_the_search", "individual", {"", ""}, state::StartField::search}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- The check box "Сохранять пароль в системе" ---
 
 const std::string SAVED = "Пароль сохранён в системном хранилище";
