@@ -10,7 +10,7 @@
 #
 #   ORVINTA_WINDOWS_CACHE  the cache folder (default ~/.cache/orvinta)
 #
-# The first build takes about 40-50 minutes on two cores (Qt: about 6 to configure,
+# The first build takes about 45-60 minutes on two cores (Qt: about 6 to configure,
 # 30-45 to build); later runs take a second.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
