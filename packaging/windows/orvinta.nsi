@@ -6,7 +6,9 @@
 ; adds a Start menu entry and an uninstaller listed in "Apps and features". The
 ; program keeps its settings in %APPDATA%\orvinta; the uninstaller leaves them, like
 ; the passwords in the Credential Manager, to the user.
-Unicode true
+; A 64-bit installer for a 64-bit program: it installs into "Program Files" (not
+; "Program Files (x86)") and writes the 64-bit registry view.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define APP_NAME "Orvinta"
@@ -14,6 +16,7 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvinta"
 
 !define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_USE_PROGRAMFILES64
 !define MULTIUSER_MUI
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_INSTDIR "${APP_NAME}"
