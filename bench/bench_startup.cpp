@@ -251,14 +251,15 @@ int runs_from(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--prepare=", 10) == 0) {
-        const std::string spec = argv[1] + 10;
-        const auto colon = spec.rfind(':');
-        if (colon == std::string::npos || fs::exists(spec.substr(0, colon))) {
+        const std::string wanted = argv[1] + 10;
+        const auto colon = wanted.rfind(':');
+        if (colon == std::string::npos || fs::exists(wanted.substr(0, colon))) {
             std::fprintf(stderr, "usage: bench_startup --prepare=NEW_FOLDER:SERVERS\n");
             return 2;
         }
-        const fs::path program = prepare_program_sandbox(
-            spec.substr(0, colon), static_cast<std::size_t>(std::stoul(spec.substr(colon + 1))));
+        const fs::path program =
+            prepare_program_sandbox(wanted.substr(0, colon),
+                                    static_cast<std::size_t>(std::stoul(wanted.substr(colon + 1))));
         std::printf("%s\n", program.c_str());
         return 0;
     }
