@@ -89,10 +89,17 @@ wine "$exe" </dev/null >"$work/orvinta.out" 2>&1 &
 program_pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvinta$' | head -n1) \
     || fail "no window titled Orvinta within 60 s"
-sleep 2  # the first paint and the list
-import -window root "$work/window.png"
-colors=$(convert "$work/window.png" -format %k info:)
+# Drawn once the screen shows more than a few colors: the window with its list.
+colors=0
+for _ in $(seq 60); do
+    sleep 0.5
+    import -window root "$work/window.png"
+    colors=$(convert "$work/window.png" -format %k info:)
+    [ "$colors" -gt 64 ] && break
+done
 [ "$colors" -gt 64 ] || fail "the screenshot is nearly blank ($colors colors)"
+sleep 1  # the event loop settles; keys typed now reach the focused field
+import -window root "$work/window.png"
 [ -n "$keep_shot" ] && cp "$work/window.png" "$keep_shot"
 echo "window $window, screenshot with $colors colors"
 
