@@ -69,23 +69,20 @@ void BM_ExpatFloor(benchmark::State& state) {
     set_size_counters(state, bytes);
 }
 
+// Both at the same sizes, so each figure has its floor in the same run.
+void profile_sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("entries")
+        ->Arg(1000)
+        ->Arg(5000)
+        ->Arg(20000)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(10)
+        ->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
-BENCHMARK(BM_LoadServers)
-    ->ArgName("entries")
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExpatFloor)
-    ->ArgName("entries")
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadServers)->Apply(profile_sizes);
+BENCHMARK(BM_ExpatFloor)->Apply(profile_sizes);
 
 BENCHMARK_MAIN();

@@ -111,48 +111,41 @@ void BM_RefreshAndRepaintOnKeystroke(benchmark::State& state) {
     b.filter->setCurrentText(QStringLiteral("Все"));
 }
 
-void BM_ColorFilterAll(benchmark::State& state) {
+// Steps the color filter through four choices, repainting after each when asked.
+void step_color_filter(benchmark::State& state, bool repaint) {
     Bench& b = bench();
     b.search->setText(QString());
     const QString filters[] = {"Зелёный", "Все", "Без цвета", "Жёлтый"};
     std::size_t i = 0;
     for (auto _ : state) {
         b.filter->setCurrentText(filters[i++ % 4]);
+        if (repaint) {
+            b.window->repaint();
+            QCoreApplication::processEvents();
+        }
     }
     b.filter->setCurrentText(QStringLiteral("Все"));
 }
 
+void BM_ColorFilterAll(benchmark::State& state) {
+    step_color_filter(state, false);
+}
+
 void BM_ColorFilterAndRepaint(benchmark::State& state) {
-    Bench& b = bench();
-    b.search->setText(QString());
-    const QString filters[] = {"Зелёный", "Все", "Без цвета", "Жёлтый"};
-    std::size_t i = 0;
-    for (auto _ : state) {
-        b.filter->setCurrentText(filters[i++ % 4]);
-        b.window->repaint();
-        QCoreApplication::processEvents();
-    }
-    b.filter->setCurrentText(QStringLiteral("Все"));
+    step_color_filter(state, true);
+}
+
+// Every case the same way: milliseconds, medians over five repetitions.
+void per_change(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
-BENCHMARK(BM_RefreshOnKeystroke)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RefreshAndRepaintOnKeystroke)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ColorFilterAll)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ColorFilterAndRepaint)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RefreshOnKeystroke)->Apply(per_change);
+BENCHMARK(BM_RefreshAndRepaintOnKeystroke)->Apply(per_change);
+BENCHMARK(BM_ColorFilterAll)->Apply(per_change);
+BENCHMARK(BM_ColorFilterAndRepaint)->Apply(per_change);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
