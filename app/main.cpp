@@ -8,7 +8,7 @@
 #include <QMessageBox>
 
 #include "app/demo.h"
-#include "gui/first_paint_exit.h"
+#include "gui/first_paint.h"
 #include "gui/login_worker.h"
 #include "gui/main_window.h"
 #include "gui/prompter.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "gui/first_paint_exit.h"
+#include "gui/first_paint.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

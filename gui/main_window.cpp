@@ -16,6 +16,7 @@
 #include "gui/dialogs/dialog_support.h"
 #include "gui/dialogs/log_window.h"
 #include "gui/dialogs/settings_dialog.h"
+#include "gui/first_paint.h"
 #include "gui/profile_watcher.h"
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
@@ -64,21 +65,22 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
 
     apply_application_style();
     build_layout();
-    const state::Credentials shared = session_.shared_credentials();
-    credentials_panel_->set_credentials(qs(shared.login), qs(shared.password));
+    const state::Credentials without_password{session_.shared_login(), {}};
+    credentials_panel_->set_credentials(qs(without_password.login), QString());
     credentials_panel_->set_save_password(session_.save_password());
-    // The focus the window is shown with: a credential that must be typed first, or
-    // the search.
-    switch (session_.start_field(shared)) {
-        case state::StartField::login:
-            credentials_panel_->focus_login();
-            break;
-        case state::StartField::password:
-            credentials_panel_->focus_password();
-            break;
-        case state::StartField::search:
+    if (session_.save_password()) {
+        // The saved password comes from the system's credential store, which may take a
+        // while to answer (on Linux a D-Bus round trip and a key exchange with the
+        // keyring): the window is painted first, and the field filled right after. Till
+        // then the focus waits in the search, unless the login is to be typed first.
+        if (session_.start_field(without_password) == state::StartField::password) {
             server_list_->focus_search();
-            break;
+        } else {
+            focus_start_field(without_password);
+        }
+        after_first_paint(*this, [this] { fill_saved_password(); });
+    } else {
+        focus_start_field(without_password);
     }
     server_list_->set_server_colors(session_.server_colors());
     follow_profile();
@@ -150,6 +152,34 @@ void MainWindow::build_layout() {
 
     // Polish now: sizes taken before the style sheet applies would stay too small.
     ensurePolished();
+}
+
+void MainWindow::focus_start_field(const state::Credentials& shared) {
+    switch (session_.start_field(shared)) {
+        case state::StartField::login:
+            credentials_panel_->focus_login();
+            break;
+        case state::StartField::password:
+            credentials_panel_->focus_password();
+            break;
+        case state::StartField::search:
+            server_list_->focus_search();
+            break;
+    }
+}
+
+void MainWindow::fill_saved_password() {
+    const state::Credentials shared = session_.shared_credentials();
+    // Fields the user has already changed are left as they are.
+    if (!credentials_panel_->password().isEmpty() ||
+        credentials_panel_->login() != qs(shared.login)) {
+        return;
+    }
+    credentials_panel_->set_credentials(qs(shared.login), qs(shared.password));
+    // The focus moves on only from where the start put it, the search still empty.
+    if (server_list_->search_untouched()) {
+        focus_start_field(shared);
+    }
 }
 
 void MainWindow::load_servers() {

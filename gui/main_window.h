@@ -70,6 +70,8 @@ private slots:
 
 private:
     void build_layout();
+    void focus_start_field(const state::Credentials& shared);
+    void fill_saved_password();
     void load_servers();
     void report_servers_load_error();
     void follow_profile();

@@ -369,4 +369,8 @@ void ServerListPanel::focus_search() {
     keys_->focus_search();
 }
 
+bool ServerListPanel::search_untouched() const {
+    return window()->focusWidget() == search_edit_ && search_edit_->text().isEmpty();
+}
+
 }  // namespace orvinta

@@ -60,6 +60,9 @@ public:
     // Puts the keyboard focus into the search field with its text selected, so that
     // typing replaces the last search.
     void focus_search();
+    // The search field is its window's focus widget and holds no text: nobody has
+    // searched or moved on since the focus was put there.
+    bool search_untouched() const;
 
 signals:
     // The selection changed; read it with selected_servers().

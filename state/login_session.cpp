@@ -86,8 +86,12 @@ void LoginSession::write_settings(std::optional<std::string_view> login_field) {
 }
 
 Credentials LoginSession::shared_credentials() const {
-    return {get_text(settings_, "login"),
+    return {shared_login(),
             save_password_ ? read_password(store_, CREDENTIAL_USER) : platform::SecretString()};
+}
+
+std::string LoginSession::shared_login() const {
+    return get_text(settings_, "login");
 }
 
 StartField LoginSession::start_field(const Credentials& fields) const {

@@ -108,6 +108,8 @@ public:
     // The shared login, and the shared password when saving is on ("" when it is off,
     // nothing is stored or the store fails; the store is only read when saving is on).
     Credentials shared_credentials() const;
+    // The shared login alone; reads nothing from the credential store.
+    std::string shared_login() const;
     // A server's own login and password ("" for what is not stored or cannot be read).
     Credentials server_credentials(const std::string& addr) const;
     // The fields for a new selection: in individual mode with exactly one server

@@ -55,6 +55,12 @@ std::unique_ptr<gui_test::MemoryCredentialStore> store_with_shared_password() {
     return store;
 }
 
+void show_and_settle(Window& window) {
+    window.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.main()));
+    Window::settle();
+}
+
 QWidget* focused() {
     return QApplication::focusWidget();
 }
@@ -350,6 +356,37 @@ private slots:
         QCOMPARE(focused_name(), focus);
         QCOMPARE(window.root().focusWidget()->objectName(), focus);
         QVERIFY(window.server_list()->selected_addresses().empty());
+    }
+
+    // The saved password is read from the store once the window has been painted: the
+    // window shows without it, and the field and the focus follow right after, unless
+    // the user has begun typing.
+    void the_saved_password_follows_the_first_paint() {
+        Sandbox sandbox;
+        sandbox.write_profile(CANTEENS);
+        write_ready_settings(sandbox);
+        {
+            Window window(false, store_with_shared_password());
+            QCOMPARE(window.password_field()->text(), QString());
+            QCOMPARE(window.root().focusWidget(), window.search_field());
+            show_and_settle(window);
+            QCOMPARE(window.password_field()->text(), QStringLiteral("secret"));
+            QCOMPARE(window.root().focusWidget(), window.search_field());
+        }
+        {
+            // Nothing stored after all: the password is to be typed first.
+            Window window(false, std::make_unique<gui_test::MemoryCredentialStore>());
+            QCOMPARE(window.root().focusWidget(), window.search_field());
+            show_and_settle(window);
+            QCOMPARE(window.root().focusWidget(), window.password_field());
+        }
+        {
+            // A search typed before the store answered keeps the focus where it is.
+            Window window(false, std::make_unique<gui_test::MemoryCredentialStore>());
+            window.search_field()->setText(QStringLiteral("стол"));
+            show_and_settle(window);
+            QCOMPARE(window.root().focusWidget(), window.search_field());
+        }
     }
 
     void the_count_beside_the_title_in_both_forms() {

@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(looked_up(QStringLiteral("default"))), password);
 
         // The next start reads it back into the field.
-        Window window(false, nullptr, platform::make_system_credential_store());
+        Window window(true, nullptr, platform::make_system_credential_store());
         QCOMPARE(window.password_field()->text(), password);
     }
 };

@@ -1,0 +1,61 @@
+#include "gui/first_paint.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+
+namespace orvinta {
+namespace {
+
+bool exit_after_first_paint_asked() {
+    return qgetenv(EXIT_AFTER_FIRST_PAINT_VARIABLE) == "1";
+}
+
+class FirstPaintHook : public QObject {
+public:
+    FirstPaintHook(QObject& window, std::function<void()> work)
+        : QObject(&window), work_(std::move(work)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && work_) {
+            watched->removeEventFilter(this);
+            // Queued: the window's children paint in the same pass, after the window
+            // itself, and the pass is flushed before the loop gets to this call.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::function<void()> work = std::exchange(work_, nullptr);
+                    deleteLater();
+                    work();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+}  // namespace
+
+void after_first_paint(QObject& window, std::function<void()> work) {
+    if (exit_after_first_paint_asked()) {
+        return;
+    }
+    new FirstPaintHook(window, std::move(work));
+}
+
+void exit_after_first_paint_if_asked(QObject& window) {
+    if (!exit_after_first_paint_asked()) {
+        return;
+    }
+    new FirstPaintHook(window, [] { QCoreApplication::exit(0); });
+}
+
+}  // namespace orvinta
