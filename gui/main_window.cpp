@@ -53,6 +53,7 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
       credentials_(std::move(credentials)),
       prompter_(std::move(prompter)),
       log_(new ActivityLog(this)),
+      first_read_(std::make_unique<ProfileWatcher::FirstRead>()),
       session_(state::load_settings(), *credentials_,
                [this](const std::string& message) { log_->write(message); }),
       link_(std::make_shared<MainThreadLink>(static_cast<LoginEvents&>(*this), *this)) {
@@ -186,7 +187,8 @@ void MainWindow::load_servers() {
     // A profile that cannot be read leaves the list empty and the file untouched; the
     // user is told once the window is up.
     try {
-        server_list_->set_servers(profile_watcher_->read_list());
+        const std::unique_ptr<ProfileWatcher::FirstRead> first = std::move(first_read_);
+        server_list_->set_servers(profile_watcher_->adopt_first_read(*first));
     } catch (const std::exception& e) {
         servers_load_error_ = state::describe_profile_error(e);
     }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "gui/login_worker.h"
+#include "gui/profile_watcher.h"
 #include "state/login_session.h"
 
 namespace platform {
@@ -29,7 +30,6 @@ namespace orvinta {
 class ActivityLog;
 class CredentialsPanel;
 class LogWindow;
-class ProfileWatcher;
 class Prompter;
 class ServerListPanel;
 class WindowFooter;
@@ -90,6 +90,8 @@ private:
     std::unique_ptr<platform::CredentialStore> credentials_;
     std::unique_ptr<Prompter> prompter_;
     ActivityLog* log_;
+    // The server list's first read, running while the window is built; gone once taken.
+    std::unique_ptr<ProfileWatcher::FirstRead> first_read_;
     state::LoginSession session_;
     WindowHeader* header_ = nullptr;
     CredentialsPanel* credentials_panel_ = nullptr;

@@ -59,23 +59,50 @@ void ProfileWatcher::watch() {
     }
 }
 
-std::vector<iiko_core::ServerRecord> ProfileWatcher::read_list() {
-    // Taken before the read, like the stamp of a read that succeeds: a change while
-    // reading leaves another state, which is then read again.
-    std::optional<platform::FileStamp> before;
-    try {
-        before = platform::file_stamp(iiko_core::DEFAULT_CONFIG);
-    } catch (const std::exception&) {
-        // Not known: the next change is read whatever it is.
+ProfileWatcher::FirstRead::FirstRead()
+    : result_(std::async(std::launch::async, [] {
+          Result result;
+          // Taken before the read, like the stamp of a read that succeeds: a change while
+          // reading leaves another state, which is then read again.
+          try {
+              result.before = platform::file_stamp(iiko_core::DEFAULT_CONFIG);
+          } catch (const std::exception&) {
+              // Not known: the next change is read whatever it is.
+          }
+          try {
+              result.read = iiko_core::read_server_list();
+          } catch (...) {
+              result.error = std::current_exception();
+          }
+          return result;
+      })) {}
+
+ProfileWatcher::FirstRead::~FirstRead() {
+    if (result_.valid()) {
+        result_.wait();
     }
+}
+
+std::vector<iiko_core::ServerRecord> ProfileWatcher::adopt_first_read(FirstRead& first) {
+    FirstRead::Result result = first.result_.get();
+    const std::optional<platform::FileStamp> seen =
+        result.error ? result.before : std::optional(result.read->stamp);
+    // The watch began while the read ran: a change in between has left another state.
+    std::optional<platform::FileStamp> now;
     try {
-        iiko_core::ServerListRead read = iiko_core::read_server_list();
-        shown_ = read.stamp;
-        return std::move(read.servers);
+        now = platform::file_stamp(iiko_core::DEFAULT_CONFIG);
     } catch (const std::exception&) {
-        failed_ = before;
-        throw;
+        // Gone or not describable: the same when it was so for the read.
     }
+    if (now != seen) {
+        quiet_->start();
+    }
+    if (result.error) {
+        failed_ = result.before;
+        std::rethrow_exception(result.error);
+    }
+    shown_ = result.read->stamp;
+    return std::move(result.read->servers);
 }
 
 void ProfileWatcher::set_shown(const platform::FileStamp& stamp) {

@@ -11,6 +11,8 @@
 // a delete hands over the state its own read came from; a login's write of the Login
 // is recognised by the profile store). A state that cannot be read is reported once and
 // read again only when the file changes once more.
+#include <exception>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include <QString>
 
 #include "iiko_core/server_record.h"
+#include "iiko_core/servers.h"
 #include "platform/fs.h"
 
 class QFileSystemWatcher;
@@ -34,9 +37,32 @@ public:
 
     explicit ProfileWatcher(QObject* parent = nullptr);
 
-    // The first read of the list, at start-up. Throws as iiko_core::read_server_list
-    // does; either way later changes are measured from the state this read saw.
-    std::vector<iiko_core::ServerRecord> read_list();
+    // The first read of the list at start-up, begun on a thread of its own as soon as
+    // it is made, so that it runs while the window is being built. Its destructor waits
+    // for the read when nobody took it.
+    class FirstRead {
+    public:
+        FirstRead();
+        ~FirstRead();
+        FirstRead(const FirstRead&) = delete;
+        FirstRead& operator=(const FirstRead&) = delete;
+
+    private:
+        friend class ProfileWatcher;
+        struct Result {
+            std::optional<platform::FileStamp> before;  // the file's state before reading
+            std::optional<iiko_core::ServerListRead> read;
+            std::exception_ptr error;
+        };
+        std::future<Result> result_;
+    };
+
+    // The list of the first read, once it is done. Throws as iiko_core::read_server_list
+    // does; either way later changes are measured from the state that read saw. The
+    // watch may have begun after the read did, so the file is checked once more after
+    // the quiet time.
+    std::vector<iiko_core::ServerRecord> adopt_first_read(FirstRead& first);
+
     // The list on screen was read at `stamp` by someone else (after an add or a delete).
     void set_shown(const platform::FileStamp& stamp);
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 
 #include <expat.h>
 
@@ -124,6 +125,16 @@ struct Reader {
 };
 
 // Where the event being reported starts, and where it ends, in the document's bytes.
+// How often `mark` occurs in `text`.
+std::size_t count_of(std::string_view text, std::string_view mark) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(mark); at != std::string_view::npos;
+         at = text.find(mark, at + mark.size())) {
+        ++count;
+    }
+    return count;
+}
+
 std::size_t event_begin(XML_Parser p) {
     return static_cast<std::size_t>(XML_GetCurrentByteIndex(p));
 }
@@ -235,56 +246,114 @@ ProfileParseError::ProfileParseError(const std::filesystem::path& file, long lin
       column_(column),
       message_(message) {}
 
-ProfileLayout parse_profile_layout(std::string_view document, const std::filesystem::path& file) {
-    const std::unique_ptr<XML_ParserStruct, ParserDeleter> owner(XML_ParserCreateNS(nullptr, '}'));
-    if (!owner) {
-        throw std::bad_alloc();
-    }
-    XML_Parser p = owner.get();
-    Reader reader;
-    reader.parser = p;
-    XML_SetUserData(p, &reader);
-    XML_SetElementHandler(p, on_start, on_end);
-    XML_SetCharacterDataHandler(p, on_text);
-    XML_SetExternalEntityRefHandler(p, refuse_external_entity);
-    XML_SetSkippedEntityHandler(p, stop_on_skipped_entity);
-    XML_SetStartDoctypeDeclHandler(p, note_doctype);
-    XML_SetUnknownEncodingHandler(p, unknown_encoding, nullptr);
-    // Parameter entities stay unparsed (expat's default) and the default limits on
-    // entity amplification stay in force.
+namespace {
 
-    constexpr std::size_t CHUNK = std::size_t{1} << 26;
-    std::size_t pos = 0;
-    XML_Status status = XML_STATUS_OK;
-    do {
-        const std::size_t len = std::min(CHUNK, document.size() - pos);
-        const bool last = pos + len == document.size();
-        status = XML_Parse(p, document.data() + pos, static_cast<int>(len), last ? 1 : 0);
-        pos += len;
-    } while (status == XML_STATUS_OK && pos < document.size());
-
-    if (reader.failure) {
-        std::rethrow_exception(reader.failure);
-    }
-    if (status != XML_STATUS_OK) {
-        if (!reader.stop_message.empty()) {
-            throw ProfileParseError(file, reader.stop_line, reader.stop_column,
-                                    reader.stop_message);
+// One parse of a profile: the parser with its handlers, fed the document's bytes either
+// from the caller's memory or read straight into the parser's own buffer.
+class ProfileParser {
+public:
+    explicit ProfileParser(const std::filesystem::path& file)
+        : owner_(XML_ParserCreateNS(nullptr, '}')), file_(file) {
+        if (!owner_) {
+            throw std::bad_alloc();
         }
+        XML_Parser p = owner_.get();
+        reader_.parser = p;
+        XML_SetUserData(p, &reader_);
+        XML_SetElementHandler(p, on_start, on_end);
+        XML_SetCharacterDataHandler(p, on_text);
+        XML_SetExternalEntityRefHandler(p, refuse_external_entity);
+        XML_SetSkippedEntityHandler(p, stop_on_skipped_entity);
+        XML_SetStartDoctypeDeclHandler(p, note_doctype);
+        XML_SetUnknownEncodingHandler(p, unknown_encoding, nullptr);
+        // Parameter entities stay unparsed (expat's default) and the default limits on
+        // entity amplification stay in force.
+    }
+
+    // Room for every entry of `bytes` at once, so a list of thousands grows without
+    // copies; a mark may stand in a comment too, so the guess is held to what the size
+    // allows.
+    void reserve_for(std::string_view bytes) {
+        const std::size_t guess = std::min(count_of(bytes, "<ServersList>"), bytes.size() / 128);
+        reader_.layout.entries.reserve(reader_.layout.entries.size() + guess);
+        reader_.layout.entry_spans.reserve(reader_.layout.entry_spans.size() + guess);
+    }
+
+    // The whole document from memory. The parser copies what it is given into its own
+    // buffer; as one final piece it parses fastest (pieces that are not the last cost a
+    // second pass counting lines).
+    void parse(std::string_view document) {
+        reserve_for(document);
+        constexpr std::size_t PIECE = std::size_t{1} << 26;
+        std::size_t pos = 0;
+        do {
+            const std::size_t len = std::min(PIECE, document.size() - pos);
+            const bool last = pos + len == document.size();
+            check(XML_Parse(owner_.get(), document.data() + pos, static_cast<int>(len),
+                            last ? 1 : 0));
+            pos += len;
+        } while (pos < document.size());
+    }
+
+    // The file read into the parser's own buffer, so its bytes are held once.
+    void parse_file() {
+        constexpr std::size_t PIECE_MAX = std::size_t{1} << 26;
+        char* into = nullptr;
+        platform::read_file_into(
+            file_,
+            [&](std::size_t wanted) {
+                into = static_cast<char*>(
+                    XML_GetBuffer(owner_.get(), static_cast<int>(std::min(wanted, PIECE_MAX))));
+                if (into == nullptr) {
+                    throw std::bad_alloc();
+                }
+                return std::span<char>(into, std::min(wanted, PIECE_MAX));
+            },
+            [&](std::size_t got, bool at_end) {
+                reserve_for(std::string_view(into, got));
+                check(XML_ParseBuffer(owner_.get(), static_cast<int>(got), at_end ? 1 : 0));
+            });
+    }
+
+    ProfileLayout finish() {
+        for (auto& e : reader_.layout.entries) {
+            for (std::string* field : {&e.name, &e.addr, &e.port, &e.protocol, &e.version}) {
+                trim_unicode_ws_in_place(*field);
+            }
+        }
+        return std::move(reader_.layout);
+    }
+
+private:
+    void check(XML_Status status) {
+        if (reader_.failure) {
+            std::rethrow_exception(reader_.failure);
+        }
+        if (status == XML_STATUS_OK) {
+            return;
+        }
+        if (!reader_.stop_message.empty()) {
+            throw ProfileParseError(file_, reader_.stop_line, reader_.stop_column,
+                                    reader_.stop_message);
+        }
+        XML_Parser p = owner_.get();
         // Columns are counted from 1, as editors show them.
-        throw ProfileParseError(file, static_cast<long>(XML_GetCurrentLineNumber(p)),
+        throw ProfileParseError(file_, static_cast<long>(XML_GetCurrentLineNumber(p)),
                                 static_cast<long>(XML_GetCurrentColumnNumber(p)) + 1,
                                 XML_ErrorString(XML_GetErrorCode(p)));
     }
 
-    for (auto& e : reader.layout.entries) {
-        e.name = trim_unicode_ws(e.name);
-        e.addr = trim_unicode_ws(e.addr);
-        e.port = trim_unicode_ws(e.port);
-        e.protocol = trim_unicode_ws(e.protocol);
-        e.version = trim_unicode_ws(e.version);
-    }
-    return std::move(reader.layout);
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> owner_;
+    const std::filesystem::path& file_;
+    Reader reader_;
+};
+
+}  // namespace
+
+ProfileLayout parse_profile_layout(std::string_view document, const std::filesystem::path& file) {
+    ProfileParser parser(file);
+    parser.parse(document);
+    return parser.finish();
 }
 
 std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
@@ -298,9 +367,15 @@ std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile
     if (!platform::is_file(profile) && !platform::is_dir(profile)) {
         return {};
     }
-    const std::string document = platform::read_file(profile);
+    std::vector<ServerEntryTexts> entries;
+    {
+        ProfileParser parser(profile);
+        parser.parse_file();
+        entries = parser.finish().entries;
+    }
     std::vector<ServerRecord> servers;
-    for (auto& e : parse_server_entries(document, profile)) {
+    servers.reserve(entries.size());
+    for (auto& e : entries) {
         if (e.name.empty() || e.addr.empty()) {
             continue;
         }

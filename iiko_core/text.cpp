@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <utf8proc.h>
 
@@ -177,11 +178,30 @@ bool is_unicode_ws(char32_t cp) {
            cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-std::string trim_unicode_ws(std::string_view text) {
-    if (!is_valid_utf8(text)) {
-        return std::string(text);
+namespace {
+
+// The bounds of `text` without its leading and trailing Unicode white space; the whole
+// text when it is not valid UTF-8.
+std::pair<std::size_t, std::size_t> trimmed_bounds(std::string_view text) {
+    if (text.empty()) {
+        return {0, 0};
     }
+    // Most values start and end with a visible character: nothing to trim, and no need
+    // to look at what lies between (invalid UTF-8 there would be left as it is anyway).
     char32_t cp = 0;
+    if (decode_utf8(text, 0, cp) != 0 && !is_unicode_ws(cp)) {
+        std::size_t last = text.size() - 1;
+        while (last > 0 && text.size() - last < 4 &&
+               (static_cast<unsigned char>(text[last]) & 0xC0u) == 0x80u) {
+            --last;
+        }
+        if (decode_utf8(text, last, cp) == text.size() - last && !is_unicode_ws(cp)) {
+            return {0, text.size()};
+        }
+    }
+    if (!is_valid_utf8(text)) {
+        return {0, text.size()};
+    }
     std::size_t begin = 0;
     while (begin < text.size()) {
         const std::size_t len = decode_utf8(text, begin, cp);
@@ -202,7 +222,21 @@ std::string trim_unicode_ws(std::string_view text) {
         }
         end = start;
     }
+    return {begin, end};
+}
+
+}  // namespace
+
+std::string trim_unicode_ws(std::string_view text) {
+    const auto [begin, end] = trimmed_bounds(text);
     return std::string(text.substr(begin, end - begin));
+}
+
+void trim_unicode_ws_in_place(std::string& text) {
+    const auto [begin, end] = trimmed_bounds(text);
+    if (begin != 0 || end != text.size()) {
+        text = text.substr(begin, end - begin);
+    }
 }
 
 std::string casefold(std::string_view text) {

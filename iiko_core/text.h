@@ -43,6 +43,8 @@ std::string xml_escape(std::string_view text);
 // U+001C-001F, U+0020, U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F,
 // U+205F, U+3000. Invalid UTF-8 is left as it is.
 std::string trim_unicode_ws(std::string_view text);
+// The same trim made on `text` itself, without a copy when there is nothing to trim.
+void trim_unicode_ws_in_place(std::string& text);
 bool is_unicode_ws(char32_t cp);
 
 // Unicode full case folding (ß -> ss), no normalisation. Text that is not valid UTF-8

@@ -3,6 +3,8 @@
 // message and the path concerned.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,16 @@ FileStamp file_stamp(const std::filesystem::path& path);
 
 // The whole content, bytes as stored.
 std::string read_file(const std::filesystem::path& path);
+
+// The whole content read into storage the caller provides (a parser's own buffer, say),
+// so the bytes are held once. `room(wanted)` gives storage for `wanted` bytes (or fewer:
+// its size says); `filled(count, at_end)` then says how many of them now hold the
+// file's next bytes, and whether the file ends there. The first `wanted` is the file's
+// size when it was opened plus one, so a file that stays as it is takes one round; one
+// that grows meanwhile is read on in further rounds.
+void read_file_into(const std::filesystem::path& path,
+                    const std::function<std::span<char>(std::size_t wanted)>& room,
+                    const std::function<void(std::size_t count, bool at_end)>& filled);
 
 // Replaces the content of `path` (or creates it) so that a crash, a kill or a power
 // loss at any moment leaves either the old or the new bytes, never a mix: the bytes go

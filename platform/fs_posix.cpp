@@ -101,34 +101,44 @@ FileStamp file_stamp(const fs::path& path) {
     return stamp;
 }
 
-std::string read_file(const fs::path& path) {
+void read_file_into(const fs::path& path, const std::function<std::span<char>(std::size_t)>& room,
+                    const std::function<void(std::size_t, bool)>& filled) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         fail("не удалось открыть", path, errno);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd.get(), &st) != 0) {
+        fail("не удалось прочитать", path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
         fail("не удалось прочитать", path, EISDIR);
     }
-    std::string data;
-    if (st.st_size > 0) {
-        data.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buf[65536];
+    std::size_t wanted = (st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1;
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+        const std::span<char> into = room(wanted);
+        std::size_t got = 0;
+        bool at_end = false;
+        while (got < into.size()) {
+            const ssize_t n = ::read(fd.get(), into.data() + got, into.size() - got);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("не удалось прочитать", path, errno);
             }
-            fail("не удалось прочитать", path, errno);
+            if (n == 0) {
+                at_end = true;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
         }
-        if (n == 0) {
-            break;
+        filled(got, at_end);
+        if (at_end) {
+            return;
         }
-        data.append(buf, static_cast<std::size_t>(n));
+        wanted = 65536;
     }
-    return data;
 }
 
 void write_file_atomic(const fs::path& path, std::string_view bytes) {

@@ -109,30 +109,41 @@ FileStamp file_stamp(const fs::path& path) {
     return stamp;
 }
 
-std::string read_file(const fs::path& path) {
+void read_file_into(const fs::path& path, const std::function<std::span<char>(std::size_t)>& room,
+                    const std::function<void(std::size_t, bool)>& filled) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         win::fail("не удалось открыть", path.native(), GetLastError());
     }
-    std::string data;
     LARGE_INTEGER size{};
+    std::size_t wanted = 1;
     if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-        data.reserve(static_cast<std::size_t>(size.QuadPart));
+        wanted += static_cast<std::size_t>(size.QuadPart);
     }
-    char buf[65536];
     for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buf, sizeof buf, &got, nullptr)) {
-            win::fail("не удалось прочитать", path.native(), GetLastError());
+        const std::span<char> into = room(wanted);
+        std::size_t got = 0;
+        bool at_end = false;
+        while (got < into.size()) {
+            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
+            DWORD n = 0;
+            if (!ReadFile(file.get(), into.data() + got, ask, &n, nullptr)) {
+                win::fail("не удалось прочитать", path.native(), GetLastError());
+            }
+            if (n == 0) {
+                at_end = true;
+                break;
+            }
+            got += n;
         }
-        if (got == 0) {
-            break;
+        filled(got, at_end);
+        if (at_end) {
+            return;
         }
-        data.append(buf, got);
+        wanted = 65536;
     }
-    return data;
 }
 
 namespace {

@@ -180,6 +180,19 @@ TEST(UnicodeTrim, EdgeCases) {
     EXPECT_EQ(trim_unicode_ws("Ж" + utf8(0x2003)), "Ж");
     // Invalid UTF-8 is left alone rather than cut in the middle of a sequence.
     EXPECT_EQ(trim_unicode_ws(" \xFF "), " \xFF ");
+    // Visible ends around invalid bytes, a cut last sequence, stray continuation bytes.
+    for (const std::string text : {"Ж\xFFЖ", "x\xD0", "\x80\x80 ", "\xD0\x96 \xA0", "Ж"}) {
+        const std::string valid_or_not = is_valid_utf8(text) ? "valid" : "invalid";
+        std::string in_place = text;
+        trim_unicode_ws_in_place(in_place);
+        EXPECT_EQ(in_place, trim_unicode_ws(text)) << text;
+        if (valid_or_not == "invalid") {
+            EXPECT_EQ(in_place, text) << text;
+        }
+    }
+    std::string blanks = " \t Имя" + utf8(0x00A0);
+    trim_unicode_ws_in_place(blanks);
+    EXPECT_EQ(blanks, "Имя");
 }
 
 TEST(CaseFold, FullFoldingWithoutNormalisation) {

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <set>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "error_of.h"
@@ -75,6 +78,35 @@ TEST(Fs, ReadsBytesAsStoredAndNamesTheFileOnFailure) {
     EXPECT_EQ(msg, "не удалось открыть \"" + platform::path_to_utf8(missing) +
                        "\": No such file or directory");
     EXPECT_NE(error_of([&] { platform::read_file(tmp.path()); }), "");
+}
+
+// A reader that keeps the bytes in its own buffer: asked first for the whole size plus
+// one, it may give less room each time and is then filled round by round; the end is
+// reported once, with the last round.
+TEST(Fs, ReadsIntoTheCallersRoomRoundByRound) {
+    TempDir tmp;
+    write_bytes(tmp / "data.bin", BINARY);
+    for (const std::size_t room_size : {std::size_t{3}, BINARY.size() + 1, std::size_t{4096}}) {
+        std::vector<std::size_t> asked;
+        std::string got;
+        int ends = 0;
+        char room[4096];
+        platform::read_file_into(
+            tmp / "data.bin",
+            [&](std::size_t wanted) {
+                asked.push_back(wanted);
+                return std::span<char>(room, std::min(wanted, room_size));
+            },
+            [&](std::size_t count, bool at_end) {
+                EXPECT_EQ(ends, 0) << "a round after the end";
+                got.append(room, count);
+                ends += at_end ? 1 : 0;
+            });
+        EXPECT_EQ(got, BINARY) << room_size;
+        EXPECT_EQ(ends, 1) << room_size;
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front(), BINARY.size() + 1) << room_size;
+    }
 }
 
 TEST(Fs, AStampMovesWithEveryChangeOfTheFileAndOnlyThen) {
