@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "iiko_core/servers.h"
@@ -31,12 +32,24 @@ TextEditResult refused(EditRefusal why) {
     return {std::string(), why, false};
 }
 
+// text.find(what, from), for the searches through a whole profile: a plain find stops
+// at every "<", the first character of each of these marks and of every tag.
+std::size_t find_in_profile(std::string_view text, std::string_view what, std::size_t from = 0) {
+    if (from > text.size()) {
+        return std::string_view::npos;
+    }
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                std::boyer_moore_horspool_searcher(what.begin(), what.end()));
+    return at == text.end() && !what.empty() ? std::string_view::npos
+                                             : static_cast<std::size_t>(at - text.begin());
+}
+
 // Where the single "</config>" of the text starts; nullopt when it is missing or
 // present more than once.
 std::optional<std::size_t> single_root_end(std::string_view text) {
-    const std::size_t at = text.find(ROOT_END);
+    const std::size_t at = find_in_profile(text, ROOT_END);
     if (at == std::string_view::npos ||
-        text.find(ROOT_END, at + ROOT_END.size()) != std::string_view::npos) {
+        find_in_profile(text, ROOT_END, at + ROOT_END.size()) != std::string_view::npos) {
         return std::nullopt;
     }
     return at;
@@ -205,7 +218,11 @@ bool follow_splices(ProfileLayout& layout, const std::vector<Splice>& splices,
             return piece.entry_spans;
         },
         [&](const ProfileLayout* piece, std::size_t i) {
-            entries.push_back(piece ? piece->entries[i] : std::move(layout.entries[i]));
+            if (piece != nullptr) {
+                entries.push_back(piece->entries[i]);
+            } else {
+                entries.push_back(std::move(layout.entries[i]));
+            }
         });
     if (!entries_ok) {
         return false;
@@ -476,7 +493,7 @@ std::string server_entry_block(std::string_view name, std::string_view addr) {
 
 bool holds_server_addr(std::string_view text, std::string_view addr) {
     const std::string element = std::string(ADDR_OPEN) + xml_escape(addr) + std::string(ADDR_CLOSE);
-    return text.find(element) != std::string_view::npos;
+    return find_in_profile(text, element) != std::string_view::npos;
 }
 
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
