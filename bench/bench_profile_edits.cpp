@@ -56,9 +56,11 @@ struct Profile {
     }
 };
 
-// Two logins that take turns, so each login really rewrites the Default profile.
+// Two logins that take turns, so each login really rewrites the Default profile. The
+// generated profile holds neither ("admin"), so a profile put back as generated is
+// never the text the last login wrote.
 const std::string& login_for(std::size_t i) {
-    static const std::string logins[] = {"kassir", "admin"};
+    static const std::string logins[] = {"kassir", "cashier"};
     return logins[i % 2];
 }
 
@@ -181,7 +183,7 @@ void BM_AddServerAfterEdit(benchmark::State& state) {
         }
         return true;
     };
-    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, "admin");  // an edit of ours
+    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, login_for(0));  // an edit of ours
     std::size_t i = 0;
     for (auto _ : state) {
         if (!iiko_core::add_server(added_name(i), added_addr(i), quiet)) {
@@ -227,7 +229,7 @@ void BM_RemoveServerAfterEdit(benchmark::State& state) {
         }
         return true;
     };
-    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, "admin");  // an edit of ours
+    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, login_for(0));  // an edit of ours
     iiko_core::ensure_domain_config(p.server, "admin", quiet);
     for (auto _ : state) {
         if (!iiko_core::remove_server(p.server.addr, quiet)) {
