@@ -5,6 +5,12 @@
 // as many bytes as the floor does. Each benchmark starts from a freshly generated
 // profile; whatever an iteration changed beyond what it measures is put back with the
 // timer paused.
+//
+// Each edit is measured twice. Cold: the profile was last written by another program
+// (here: put back as generated), so the edit parses it whole. After an edit: the
+// profile still holds what an edit of ours last read or wrote, whose parse the edit
+// takes over; this is the second edit of a session, an add after an add or a login
+// after a login. The names of these end in "AfterEdit".
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -50,9 +56,11 @@ struct Profile {
     }
 };
 
-// Two logins that take turns, so each login really rewrites the Default profile.
+// Two logins that take turns, so each login really rewrites the Default profile. The
+// generated profile holds neither ("admin"), so a profile put back as generated is
+// never the text the last login wrote.
 const std::string& login_for(std::size_t i) {
-    static const std::string logins[] = {"kassir", "admin"};
+    static const std::string logins[] = {"kassir", "cashier"};
     return logins[i % 2];
 }
 
@@ -82,6 +90,20 @@ void BM_LoginCreatesDomainProfile(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         platform::remove_tree(p.domain_dir());
+        p.restore();
+        state.ResumeTiming();
+        login_profile_work(p, login_for(i++));
+    }
+    set_counters(state);
+}
+
+void BM_LoginCreatesDomainProfileAfterEdit(benchmark::State& state) {
+    const Profile p;
+    login_profile_work(p, login_for(1));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::remove_tree(p.domain_dir());
         state.ResumeTiming();
         login_profile_work(p, login_for(i++));
     }
@@ -93,36 +115,87 @@ void BM_LoginUpdatesDomainProfile(benchmark::State& state) {
     login_profile_work(p, login_for(1));  // the first login made the domain profile
     std::size_t i = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        p.restore();
+        state.ResumeTiming();
         login_profile_work(p, login_for(i++));
     }
     set_counters(state);
 }
 
-// do_login from end to end, second login to the server. It always starts the client;
-// here that is a program that exits at once, so the figure is the profile work plus
-// one process start.
+void BM_LoginUpdatesDomainProfileAfterEdit(benchmark::State& state) {
+    const Profile p;
+    login_profile_work(p, login_for(1));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        login_profile_work(p, login_for(i++));
+    }
+    set_counters(state);
+}
+
+// do_login from end to end, second login to the server, after the client rewrote the
+// Default profile. It always starts the client; here that is a program that exits at
+// once, so the figure is the profile work plus one process start.
 void BM_DoLoginWithNoopClient(benchmark::State& state) {
     const Profile p;
     login_profile_work(p, login_for(1));
     std::size_t i = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        p.restore();
+        state.ResumeTiming();
         iiko_core::do_login(ORVINTA_BENCH_NOOP_CLIENT, login_for(i++), "secret", p.server, quiet);
     }
     set_counters(state);
+}
+
+std::string added_name(std::size_t i) {
+    return "Кафе «Новое» №" + std::to_string(i);
+}
+std::string added_addr(std::size_t i) {
+    return "new-" + std::to_string(i) + ".iiko.it";
 }
 
 void BM_AddServer(benchmark::State& state) {
     const Profile p;
     std::size_t i = 0;
     for (auto _ : state) {
-        const std::string n = std::to_string(i++);
-        if (!iiko_core::add_server("Кафе «Новое» №" + n, "new-" + n + ".iiko.it", quiet)) {
+        if (!iiko_core::add_server(added_name(i), added_addr(i), quiet)) {
+            state.SkipWithError("the server was not added");
+            break;
+        }
+        ++i;
+        state.PauseTiming();
+        p.restore();
+        state.ResumeTiming();
+    }
+    set_counters(state);
+}
+
+// Each add is taken back by a removal of ours, so the next one finds the text that
+// removal wrote.
+void BM_AddServerAfterEdit(benchmark::State& state) {
+    const Profile p;
+    const auto take_back = [&](std::size_t i) {
+        if (!iiko_core::remove_server(added_addr(i), quiet)) {
+            state.SkipWithError("the added server was not removed");
+            return false;
+        }
+        return true;
+    };
+    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, login_for(0));  // an edit of ours
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (!iiko_core::add_server(added_name(i), added_addr(i), quiet)) {
             state.SkipWithError("the server was not added");
             break;
         }
         state.PauseTiming();
-        p.restore();
+        const bool taken_back = take_back(i++);
         state.ResumeTiming();
+        if (!taken_back) {
+            break;
+        }
     }
     set_counters(state);
 }
@@ -144,6 +217,35 @@ void BM_RemoveServer(benchmark::State& state) {
     set_counters(state);
 }
 
+// Each removal is taken back by an add of ours (the server then comes back last), so
+// the next removal finds the text that add wrote.
+void BM_RemoveServerAfterEdit(benchmark::State& state) {
+    const Profile p;
+    const auto put_back = [&] {
+        iiko_core::ensure_domain_config(p.server, "admin", quiet);
+        if (!iiko_core::add_server(p.server.name, p.server.addr, quiet)) {
+            state.SkipWithError("the removed server was not added back");
+            return false;
+        }
+        return true;
+    };
+    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, login_for(0));  // an edit of ours
+    iiko_core::ensure_domain_config(p.server, "admin", quiet);
+    for (auto _ : state) {
+        if (!iiko_core::remove_server(p.server.addr, quiet)) {
+            state.SkipWithError("the server was not removed");
+            break;
+        }
+        state.PauseTiming();
+        const bool put = put_back();
+        state.ResumeTiming();
+        if (!put) {
+            break;
+        }
+    }
+    set_counters(state);
+}
+
 }  // namespace
 
 #define ORVINTA_EDIT_BENCHMARK(fn) \
@@ -151,9 +253,13 @@ void BM_RemoveServer(benchmark::State& state) {
 
 ORVINTA_EDIT_BENCHMARK(BM_ReadWriteFloor);
 ORVINTA_EDIT_BENCHMARK(BM_LoginCreatesDomainProfile);
+ORVINTA_EDIT_BENCHMARK(BM_LoginCreatesDomainProfileAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_LoginUpdatesDomainProfile);
+ORVINTA_EDIT_BENCHMARK(BM_LoginUpdatesDomainProfileAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_DoLoginWithNoopClient);
 ORVINTA_EDIT_BENCHMARK(BM_AddServer);
+ORVINTA_EDIT_BENCHMARK(BM_AddServerAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_RemoveServer);
+ORVINTA_EDIT_BENCHMARK(BM_RemoveServerAfterEdit);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "iiko_core/domain_folder.h"
+#include "iiko_core/kept_profile.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
 #include "iiko_core/servers.h"
@@ -39,19 +40,27 @@ Removal cut_from_default_locked(const std::string& addr) {
     if (!platform::is_file(DEFAULT_CONFIG)) {
         return Removal::NoProfile;
     }
-    const std::string text = read_text_file(DEFAULT_CONFIG);
+    ProfileText profile = read_profile_text(DEFAULT_CONFIG);
+    if (!profile.parse) {
+        // Parsed once more for the error that names the file and the place.
+        profile.parse = parse_profile_layout(profile.text, DEFAULT_CONFIG);
+    }
     // One parse serves the question and the cut.
-    const ProfileLayout layout = parse_profile_layout(text, DEFAULT_CONFIG);
-    const bool listed = std::any_of(layout.entries.begin(), layout.entries.end(),
+    const bool listed = std::any_of(profile.parse->entries.begin(), profile.parse->entries.end(),
                                     [&](const ServerEntryTexts& e) { return e.addr == addr; });
     if (!listed) {
+        keep_profile_text(DEFAULT_CONFIG, std::move(profile));
         return Removal::NotInDocument;
     }
-    const TextEditResult edit = cut_server_entry(text, addr, layout);
+    TextEditResult edit = cut_server_entry(profile.text, addr, profile.parse);
     if (!edit.ok()) {
+        keep_profile_text(DEFAULT_CONFIG, std::move(profile));
         return Removal::NoBlock;
     }
     write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
+    if (edit.parse_follows) {
+        keep_profile_text(DEFAULT_CONFIG, {std::move(edit.text), std::move(profile.parse)});
+    }
     return Removal::Cut;
 }
 
@@ -65,16 +74,24 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
         if (!platform::is_file(DEFAULT_CONFIG)) {
             refusal_line = "❌ Не найден " + shown(DEFAULT_CONFIG);
         } else {
-            const std::string text = read_text_file(DEFAULT_CONFIG);
-            if (holds_server_addr(text, addr)) {
+            ProfileText profile = read_profile_text(DEFAULT_CONFIG);
+            TextEditResult edit;
+            if (holds_server_addr(profile.text, addr)) {
                 refusal_line = "❌ Сервер с адресом '" + addr + "' уже есть";
             } else {
-                const TextEditResult edit = append_server_entry(text, name, addr);
+                edit = append_server_entry(profile.text, name, addr, profile.parse);
                 if (!edit.ok()) {
                     refusal_line = add_refused_line(name, edit.refusal);
-                } else {
-                    write_text_file(default_config_backup(), text, profile_line_end());
-                    write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
+                }
+            }
+            if (refusal_line) {
+                keep_profile_text(DEFAULT_CONFIG, std::move(profile));
+            } else {
+                write_text_file(default_config_backup(), profile.text, profile_line_end());
+                write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
+                if (edit.parse_follows) {
+                    keep_profile_text(DEFAULT_CONFIG,
+                                      {std::move(edit.text), std::move(profile.parse)});
                 }
             }
         }

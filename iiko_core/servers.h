@@ -40,12 +40,14 @@ struct ServerEntryTexts {
     std::string port;
     std::string protocol;
     std::string version;
+    bool operator==(const ServerEntryTexts&) const = default;
 };
 
 // A half-open byte range of a text.
 struct TextSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
+    bool operator==(const TextSpan&) const = default;
 };
 
 // A parsed profile with the places of the elements the edits touch, as byte offsets
@@ -60,6 +62,7 @@ struct ProfileLayout {
     std::optional<std::size_t> root_end;    // the root's end tag; none for "<config/>"
     std::size_t root_content_begin = 0;     // right after the root's start tag
     bool has_doctype = false;               // a document type declaration came first
+    bool operator==(const ProfileLayout&) const = default;
 };
 
 // Parses a whole profile document (bytes as stored; the encoding is what its BOM or

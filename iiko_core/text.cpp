@@ -70,18 +70,29 @@ std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& cp) {
 std::size_t first_invalid_utf8(std::string_view bytes) {
     std::size_t pos = 0;
     char32_t cp = 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     while (pos < bytes.size()) {
-        // Most of a profile is markup: runs of ASCII are skipped eight bytes at a time.
-        std::uint64_t word = 0;
-        while (pos + sizeof word <= bytes.size()) {
-            std::memcpy(&word, bytes.data() + pos, sizeof word);
-            if ((word & 0x8080808080808080u) != 0) {
-                break;
+        const unsigned char b0 = byte(pos);
+        if (b0 < 0x80) {
+            // Most of a profile is markup: runs of ASCII are skipped eight bytes at a time.
+            std::uint64_t word = 0;
+            while (pos + sizeof word <= bytes.size()) {
+                std::memcpy(&word, bytes.data() + pos, sizeof word);
+                if ((word & 0x8080808080808080u) != 0) {
+                    break;
+                }
+                pos += sizeof word;
             }
-            pos += sizeof word;
+            while (pos < bytes.size() && byte(pos) < 0x80) {
+                ++pos;
+            }
+            continue;
         }
-        if (pos == bytes.size()) {
-            break;
+        // Two-byte sequences (Cyrillic, most of the rest) need no more than this.
+        if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < bytes.size() &&
+            (byte(pos + 1) & 0xC0u) == 0x80u) {
+            pos += 2;
+            continue;
         }
         const std::size_t len = decode_utf8(bytes, pos, cp);
         if (len == 0) {
@@ -92,6 +103,30 @@ std::size_t first_invalid_utf8(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+// CR LF and a lone CR become LF, in place: the text only gets shorter.
+void normalize_newlines_in_place(std::string& text) {
+    std::size_t from = text.find('\r');
+    if (from == std::string::npos) {
+        return;
+    }
+    std::size_t to = from;
+    while (from < text.size()) {
+        // text[from] is a CR here.
+        text[to++] = '\n';
+        ++from;
+        if (from < text.size() && text[from] == '\n') {
+            ++from;
+        }
+        std::size_t next = text.find('\r', from);
+        if (next == std::string::npos) {
+            next = text.size();
+        }
+        std::memmove(text.data() + to, text.data() + from, next - from);
+        to += next - from;
+        from = next;
+    }
+    text.resize(to);
+}
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -99,30 +134,20 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string normalize_newlines(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
-         cr = text.find('\r', from)) {
-        out.append(text.substr(from, cr - from));
-        out.push_back('\n');
-        from = cr + 1;
-        if (from < text.size() && text[from] == '\n') {
-            ++from;
-        }
-    }
-    out.append(text.substr(from));
+    std::string out(text);
+    normalize_newlines_in_place(out);
     return out;
 }
 
 std::string read_text_file(const std::filesystem::path& path) {
-    const std::string bytes = platform::read_file(path);
-    const std::size_t bad = first_invalid_utf8(bytes);
+    std::string text = platform::read_file(path);
+    const std::size_t bad = first_invalid_utf8(text);
     if (bad != std::string_view::npos) {
         throw TextDecodeError(platform::path_to_utf8(path) + ": не является текстом UTF-8 (байт " +
                               std::to_string(bad) + ")");
     }
-    return normalize_newlines(bytes);
+    normalize_newlines_in_place(text);
+    return text;
 }
 
 void write_text_file(const std::filesystem::path& path, std::string_view text,

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 
 namespace iiko_core {
+
+TextParse parse_if_well_formed(std::string_view text) {
+    try {
+        return parse_profile_layout(text, {});
+    } catch (const ProfileParseError&) {
+        return std::nullopt;
+    }
+}
+
 namespace {
 
 constexpr std::string_view ROOT_END = "</config>";
@@ -19,28 +29,30 @@ constexpr std::string_view ADDR_OPEN = "<ServerAddr>";
 constexpr std::string_view ADDR_CLOSE = "</ServerAddr>";
 
 TextEditResult refused(EditRefusal why) {
-    return {std::string(), why};
+    return {std::string(), why, false};
+}
+
+// text.find(what, from), for the searches through a whole profile: a plain find stops
+// at every "<", the first character of each of these marks and of every tag.
+std::size_t find_in_profile(std::string_view text, std::string_view what, std::size_t from = 0) {
+    if (from > text.size()) {
+        return std::string_view::npos;
+    }
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                std::boyer_moore_horspool_searcher(what.begin(), what.end()));
+    return at == text.end() && !what.empty() ? std::string_view::npos
+                                             : static_cast<std::size_t>(at - text.begin());
 }
 
 // Where the single "</config>" of the text starts; nullopt when it is missing or
 // present more than once.
 std::optional<std::size_t> single_root_end(std::string_view text) {
-    const std::size_t at = text.find(ROOT_END);
+    const std::size_t at = find_in_profile(text, ROOT_END);
     if (at == std::string_view::npos ||
-        text.find(ROOT_END, at + ROOT_END.size()) != std::string_view::npos) {
+        find_in_profile(text, ROOT_END, at + ROOT_END.size()) != std::string_view::npos) {
         return std::nullopt;
     }
     return at;
-}
-
-// The parsed text with the places of its elements, or nullopt when it is not
-// well-formed XML.
-std::optional<ProfileLayout> layout_if_well_formed(std::string_view text) {
-    try {
-        return parse_profile_layout(text, {});
-    } catch (const ProfileParseError&) {
-        return std::nullopt;
-    }
 }
 
 bool same_entry(const ServerEntryTexts& a, const ServerEntryTexts& b) {
@@ -100,8 +112,13 @@ struct Splice {
 // declare, and the character data the edit joins. So this small document is
 // well-formed exactly when the whole edited one is, and its list entries are the ones
 // the edit brings in. nullopt when it is not well-formed.
-std::optional<ProfileLayout> splice_in_place(std::string_view text, const ProfileLayout& layout,
-                                             const Splice& s) {
+struct PlacedPiece {
+    ProfileLayout layout;
+    std::size_t with_at = 0;  // where the splice's new text starts in the small document
+};
+
+std::optional<PlacedPiece> splice_in_place(std::string_view text, const ProfileLayout& layout,
+                                           const Splice& s) {
     const std::size_t root_end = *layout.root_end;
     // The root's start tag ends with the last '>' before its content, so this stays in
     // the root's content; from the last '>' on there is only character data.
@@ -112,10 +129,118 @@ std::optional<ProfileLayout> splice_in_place(std::string_view text, const Profil
                 (text.size() - root_end));
     doc.append(text.substr(0, layout.root_content_begin));
     doc.append(text.substr(tail, s.begin - tail));
+    const std::size_t with_at = doc.size();
     doc.append(s.with);
     doc.append(text.substr(s.end, head - s.end));
     doc.append(text.substr(root_end));
-    return layout_if_well_formed(doc);
+    auto piece = parse_if_well_formed(doc);
+    if (!piece) {
+        return std::nullopt;
+    }
+    return PlacedPiece{std::move(*piece), with_at};
+}
+
+// Carries the spans of one kind of element (and, for the list entries, their texts)
+// over the splices: an element a splice replaces goes, the elements the splice's new
+// text holds (as its piece parse reports them) come in its place, and every other one
+// moves by the length the splices before it added or took away. False when an element
+// and a splice overlap only in part, or a piece reports an element outside its new
+// text: then nothing here is exact.
+template <class PieceSpans, class Take>
+bool carry_over(std::vector<TextSpan>& spans, const std::vector<Splice>& splices,
+                const std::vector<PlacedPiece>& pieces, PieceSpans piece_spans, Take take) {
+    std::vector<TextSpan> out;
+    out.reserve(spans.size() + 1);
+    std::size_t k = 0;
+    std::size_t added = 0;  // the splices so far grow the text by added - removed bytes
+    std::size_t removed = 0;
+    const auto bring_in = [&](std::size_t splice) {
+        const Splice& s = splices[splice];
+        const PlacedPiece& piece = pieces[splice];
+        const std::vector<TextSpan>& brought = piece_spans(piece.layout);
+        const std::size_t at = s.begin + added - removed;  // where the new text starts now
+        for (std::size_t j = 0; j < brought.size(); ++j) {
+            const TextSpan b = brought[j];
+            if (b.begin < piece.with_at || b.end > piece.with_at + s.with.size()) {
+                return false;
+            }
+            out.push_back({at + (b.begin - piece.with_at), at + (b.end - piece.with_at)});
+            take(&piece.layout, j);
+        }
+        added += s.with.size();
+        removed += s.end - s.begin;
+        return true;
+    };
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const TextSpan span = spans[i];
+        while (k < splices.size() && splices[k].end <= span.begin) {
+            if (!bring_in(k++)) {
+                return false;
+            }
+        }
+        if (k < splices.size() && splices[k].begin < span.end) {
+            if (splices[k].begin <= span.begin && span.end <= splices[k].end) {
+                continue;  // replaced or cut
+            }
+            return false;
+        }
+        out.push_back({span.begin + added - removed, span.end + added - removed});
+        take(nullptr, i);
+    }
+    while (k < splices.size()) {
+        if (!bring_in(k++)) {
+            return false;
+        }
+    }
+    spans = std::move(out);
+    return true;
+}
+
+// `layout` made the layout of the text after the splices (in text order, inside the
+// root's content), given each splice's piece parse. False (and `layout` unspecified)
+// when that cannot be done exactly.
+bool follow_splices(ProfileLayout& layout, const std::vector<Splice>& splices,
+                    const std::vector<PlacedPiece>& pieces) {
+    std::size_t added = 0;
+    std::size_t removed = 0;
+    for (const Splice& s : splices) {
+        if (s.begin < layout.root_content_begin || s.end > *layout.root_end) {
+            return false;
+        }
+        added += s.with.size();
+        removed += s.end - s.begin;
+    }
+    std::vector<ServerEntryTexts> entries;
+    entries.reserve(layout.entries.size() + 1);
+    const bool entries_ok = carry_over(
+        layout.entry_spans, splices, pieces,
+        [](const ProfileLayout& piece) -> const std::vector<TextSpan>& {
+            return piece.entry_spans;
+        },
+        [&](const ProfileLayout* piece, std::size_t i) {
+            if (piece != nullptr) {
+                entries.push_back(piece->entries[i]);
+            } else {
+                entries.push_back(std::move(layout.entries[i]));
+            }
+        });
+    if (!entries_ok) {
+        return false;
+    }
+    layout.entries = std::move(entries);
+    const bool logins_ok = carry_over(
+        layout.login_spans, splices, pieces,
+        [](const ProfileLayout& piece) -> const std::vector<TextSpan>& {
+            return piece.login_spans;
+        },
+        [](const ProfileLayout*, std::size_t) {});
+    if (!logins_ok) {
+        return false;
+    }
+    // Every splice lies in the root's content, so its start tag stays where it was and
+    // its end tag moves by all of them.
+    *layout.root_end = *layout.root_end + added - removed;
+    return true;
 }
 
 // The text with the splices (in text order, not overlapping) made.
@@ -138,25 +263,33 @@ std::string spliced(std::string_view text, const std::vector<Splice>& splices) {
 // before and after. A profile that was not well-formed to begin with is edited as text
 // only. Where the profile declares no document type each splice is parsed in its place
 // alone (splice_in_place), which the whole list then follows from; otherwise the whole
-// edited text is parsed again.
+// edited text is parsed again. Once the edit is made, `before` is carried over to the
+// edited text (see TextParse).
 template <class PieceCheck, class ListCheck>
-TextEditResult checked(std::string_view text, const std::optional<ProfileLayout>& before,
-                       const std::vector<Splice>& splices, PieceCheck piece_ok, ListCheck list_ok) {
+TextEditResult checked(std::string_view text, TextParse& before, const std::vector<Splice>& splices,
+                       PieceCheck piece_ok, ListCheck list_ok) {
     std::string after = spliced(text, splices);
+    bool follows = false;
     if (before && !before->has_doctype && before->root_end) {
+        std::vector<PlacedPiece> pieces;
+        pieces.reserve(splices.size());
         for (const Splice& s : splices) {
-            const auto piece = splice_in_place(text, *before, s);
-            if (!piece || !piece_ok(piece->entries)) {
+            auto piece = splice_in_place(text, *before, s);
+            if (!piece || !piece_ok(piece->layout.entries)) {
                 return refused(EditRefusal::WouldBreakDocument);
             }
+            pieces.push_back(std::move(*piece));
         }
+        follows = follow_splices(*before, splices, pieces);
     } else if (before) {
-        const auto now = layout_if_well_formed(after);
+        auto now = parse_if_well_formed(after);
         if (!now || !list_ok(before->entries, now->entries)) {
             return refused(EditRefusal::WouldBreakDocument);
         }
+        before = std::move(now);
+        follows = true;
     }
-    return {std::move(after), EditRefusal::None};
+    return {std::move(after), EditRefusal::None, follows};
 }
 
 // The login elements as the textual marks find them, for a profile that does not parse.
@@ -297,12 +430,16 @@ std::string fill_minimal_template(const ServerRecord& server, std::string_view l
 }
 
 TextEditResult set_login_in_text(std::string_view text, std::string_view login) {
+    TextParse parse = parse_if_well_formed(text);
+    return set_login_in_text(text, login, parse);
+}
+
+TextEditResult set_login_in_text(std::string_view text, std::string_view login, TextParse& parse) {
     const std::string element =
         std::string(LOGIN_OPEN) + xml_escape(login) + std::string(LOGIN_CLOSE);
-    const auto layout = layout_if_well_formed(text);
     std::vector<TextSpan> spans;
-    if (layout) {
-        for (const TextSpan span : layout->login_spans) {
+    if (parse) {
+        for (const TextSpan span : parse->login_spans) {
             if (plain_element(text, span, LOGIN_OPEN)) {
                 spans.push_back(span);
             }
@@ -317,7 +454,7 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
     std::string inserted;
     if (splices.empty()) {
         EditRefusal why = EditRefusal::None;
-        const auto at = insertion_point(text, layout, why);
+        const auto at = insertion_point(text, parse, why);
         if (!at) {
             return refused(why);
         }
@@ -328,10 +465,10 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
         return text.substr(s.begin, s.end - s.begin) == s.with;
     });
     if (unchanged) {
-        return {std::string(text), EditRefusal::None};
+        return {std::string(text), EditRefusal::None, true};
     }
     return checked(
-        text, layout, splices, [](const auto&) { return true; },
+        text, parse, splices, [](const auto&) { return true; },
         [](const auto&, const auto&) { return true; });
 }
 
@@ -356,14 +493,19 @@ std::string server_entry_block(std::string_view name, std::string_view addr) {
 
 bool holds_server_addr(std::string_view text, std::string_view addr) {
     const std::string element = std::string(ADDR_OPEN) + xml_escape(addr) + std::string(ADDR_CLOSE);
-    return text.find(element) != std::string_view::npos;
+    return find_in_profile(text, element) != std::string_view::npos;
 }
 
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr) {
-    const auto layout = layout_if_well_formed(text);
+    TextParse parse = parse_if_well_formed(text);
+    return append_server_entry(text, name, addr, parse);
+}
+
+TextEditResult append_server_entry(std::string_view text, std::string_view name,
+                                   std::string_view addr, TextParse& parse) {
     EditRefusal why = EditRefusal::None;
-    const auto at = insertion_point(text, layout, why);
+    const auto at = insertion_point(text, parse, why);
     if (!at) {
         return refused(why);
     }
@@ -375,7 +517,7 @@ TextEditResult append_server_entry(std::string_view text, std::string_view name,
     };
     // The list must read as before with the new server last.
     return checked(
-        text, layout, {{*at, *at, block}},
+        text, parse, {{*at, *at, block}},
         [&](const auto& brought) { return brought.size() == 1 && is_new_entry(brought[0]); },
         [&](const auto& before, const auto& after) {
             return after.size() == before.size() + 1 &&
@@ -425,13 +567,12 @@ std::optional<TextSpan> find_entry(std::string_view text,
 }  // namespace
 
 std::optional<TextSpan> find_server_entry(std::string_view text, std::string_view addr) {
-    return find_entry(text, layout_if_well_formed(text), addr);
+    return find_entry(text, parse_if_well_formed(text), addr);
 }
 
 namespace {
 
-TextEditResult cut_entry(std::string_view text, std::string_view addr,
-                         const std::optional<ProfileLayout>& layout) {
+TextEditResult cut_entry(std::string_view text, std::string_view addr, TextParse& layout) {
     const auto span = find_entry(text, layout, addr);
     if (!span) {
         return refused(EditRefusal::EntryNotFound);
@@ -459,12 +600,12 @@ TextEditResult cut_entry(std::string_view text, std::string_view addr,
 }  // namespace
 
 TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
-    return cut_entry(text, addr, layout_if_well_formed(text));
+    TextParse parse = parse_if_well_formed(text);
+    return cut_entry(text, addr, parse);
 }
 
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr,
-                                const ProfileLayout& layout) {
-    return cut_entry(text, addr, layout);
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr, TextParse& parse) {
+    return cut_entry(text, addr, parse);
 }
 
 std::string resolve_xml_references(std::string_view text) {

@@ -58,8 +58,18 @@ enum class EditRefusal {
 struct TextEditResult {
     std::string text;  // the edited text; empty when refused
     EditRefusal refusal = EditRefusal::None;
+    // For an edit given the parse of its text: whether that parse now describes `text`
+    // exactly (see TextParse below).
+    bool parse_follows = false;
     bool ok() const { return refusal == EditRefusal::None; }
 };
+
+// What is known of a profile text's parse: what parse_profile_layout gives for it when
+// it is well-formed, nullopt when it is not.
+using TextParse = std::optional<ProfileLayout>;
+
+// parse_profile_layout(text), or nullopt when the text is not well-formed.
+TextParse parse_if_well_formed(std::string_view text);
 
 // Every login element becomes "<Login>", the escaped login and "</Login>". In a
 // well-formed profile a login element is a direct child of the root whose start tag is
@@ -68,6 +78,8 @@ struct TextEditResult {
 // before "</config>" (which must be the root's end tag). The result equals the input
 // when every login element already holds the login.
 TextEditResult set_login_in_text(std::string_view text, std::string_view login);
+// The same for a caller that keeps the parse of its text (see "A caller's parse" below).
+TextEditResult set_login_in_text(std::string_view text, std::string_view login, TextParse& parse);
 
 // The block of lines of one server entry as an add writes it, ending with a line break.
 std::string server_entry_block(std::string_view name, std::string_view addr);
@@ -79,6 +91,8 @@ bool holds_server_addr(std::string_view text, std::string_view addr);
 // The text with server_entry_block(name, addr) right before "</config>".
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr);
+TextEditResult append_server_entry(std::string_view text, std::string_view name,
+                                   std::string_view addr, TextParse& parse);
 
 // The first server entry in text order whose address equals `addr`. In a well-formed
 // profile: a direct child of the root whose start tag is exactly "<ServersList>", its
@@ -92,10 +106,16 @@ std::optional<TextSpan> find_server_entry(std::string_view text, std::string_vie
 // The text without the entry that find_server_entry gives, and without the one line
 // break right after it when there is one.
 TextEditResult cut_server_entry(std::string_view text, std::string_view addr);
-// The same for a caller that has parsed the (well-formed) text already: `layout` is
-// what parse_profile_layout gave for exactly this text.
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr,
-                                const ProfileLayout& layout);
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr, TextParse& parse);
+
+// A caller's parse: the overloads above that take a TextParse work from `parse`, which
+// must be parse_if_well_formed(text) for exactly this text, instead of parsing the
+// text. When an edit succeeds with parse_follows set, `parse` has become the parse of
+// the edited text, made from the one before, the edited places and the check of what
+// they bring in; the whole edited text is not parsed again unless the profile declares
+// a document type, where the check parses it whole anyway. Without parse_follows (a
+// profile that does not parse, or a layout that cannot be carried over exactly) its
+// content is unspecified after a success. A refused edit leaves it as it was.
 
 // XML character references and the five predefined entity references resolved; any
 // other "&…;" (or a reference to a code point XML does not allow) stays as it is.

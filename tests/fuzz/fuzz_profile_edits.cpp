@@ -4,8 +4,9 @@
 // the first NUL, then the profile text. Each edit must leave every byte outside the
 // span it edits as it was, and must leave a well-formed profile well-formed; in a
 // well-formed profile that span is an element the parser reports (a direct child of the
-// root) or the place of the root's end tag. The reader may refuse a document but must
-// never misbehave.
+// root) or the place of the root's end tag. The parse an edit carries over to its
+// result must be exactly a fresh parse of the result. The reader may refuse a document
+// but must never misbehave.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +70,20 @@ void require_insert_at_root_end(std::string_view text, const ProfileLayout& layo
             std::string(text.substr(0, at)) + std::string(inserted) + std::string(text.substr(at)));
 }
 
+// An edit given the parse of its text: refused, the parse is as it was; made in a
+// well-formed profile, the parse has become that of the result.
+void require_carried(std::string_view text, const TextEditResult& r, const TextParse& carried) {
+    const auto before = layout_of(text);
+    if (!r.ok()) {
+        require(carried == before);
+        return;
+    }
+    if (before) {
+        require(r.parse_follows);
+        require(carried == layout_of(r.text));
+    }
+}
+
 std::size_t count(std::string_view text, std::string_view what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string_view::npos;
@@ -103,7 +118,9 @@ Pieces split_logins(std::string_view text) {
 }
 
 void check_login(std::string_view text, std::string_view login) {
-    const TextEditResult r = set_login_in_text(text, login);
+    TextParse carried = layout_of(text);
+    const TextEditResult r = set_login_in_text(text, login, carried);
+    require_carried(text, r, carried);
     const std::string element = "<Login>" + xml_escape(login) + "</Login>";
     if (const auto layout = layout_of(text)) {
         std::vector<TextSpan> spans;
@@ -150,7 +167,9 @@ void check_append(std::string_view text, std::string_view value) {
     const std::size_t cut = value.find('|');  // "name|address"
     const std::string_view name = value.substr(0, cut);
     const std::string_view addr = cut == std::string_view::npos ? "" : value.substr(cut + 1);
-    const TextEditResult r = append_server_entry(text, name, addr);
+    TextParse carried = layout_of(text);
+    const TextEditResult r = append_server_entry(text, name, addr, carried);
+    require_carried(text, r, carried);
     if (!r.ok()) {
         require(r.refusal == EditRefusal::RootEndNotSingle ? count(text, "</config>") != 1
                                                            : well_formed(text));
@@ -167,7 +186,9 @@ void check_append(std::string_view text, std::string_view value) {
 }
 
 void check_cut(std::string_view text, std::string_view addr) {
-    const TextEditResult r = cut_server_entry(text, addr);
+    TextParse carried = layout_of(text);
+    const TextEditResult r = cut_server_entry(text, addr, carried);
+    require_carried(text, r, carried);
     const std::optional<TextSpan> span = find_server_entry(text, addr);
     const auto layout = layout_of(text);
     if (!r.ok()) {
