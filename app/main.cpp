@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include "gui/first_paint.h"
 #include "gui/login_worker.h"
 #include "gui/main_window.h"
+#include "gui/profile_watcher.h"
 #include "gui/prompter.h"
 #include "gui/window_support.h"
 #include "iiko_core/paths.h"
@@ -28,9 +30,10 @@ int refuse_to_start(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvinta"));
-
+    // The data folders are found, and the server list's read begun, before the window
+    // system starts: a long list is then read while Qt starts and the window is built.
+    std::optional<QString> refusal;
+    std::unique_ptr<orvinta::ProfileWatcher::FirstRead> first_read;
     try {
         std::filesystem::path appdata;
         std::filesystem::path program_dir = platform::executable_dir();
@@ -43,19 +46,27 @@ int main(int argc, char** argv) {
         } else if (auto found = platform::appdata_dir()) {
             appdata = *found;
         } else {
-            return refuse_to_start(
-                QStringLiteral("Не задана переменная окружения APPDATA.\n\nБез неё программе негде "
-                               "найти профили клиента iiko и хранить свои настройки."));
+            refusal = QStringLiteral(
+                "Не задана переменная окружения APPDATA.\n\nБез неё программе негде найти "
+                "профили клиента iiko и хранить свои настройки.");
         }
-        iiko_core::set_appdata(appdata);
-        state::init_app_dir(appdata, program_dir);
+        if (!refusal) {
+            iiko_core::set_appdata(appdata);
+            state::init_app_dir(appdata, program_dir);
+            first_read = std::make_unique<orvinta::ProfileWatcher::FirstRead>();
+        }
     } catch (const std::exception& e) {
-        return refuse_to_start(QStringLiteral("Не удалось подготовить папку настроек:\n") +
-                               orvinta::qs(e.what()));
+        refusal = QStringLiteral("Не удалось подготовить папку настроек:\n") + orvinta::qs(e.what());
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvinta"));
+    if (refusal) {
+        return refuse_to_start(*refusal);
     }
 
     orvinta::MainWindow window(platform::make_system_credential_store(),
-                               std::make_unique<orvinta::QtPrompter>());
+                               std::make_unique<orvinta::QtPrompter>(), std::move(first_read));
     orvinta::exit_after_first_paint_if_asked(window);
     window.show();
     const int exit_code = application.exec();

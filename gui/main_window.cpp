@@ -48,12 +48,14 @@ platform::SecretString secret_of(const QString& text) {
 }  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
-                       std::unique_ptr<Prompter> prompter, QWidget* parent)
+                       std::unique_ptr<Prompter> prompter,
+                       std::unique_ptr<ProfileWatcher::FirstRead> first_read, QWidget* parent)
     : QMainWindow(parent),
       credentials_(std::move(credentials)),
       prompter_(std::move(prompter)),
       log_(new ActivityLog(this)),
-      first_read_(std::make_unique<ProfileWatcher::FirstRead>()),
+      first_read_(first_read ? std::move(first_read)
+                             : std::make_unique<ProfileWatcher::FirstRead>()),
       session_(state::load_settings(), *credentials_,
                [this](const std::string& message) { log_->write(message); }),
       link_(std::make_shared<MainThreadLink>(static_cast<LoginEvents&>(*this), *this)) {

@@ -39,11 +39,16 @@ class MainWindow : public QMainWindow, private LoginEvents {
     Q_OBJECT
 
 public:
-    // Reads the settings, the shared password (when saving is on) and the server list;
-    // writes nothing. The credential store and the prompter are the system's own in the
-    // program and stand-ins in the tests.
+    // Reads the settings, the server list and, once the window has been painted, the
+    // shared password (when saving is on); writes nothing. The credential store and the
+    // prompter are the system's own in the program and stand-ins in the tests. The
+    // server list comes from `first_read` when the caller began it earlier (the
+    // program's start does, before the window system is up); otherwise the window
+    // begins it.
     MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
-               std::unique_ptr<Prompter> prompter, QWidget* parent = nullptr);
+               std::unique_ptr<Prompter> prompter,
+               std::unique_ptr<ProfileWatcher::FirstRead> first_read = nullptr,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The log of the run, which the status line and a log window follow.
