@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
             first_read = std::make_unique<orvinta::ProfileWatcher::FirstRead>();
         }
     } catch (const std::exception& e) {
-        refusal = QStringLiteral("Не удалось подготовить папку настроек:\n") + orvinta::qs(e.what());
+        refusal =
+            QStringLiteral("Не удалось подготовить папку настроек:\n") + orvinta::qs(e.what());
     }
 
     QApplication application(argc, argv);

@@ -125,16 +125,6 @@ struct Reader {
 };
 
 // Where the event being reported starts, and where it ends, in the document's bytes.
-// How often `mark` occurs in `text`.
-std::size_t count_of(std::string_view text, std::string_view mark) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(mark); at != std::string_view::npos;
-         at = text.find(mark, at + mark.size())) {
-        ++count;
-    }
-    return count;
-}
-
 std::size_t event_begin(XML_Parser p) {
     return static_cast<std::size_t>(XML_GetCurrentByteIndex(p));
 }
@@ -274,7 +264,8 @@ public:
     // copies; a mark may stand in a comment too, so the guess is held to what the size
     // allows.
     void reserve_for(std::string_view bytes) {
-        const std::size_t guess = std::min(count_of(bytes, "<ServersList>"), bytes.size() / 128);
+        const std::size_t guess =
+            std::min(count_occurrences(bytes, "<ServersList>"), bytes.size() / 128);
         reader_.layout.entries.reserve(reader_.layout.entries.size() + guess);
         reader_.layout.entry_spans.reserve(reader_.layout.entry_spans.size() + guess);
     }

@@ -133,6 +133,15 @@ bool is_valid_utf8(std::string_view bytes) {
     return first_invalid_utf8(bytes) == std::string_view::npos;
 }
 
+std::size_t count_occurrences(std::string_view text, std::string_view mark) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(mark); at != std::string_view::npos;
+         at = text.find(mark, at + mark.size())) {
+        ++count;
+    }
+    return count;
+}
+
 std::string normalize_newlines(std::string_view text) {
     std::string out(text);
     normalize_newlines_in_place(out);

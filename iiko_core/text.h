@@ -22,6 +22,9 @@ public:
 
 bool is_valid_utf8(std::string_view bytes);
 
+// How often `mark` (not empty) occurs in `text`, occurrences not overlapping.
+std::size_t count_occurrences(std::string_view text, std::string_view mark);
+
 // CR LF and a lone CR become LF.
 std::string normalize_newlines(std::string_view text);
 

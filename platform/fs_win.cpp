@@ -127,7 +127,8 @@ void read_file_into(const fs::path& path, const std::function<std::span<char>(st
         std::size_t got = 0;
         bool at_end = false;
         while (got < into.size()) {
-            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
+            const DWORD ask =
+                static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
             DWORD n = 0;
             if (!ReadFile(file.get(), into.data() + got, ask, &n, nullptr)) {
                 win::fail("не удалось прочитать", path.native(), GetLastError());

@@ -84,15 +84,6 @@ void require_carried(std::string_view text, const TextEditResult& r, const TextP
     }
 }
 
-std::size_t count(std::string_view text, std::string_view what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string_view::npos;
-         at = text.find(what, at + what.size())) {
-        ++n;
-    }
-    return n;
-}
-
 // The text with every login element taken out, in pieces; the elements themselves.
 struct Pieces {
     std::string outside;  // the outside pieces, each followed by '\x01' as a separator
@@ -131,7 +122,7 @@ void check_login(std::string_view text, std::string_view login) {
         }
         if (!r.ok()) {
             require(r.refusal == EditRefusal::RootEndNotSingle
-                        ? spans.empty() && count(text, "</config>") != 1
+                        ? spans.empty() && count_occurrences(text, "</config>") != 1
                         : r.refusal == EditRefusal::WouldBreakDocument);
             return;
         }
@@ -146,7 +137,7 @@ void check_login(std::string_view text, std::string_view login) {
     const Pieces before = split_logins(text);
     if (!r.ok()) {
         require(r.refusal == EditRefusal::RootEndNotSingle && before.elements.empty() &&
-                count(text, "</config>") != 1);
+                count_occurrences(text, "</config>") != 1);
         return;
     }
     if (before.elements.empty()) {
@@ -171,11 +162,12 @@ void check_append(std::string_view text, std::string_view value) {
     const TextEditResult r = append_server_entry(text, name, addr, carried);
     require_carried(text, r, carried);
     if (!r.ok()) {
-        require(r.refusal == EditRefusal::RootEndNotSingle ? count(text, "</config>") != 1
-                                                           : well_formed(text));
+        require(r.refusal == EditRefusal::RootEndNotSingle
+                    ? count_occurrences(text, "</config>") != 1
+                    : well_formed(text));
         return;
     }
-    require(count(text, "</config>") == 1);
+    require(count_occurrences(text, "</config>") == 1);
     const std::size_t at = text.find("</config>");
     require(r.text == std::string(text.substr(0, at)) + server_entry_block(name, addr) +
                           std::string(text.substr(at)));

@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <algorithm>
 #include <set>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "error_of.h"
 #include "platform/env.h"
