@@ -84,53 +84,43 @@ void login_profile_work(const Profile& p, const std::string& login) {
     benchmark::DoNotOptimize(iiko_core::ensure_domain_config(p.server, login, quiet));
 }
 
-void BM_LoginCreatesDomainProfile(benchmark::State& state) {
-    const Profile p;
+// Logins that take turns, each after `between` has run with the timer paused.
+template <class Between>
+void time_logins(benchmark::State& state, const Profile& p, Between between) {
     std::size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        platform::remove_tree(p.domain_dir());
-        p.restore();
+        between();
         state.ResumeTiming();
         login_profile_work(p, login_for(i++));
     }
     set_counters(state);
+}
+
+void BM_LoginCreatesDomainProfile(benchmark::State& state) {
+    const Profile p;
+    time_logins(state, p, [&] {
+        platform::remove_tree(p.domain_dir());
+        p.restore();
+    });
 }
 
 void BM_LoginCreatesDomainProfileAfterEdit(benchmark::State& state) {
     const Profile p;
     login_profile_work(p, login_for(1));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        platform::remove_tree(p.domain_dir());
-        state.ResumeTiming();
-        login_profile_work(p, login_for(i++));
-    }
-    set_counters(state);
+    time_logins(state, p, [&] { platform::remove_tree(p.domain_dir()); });
 }
 
 void BM_LoginUpdatesDomainProfile(benchmark::State& state) {
     const Profile p;
     login_profile_work(p, login_for(1));  // the first login made the domain profile
-    std::size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        p.restore();
-        state.ResumeTiming();
-        login_profile_work(p, login_for(i++));
-    }
-    set_counters(state);
+    time_logins(state, p, [&] { p.restore(); });
 }
 
 void BM_LoginUpdatesDomainProfileAfterEdit(benchmark::State& state) {
     const Profile p;
     login_profile_work(p, login_for(1));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        login_profile_work(p, login_for(i++));
-    }
-    set_counters(state);
+    time_logins(state, p, [] {});
 }
 
 // do_login from end to end, second login to the server, after the client rewrote the
