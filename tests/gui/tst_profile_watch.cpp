@@ -127,6 +127,30 @@ private slots:
         QVERIFY(watcher.reads() >= 2);
     }
 
+    // The list's first read begins before the watch does (while the window is built):
+    // a change made in between is read once the file has been quiet, whichever state
+    // the first read saw.
+    void a_change_between_the_first_read_and_the_watch_is_read() {
+        Sandbox sandbox;
+        Servers servers{{"Альфа", "alpha.example"}};
+        sandbox.write_profile(servers);
+        orvinta::ProfileWatcher::FirstRead first;
+        servers.push_back({"Бета", "beta.example"});
+        QVERIFY(run_other_program(sandbox, REPLACE, profile_xml(servers)));
+
+        orvinta::ProfileWatcher watcher;
+        watcher.set_quiet_interval(QUIET_MS);
+        QSignalSpy read(&watcher, &orvinta::ProfileWatcher::list_read);
+        const std::vector<iiko_core::ServerRecord> shown = watcher.adopt_first_read(first);
+        if (shown.size() == 1) {
+            QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, WAIT_MS);
+            const auto listed = read.front().front().value<std::vector<iiko_core::ServerRecord>>();
+            QCOMPARE(listed.size(), std::size_t{2});
+        } else {
+            QCOMPARE(shown.size(), std::size_t{2});
+        }
+    }
+
     void a_broken_state_keeps_the_list_logs_one_line_and_the_next_good_one_is_read() {
         Sandbox sandbox;
         Servers servers{{"Альфа", "alpha.example"}};
