@@ -275,7 +275,6 @@ public:
     // second pass counting lines).
     void parse(std::string_view document) {
         reserve_for(document);
-        constexpr std::size_t PIECE = std::size_t{1} << 26;
         std::size_t pos = 0;
         do {
             const std::size_t len = std::min(PIECE, document.size() - pos);
@@ -288,17 +287,16 @@ public:
 
     // The file read into the parser's own buffer, so its bytes are held once.
     void parse_file() {
-        constexpr std::size_t PIECE_MAX = std::size_t{1} << 26;
         char* into = nullptr;
         platform::read_file_into(
             file_,
             [&](std::size_t wanted) {
-                into = static_cast<char*>(
-                    XML_GetBuffer(owner_.get(), static_cast<int>(std::min(wanted, PIECE_MAX))));
+                const std::size_t size = std::min(wanted, PIECE);
+                into = static_cast<char*>(XML_GetBuffer(owner_.get(), static_cast<int>(size)));
                 if (into == nullptr) {
                     throw std::bad_alloc();
                 }
-                return std::span<char>(into, std::min(wanted, PIECE_MAX));
+                return std::span<char>(into, size);
             },
             [&](std::size_t got, bool at_end) {
                 reserve_for(std::string_view(into, got));
@@ -333,6 +331,9 @@ private:
                                 static_cast<long>(XML_GetCurrentColumnNumber(p)) + 1,
                                 XML_ErrorString(XML_GetErrorCode(p)));
     }
+
+    // The most the parser is given at once: its lengths are ints.
+    static constexpr std::size_t PIECE = std::size_t{1} << 26;
 
     std::unique_ptr<XML_ParserStruct, ParserDeleter> owner_;
     const std::filesystem::path& file_;

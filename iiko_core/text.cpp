@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -133,10 +134,20 @@ bool is_valid_utf8(std::string_view bytes) {
     return first_invalid_utf8(bytes) == std::string_view::npos;
 }
 
+std::size_t find_text(std::string_view text, std::string_view what, std::size_t from) {
+    if (from > text.size()) {
+        return std::string_view::npos;
+    }
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                std::boyer_moore_horspool_searcher(what.begin(), what.end()));
+    return at == text.end() && !what.empty() ? std::string_view::npos
+                                             : static_cast<std::size_t>(at - text.begin());
+}
+
 std::size_t count_occurrences(std::string_view text, std::string_view mark) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(mark); at != std::string_view::npos;
-         at = text.find(mark, at + mark.size())) {
+    for (std::size_t at = find_text(text, mark); at != std::string_view::npos;
+         at = find_text(text, mark, at + mark.size())) {
         ++count;
     }
     return count;

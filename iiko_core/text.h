@@ -22,6 +22,10 @@ public:
 
 bool is_valid_utf8(std::string_view bytes);
 
+// text.find(what, from), made for searches through a whole profile: a plain find stops
+// at every "<", the first character of the marks searched for and of every tag.
+std::size_t find_text(std::string_view text, std::string_view what, std::size_t from = 0);
+
 // How often `mark` (not empty) occurs in `text`, occurrences not overlapping.
 std::size_t count_occurrences(std::string_view text, std::string_view mark);
 

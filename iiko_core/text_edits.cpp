@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "iiko_core/servers.h"
@@ -32,24 +31,12 @@ TextEditResult refused(EditRefusal why) {
     return {std::string(), why, false};
 }
 
-// text.find(what, from), for the searches through a whole profile: a plain find stops
-// at every "<", the first character of each of these marks and of every tag.
-std::size_t find_in_profile(std::string_view text, std::string_view what, std::size_t from = 0) {
-    if (from > text.size()) {
-        return std::string_view::npos;
-    }
-    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                std::boyer_moore_horspool_searcher(what.begin(), what.end()));
-    return at == text.end() && !what.empty() ? std::string_view::npos
-                                             : static_cast<std::size_t>(at - text.begin());
-}
-
 // Where the single "</config>" of the text starts; nullopt when it is missing or
 // present more than once.
 std::optional<std::size_t> single_root_end(std::string_view text) {
-    const std::size_t at = find_in_profile(text, ROOT_END);
+    const std::size_t at = find_text(text, ROOT_END);
     if (at == std::string_view::npos ||
-        find_in_profile(text, ROOT_END, at + ROOT_END.size()) != std::string_view::npos) {
+        find_text(text, ROOT_END, at + ROOT_END.size()) != std::string_view::npos) {
         return std::nullopt;
     }
     return at;
@@ -493,7 +480,7 @@ std::string server_entry_block(std::string_view name, std::string_view addr) {
 
 bool holds_server_addr(std::string_view text, std::string_view addr) {
     const std::string element = std::string(ADDR_OPEN) + xml_escape(addr) + std::string(ADDR_CLOSE);
-    return find_in_profile(text, element) != std::string_view::npos;
+    return find_text(text, element) != std::string_view::npos;
 }
 
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
@@ -570,10 +557,13 @@ std::optional<TextSpan> find_server_entry(std::string_view text, std::string_vie
     return find_entry(text, parse_if_well_formed(text), addr);
 }
 
-namespace {
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
+    TextParse parse = parse_if_well_formed(text);
+    return cut_server_entry(text, addr, parse);
+}
 
-TextEditResult cut_entry(std::string_view text, std::string_view addr, TextParse& layout) {
-    const auto span = find_entry(text, layout, addr);
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr, TextParse& parse) {
+    const auto span = find_entry(text, parse, addr);
     if (!span) {
         return refused(EditRefusal::EntryNotFound);
     }
@@ -583,7 +573,7 @@ TextEditResult cut_entry(std::string_view text, std::string_view addr, TextParse
     }
     // The list must read as before with exactly one entry of this address gone.
     return checked(
-        text, layout, {{span->begin, end, {}}}, [](const auto& brought) { return brought.empty(); },
+        text, parse, {{span->begin, end, {}}}, [](const auto& brought) { return brought.empty(); },
         [&](const auto& before, const auto& after) {
             if (after.size() + 1 != before.size()) {
                 return false;
@@ -595,17 +585,6 @@ TextEditResult cut_entry(std::string_view text, std::string_view addr, TextParse
             return before[i].addr == addr &&
                    same_entries(before, i + 1, after, i, after.size() - i);
         });
-}
-
-}  // namespace
-
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
-    TextParse parse = parse_if_well_formed(text);
-    return cut_entry(text, addr, parse);
-}
-
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr, TextParse& parse) {
-    return cut_entry(text, addr, parse);
 }
 
 std::string resolve_xml_references(std::string_view text) {

@@ -108,11 +108,17 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
     prompter_ = prompter.get();
     window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store), std::move(prompter));
     if (show) {
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        if (!QTest::qWaitForWindowExposed(window_.get())) {
-            qWarning("the main window was not exposed");
-        }
+        this->show();
+    } else {
+        settle();
+    }
+}
+
+void Window::show() {
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    if (!QTest::qWaitForWindowExposed(window_.get())) {
+        qWarning("the main window was not exposed");
     }
     settle();
 }

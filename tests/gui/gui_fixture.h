@@ -123,6 +123,8 @@ public:
                     std::unique_ptr<platform::CredentialStore> other_store = nullptr);
     ~Window();
     orvinta::MainWindow& main() { return *window_; }
+    // Shows a window made hidden, as the constructor shows one, and lets it settle.
+    void show();
     QWidget& root() { return *window_; }
     MemoryCredentialStore& store() { return *store_; }
     std::vector<Shown>& shown() { return shown_; }

@@ -55,12 +55,6 @@ std::unique_ptr<gui_test::MemoryCredentialStore> store_with_shared_password() {
     return store;
 }
 
-void show_and_settle(Window& window) {
-    window.main().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.main()));
-    Window::settle();
-}
-
 QWidget* focused() {
     return QApplication::focusWidget();
 }
@@ -369,7 +363,7 @@ private slots:
             Window window(false, store_with_shared_password());
             QCOMPARE(window.password_field()->text(), QString());
             QCOMPARE(window.root().focusWidget(), window.search_field());
-            show_and_settle(window);
+            window.show();
             QCOMPARE(window.password_field()->text(), QStringLiteral("secret"));
             QCOMPARE(window.root().focusWidget(), window.search_field());
         }
@@ -377,14 +371,14 @@ private slots:
             // Nothing stored after all: the password is to be typed first.
             Window window(false, std::make_unique<gui_test::MemoryCredentialStore>());
             QCOMPARE(window.root().focusWidget(), window.search_field());
-            show_and_settle(window);
+            window.show();
             QCOMPARE(window.root().focusWidget(), window.password_field());
         }
         {
             // A search typed before the store answered keeps the focus where it is.
             Window window(false, std::make_unique<gui_test::MemoryCredentialStore>());
             window.search_field()->setText(QStringLiteral("стол"));
-            show_and_settle(window);
+            window.show();
             QCOMPARE(window.root().focusWidget(), window.search_field());
         }
     }
