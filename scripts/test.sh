@@ -2,7 +2,7 @@
 # Builds everything with warnings as errors and runs every test: core, settings,
 # platform (Linux, the real keyring, and the Windows API under Wine) and the GUI; then
 # the smoke tests of the Windows program under Wine when Qt for Windows is in its cache
-# (scripts/windows-build.sh builds it once).
+# or can be unpacked from the ready archive beside the project (scripts/windows-qt.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -10,10 +10,13 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci
 ctest --preset ci -j2 "$@"
 
-if bash scripts/windows-qt.sh --check >/dev/null; then
+# The cache of Qt for Windows is unpacked from ../shared/windows-cache when it is missing
+# there and the archive is of the script's recipe; built by hand otherwise.
+if why=$(bash scripts/windows-qt.sh --check 2>&1 >/dev/null); then
+    if [ -n "$why" ]; then echo "$why"; fi
     bash scripts/windows-build.sh --tests-only
 else
     echo "windows-gui tests skipped: no Qt for Windows in the cache" \
-         "(${ORVINTA_WINDOWS_CACHE:-$HOME/.cache/orvinta}); 'bash scripts/windows-build.sh'" \
-         "builds it once, in about 45 minutes"
+         "(${ORVINTA_WINDOWS_CACHE:-$HOME/.cache/orvinta}) and ${why:-no archive};" \
+         "'bash scripts/windows-build.sh' builds it once, in about 45 minutes"
 fi

@@ -6,7 +6,8 @@
 #
 #   windows-qt.sh          builds what is missing, prints the folder
 #   windows-qt.sh --check  builds nothing: exit code 0 and the folder when the cache is
-#                          complete, 1 and nothing otherwise
+#                          complete (or was unpacked from the ready archive), 1 and
+#                          the reason on stderr otherwise
 #
 #   ORVINTA_WINDOWS_CACHE  the cache folder (default ~/.cache/orvinta)
 #
@@ -22,7 +23,45 @@ prefix=$cache/windows-$qt_version
 work=$cache/work
 stamp=$prefix/orvinta-cache.stamp
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
+cache_ready() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; }
+
+# A ready cache may come as an archive of the prefix folder beside the project
+# (../shared/windows-cache/windows-<qt>-recipe<N>.tar.xz, or $ORVINTA_WINDOWS_CACHE_ARCHIVE).
+# It is taken only when the stamp inside it is this recipe: unpacked beside the cache,
+# checked, then moved into place, so an interrupted unpack leaves no half prefix behind.
+# Says on stderr why nothing was taken.
+unpack_archive() {
+    local archive=${ORVINTA_WINDOWS_CACHE_ARCHIVE:-}
+    if [ -z "$archive" ]; then
+        archive=$(ls "$root"/../shared/windows-cache/windows-"$qt_version"-recipe*.tar.xz \
+                  2>/dev/null | sort -V | tail -n1 || true)
+    fi
+    if [ -z "$archive" ] || [ ! -f "$archive" ]; then
+        echo "no cache archive in ../shared/windows-cache" >&2
+        return 1
+    fi
+    local inner
+    inner=$(tar -xJOf "$archive" "windows-$qt_version/orvinta-cache.stamp" 2>/dev/null || true)
+    if [ "$inner" != "$recipe" ]; then
+        echo "the cache archive $(basename "$archive") is of another recipe" \
+             "(\"${inner:-none}\", this script's is \"$recipe\")" >&2
+        return 1
+    fi
+    mkdir -p "$cache"
+    local tmp
+    tmp=$(mktemp -d "$cache/.unpack.XXXXXX")
+    if ! tar -C "$tmp" -xJf "$archive" || [ "$(cat "$tmp/windows-$qt_version/orvinta-cache.stamp")" != "$recipe" ]; then
+        rm -rf "$tmp"
+        echo "the cache archive $(basename "$archive") could not be unpacked" >&2
+        return 1
+    fi
+    rm -rf "$prefix"
+    mv "$tmp/windows-$qt_version" "$prefix"
+    rm -rf "$tmp"
+    echo "unpacked $(basename "$archive") into $cache" >&2
+}
+
+if cache_ready || { unpack_archive && cache_ready; }; then
     echo "$prefix"
     exit 0
 fi
