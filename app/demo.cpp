@@ -101,21 +101,17 @@ std::string sample_default_profile() {
 }
 
 std::string sample_settings(const fs::path& client) {
-    state::Settings settings = state::Settings::object();
-    settings["iiko_exe"] = platform::path_to_utf8(client);
-    settings["login_mode"] = "unified";
-    settings["login"] = "demo";
-    settings["save_password"] = false;
-    settings["topmost"] = false;
-    state::Settings colors = state::Settings::object();
+    state::Settings settings;
+    settings.set_iiko_exe(platform::path_to_utf8(client));
+    settings.set_login("demo");
+    state::SettingsMap colors = state::SettingsMap::object();
     for (const auto& server : SAMPLE_SERVERS) {
         if (*server.color) {
             colors[server.addr] = server.color;
         }
     }
-    settings["server_colors"] = colors;
-    settings["server_logins"] = state::Settings::object();
-    return state::format_settings(settings, "\n");
+    settings.set_server_colors(std::move(colors));
+    return state::format_settings(settings.map(), "\n");
 }
 
 Sandbox prepare(const fs::path& folder, const fs::path& standin) {

@@ -95,26 +95,22 @@ std::string default_profile(std::size_t entries) {
 }
 
 std::string settings_json(std::size_t entries, const fs::path& client) {
-    state::Settings settings = state::Settings::object();
-    settings["iiko_exe"] = platform::path_to_utf8(client);
-    settings["login_mode"] = "unified";
-    settings["login"] = "admin";
-    settings["save_password"] = true;
-    settings["topmost"] = false;
-    state::Settings colors = state::Settings::object();
-    state::Settings logins = state::Settings::object();
+    state::Settings settings;
+    settings.set_iiko_exe(platform::path_to_utf8(client));
+    settings.set_login("admin");
+    settings.set_save_password(true);
+    state::SettingsMap colors = state::SettingsMap::object();
     for (std::size_t i = 0; i < entries; ++i) {
         const GeneratedServer s = generated_server(i);
         if (!s.color.empty()) {
             colors[s.addr] = s.color;
         }
         if (!s.login.empty()) {
-            logins[s.addr] = s.login;
+            settings.set_server_login(s.addr, s.login);
         }
     }
-    settings["server_colors"] = std::move(colors);
-    settings["server_logins"] = std::move(logins);
-    return state::format_settings(settings, "\n");
+    settings.set_server_colors(std::move(colors));
+    return state::format_settings(settings.map(), "\n");
 }
 
 Sandbox::Sandbox() {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "gui/builders.h"
 #include "gui/style.h"
 
 namespace orvinta {

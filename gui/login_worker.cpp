@@ -64,8 +64,8 @@ void run_login_job(const std::shared_ptr<MainThreadLink>& link, const state::Log
         link->post([line](LoginEvents& events) { events.login_line(line); });
     };
     try {
-        iiko_core::do_login(job.exe, job.login, job.password.str(), job.server, log,
-                            job.close_existing);
+        iiko_core::do_login(job.iiko_exe, job.login, job.password.str(), job.server, log,
+                            job.close_existing_backoffice);
         log("Авторизация запущена для сервера «" + job.server.name + "»");
         if (job.close_after_launch) {
             // A timer cannot be started from this thread: the window starts it.

@@ -33,6 +33,8 @@ public:
 };
 
 // The worker's only way back to the main thread, shared by the window and its workers.
+// Qt's queued call drops a call whose receiver is gone, but a worker could still reach a
+// receiver being deleted while it posts: the lock here is what Qt does not give.
 // The window's destructor cuts the link, and from then on whatever a worker posts is
 // dropped. A posted call runs on the main thread, after every call posted before it,
 // and only while the window exists.
@@ -53,8 +55,9 @@ private:
     QObject* receiver_;
 };
 
-// Starts one detached worker for `job`. Throws std::system_error when no thread can be
-// started (then nothing runs and nothing is posted).
+// Starts one detached worker for `job`. A std::thread, not a QThread: a QThread must
+// not be destroyed while it runs, and the worker may outlive the window and the program. Throws
+// std::system_error when no thread can be started (then nothing runs and nothing is posted).
 void start_login_worker(std::shared_ptr<MainThreadLink> link, const state::LoginJob& job);
 
 // The body of the worker: do_login with the job's values, every line through `link`,

@@ -9,11 +9,9 @@
 #include <QTimer>
 
 #include "gui/activity_log.h"
-#include "gui/builders.h"
 #include "gui/credentials_panel.h"
 #include "gui/dialogs/add_server_dialog.h"
 #include "gui/dialogs/color_picker.h"
-#include "gui/dialogs/dialog_support.h"
 #include "gui/dialogs/log_window.h"
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/first_paint.h"
@@ -27,7 +25,8 @@
 #include "iiko_core/servers.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
-#include "state/server_list_rules.h"
+#include "state/profile_messages.h"
+#include "state/server_list_actions.h"
 #include "state/settings.h"
 
 namespace orvinta {
@@ -56,7 +55,7 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
       log_(new ActivityLog(this)),
       first_read_(first_read ? std::move(first_read)
                              : std::make_unique<ProfileWatcher::FirstRead>()),
-      session_(state::load_settings(), *credentials_,
+      session_(state::Settings(state::load_settings()), *credentials_,
                [this](const std::string& message) { log_->write(message); }),
       link_(std::make_shared<MainThreadLink>(static_cast<LoginEvents&>(*this), *this)) {
     setObjectName(QStringLiteral("orvintaRoot"));
@@ -64,14 +63,15 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     resize(900, 650);
     setMinimumSize(760, 560);
     setAttribute(Qt::WA_StyledBackground, true);
-    setWindowFlag(Qt::WindowStaysOnTopHint, session_.topmost());
+    setWindowFlag(Qt::WindowStaysOnTopHint, session_.settings().topmost());
 
     apply_application_style();
     build_layout();
-    const state::Credentials without_password{session_.shared_login(), {}};
+    const state::Settings& settings = session_.settings();
+    const state::Credentials without_password{settings.login(), {}};
     credentials_panel_->set_credentials(qs(without_password.login), QString());
-    credentials_panel_->set_save_password(session_.save_password());
-    if (session_.save_password()) {
+    credentials_panel_->set_save_password(settings.save_password());
+    if (settings.save_password()) {
         // The saved password comes from the system's credential store, which may take a
         // while to answer (on Linux a D-Bus round trip and a key exchange with the
         // keyring): the window is painted first, and the field filled right after. Till
@@ -85,7 +85,7 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     } else {
         focus_start_field(without_password);
     }
-    server_list_->set_server_colors(session_.server_colors());
+    server_list_->set_server_colors(settings.server_colors());
     follow_profile();
     load_servers();
     log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
@@ -212,12 +212,7 @@ void MainWindow::show_profile_list(const std::vector<iiko_core::ServerRecord>& s
 }
 
 void MainWindow::report_servers_load_error() {
-    prompter_->error(this, QStringLiteral("Список серверов не прочитан"),
-                     QStringLiteral("Профиль клиента Default не удалось прочитать, список "
-                                    "серверов пуст.\n\n") +
-                         qs(*servers_load_error_) +
-                         QStringLiteral("\n\nФайл не изменён. Исправьте его и перезапустите "
-                                        "программу."));
+    show_box(*prompter_, this, state::unread_at_start_box(*servers_load_error_));
 }
 
 void MainWindow::save_settings() {
@@ -265,8 +260,8 @@ void MainWindow::login() {
                                       u8(credentials_panel_->login()),
                                       secret_of(credentials_panel_->password())};
     const auto outcome = session_.prepare_login(request, server_list_->servers());
-    if (const auto* refusal = std::get_if<state::LoginRefusal>(&outcome)) {
-        prompter_->error(this, qs(refusal->title), qs(refusal->text));
+    if (const auto* refusal = std::get_if<state::Box>(&outcome)) {
+        show_box(*prompter_, this, *refusal);
         return;
     }
     const auto& job = std::get<state::LoginJob>(outcome);
@@ -337,10 +332,10 @@ void MainWindow::delete_selected() {
                                qs(state::delete_question(addrs)))) {
         return;
     }
-    nlohmann::ordered_json colors = session_.server_colors();
+    state::SettingsMap colors = session_.settings().server_colors();
     auto outcome = state::delete_servers(server_list_->servers(), addrs, colors, log_->callback());
-    session_.set_server_colors(colors);
-    server_list_->set_server_colors(session_.server_colors());
+    session_.set_server_colors(std::move(colors));
+    server_list_->set_server_colors(session_.settings().server_colors());
     save_settings();
     if (outcome.fresh_servers) {
         server_list_->set_servers(std::move(*outcome.fresh_servers));
@@ -363,42 +358,39 @@ void MainWindow::open_color_picker() {
 
 void MainWindow::apply_color(const std::string& color) {
     const std::vector<std::string> addrs = server_list_->selected_addresses();
-    nlohmann::ordered_json colors = session_.server_colors();
+    state::SettingsMap colors = session_.settings().server_colors();
     state::apply_server_color(colors, server_list_->servers(), addrs, color);
-    session_.set_server_colors(colors);
+    session_.set_server_colors(std::move(colors));
     save_settings();
-    server_list_->set_server_colors(session_.server_colors());
+    server_list_->set_server_colors(session_.settings().server_colors());
     log_->write(state::color_applied_line(addrs.size()));
 }
 
 void MainWindow::open_settings() {
-    const state::SettingsValues values = state::settings_dialog_values(
-        session_.settings(), session_.client_path(), session_.topmost(), session_.login_mode());
+    const state::Settings& settings = session_.settings();
+    const SettingsValues values{settings.iiko_exe(), settings.close_after_launch(),
+                                settings.close_existing_backoffice(), settings.topmost(),
+                                settings.login_mode()};
     new SettingsDialog(
-        this, *prompter_, values,
-        [this](const state::SettingsValues& saved) { apply_settings(saved); },
+        this, *prompter_, values, [this](const SettingsValues& saved) { apply_settings(saved); },
         [this] { open_log(); });
 }
 
-void MainWindow::apply_settings(const state::SettingsValues& values) {
-    state::apply_settings_values(
-        values,
-        {[this](const std::string& exe) { session_.set_client_path(exe); },
-         [this](bool on) { set_stays_on_top(on); },
-         [this](bool after, bool existing) {
-             session_.set_close_after_launch(after);
-             session_.set_close_existing_clients(existing);
-         },
-         [this] { return session_.login_mode(); },
-         // The mode is taken over by the refill that follows a change; an
-         // unchanged mode needs nothing.
-         [](const std::string&) {}, [this, mode = values.login_mode] { change_login_mode(mode); },
-         [this] { save_settings(); }, [this](const std::string& line) { log_->write(line); }});
+void MainWindow::apply_settings(const SettingsValues& values) {
+    session_.set_iiko_exe(values.iiko_exe);
+    set_topmost(values.topmost);
+    session_.set_close_after_launch(values.close_after_launch);
+    session_.set_close_existing_backoffice(values.close_existing_backoffice);
+    if (values.login_mode != session_.settings().login_mode()) {
+        change_login_mode(values.login_mode);  // refills the fields and saves
+    }
+    save_settings();
+    log_->write(QStringLiteral("Настройки сохранены"));
 }
 
-void MainWindow::set_stays_on_top(bool on) {
+void MainWindow::set_topmost(bool on) {
     session_.set_topmost(on);
-    orvinta::set_stays_on_top(this, on);
+    orvinta::set_topmost(this, on);
 }
 
 void MainWindow::open_log() {

@@ -21,10 +21,6 @@ namespace platform {
 class CredentialStore;
 }
 
-namespace state {
-struct SettingsValues;
-}
-
 namespace orvinta {
 
 class ActivityLog;
@@ -32,6 +28,7 @@ class CredentialsPanel;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
+struct SettingsValues;
 class WindowFooter;
 class WindowHeader;
 
@@ -84,8 +81,8 @@ private:
     void save_settings();
     bool add_listed_server(const std::string& name, const std::string& addr, QWidget* dialog);
     void apply_color(const std::string& color);
-    void apply_settings(const state::SettingsValues& values);
-    void set_stays_on_top(bool on);
+    void apply_settings(const SettingsValues& values);
+    void set_topmost(bool on);
 
     // LoginEvents: the worker's reports, on the main thread.
     void login_line(const std::string& message) override;

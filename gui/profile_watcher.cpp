@@ -10,7 +10,7 @@
 #include "iiko_core/paths.h"
 #include "iiko_core/servers.h"
 #include "platform/env.h"
-#include "state/server_list_rules.h"
+#include "state/profile_messages.h"
 
 namespace fs = std::filesystem;
 

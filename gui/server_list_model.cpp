@@ -6,8 +6,9 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 
-#include "gui/colors.h"
+#include "gui/style.h"
 #include "gui/window_support.h"
+#include "state/colors.h"
 
 namespace orvinta {
 
@@ -15,7 +16,7 @@ ServerListModel::ServerListModel(const std::vector<iiko_core::ServerRecord>& ser
                                  QObject* parent)
     : QAbstractTableModel(parent), servers_(servers) {}
 
-void ServerListModel::set_rows(std::vector<VisibleServer> rows) {
+void ServerListModel::set_rows(std::vector<state::VisibleServer> rows) {
     beginResetModel();
     rows_.clear();
     rows_.reserve(rows.size());
@@ -105,7 +106,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
         case TagRole:
-            return entry.color.empty() ? QString() : qs(color_tag(entry.color));
+            return entry.color.empty() ? QString() : qs(state::color_tag(entry.color));
         case ServerIndexRole:
             return QVariant::fromValue<qulonglong>(entry.server);
         default:

@@ -12,8 +12,8 @@
 #include <QColor>
 #include <QTreeView>
 
-#include "gui/server_filter.h"
 #include "iiko_core/server_record.h"
+#include "state/server_filter.h"
 
 namespace orvinta {
 
@@ -30,7 +30,7 @@ public:
                              QObject* parent = nullptr);
 
     // Replaces every row. No rows at all gives the placeholder row.
-    void set_rows(std::vector<VisibleServer> rows);
+    void set_rows(std::vector<state::VisibleServer> rows);
 
     bool is_placeholder(int row) const { return rows_.empty() && row == 0; }
     // The position in the server list of a server row; nullopt for the placeholder or

@@ -19,13 +19,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "gui/builders.h"
-#include "gui/colors.h"
 #include "gui/search_keys.h"
-#include "gui/server_filter.h"
 #include "gui/server_list_model.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
+#include "state/colors.h"
+#include "state/server_filter.h"
 
 namespace orvinta {
 
@@ -55,8 +54,10 @@ private:
 }  // namespace
 
 // A selected row, remembered across a rebuild: its address and which record of that
-// address it is (0 for the first). Addresses are unique in a well-kept profile; where
-// the profile holds one twice, both records are listed and stay apart.
+// address it is (0 for the first). Not a QPersistentModelIndex: a rebuild resets the
+// model, and a list read anew from the profile holds new records for the same servers. Addresses
+// are unique in a well-kept profile; where the profile holds one twice, both records are listed and
+// stay apart.
 struct ServerListPanel::SelectionKey {
     std::string addr;
     std::size_t occurrence;
@@ -66,7 +67,7 @@ struct ServerListPanel::SelectionKey {
 };
 
 ServerListPanel::ServerListPanel(QWidget* parent)
-    : QFrame(parent), fold_cache_(std::make_unique<FoldCache>()) {
+    : QFrame(parent), fold_cache_(std::make_unique<state::FoldCache>()) {
     setObjectName(QStringLiteral("list_card"));
     set_role(this, "card");
     auto* card_layout = new QVBoxLayout(this);
@@ -121,7 +122,7 @@ ServerListPanel::ServerListPanel(QWidget* parent)
         new DoubleClickFilter(this, [this] { emit login_requested(); }));
     keys_ = new SearchKeys(this, search_edit_, view_, model_);
 
-    model_->set_rows(filter_servers(servers_, server_colors_, "", ALL_COLORS_LABEL));
+    model_->set_rows(state::filter_servers(servers_, server_colors_, "", state::ALL_COLORS_LABEL));
     show_count();
     // Row heights taken before the style sheet applies would stay too small.
     view_->ensurePolished();
@@ -159,7 +160,7 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     color_filter_->setObjectName(QStringLiteral("color_combo"));
     color_filter_->setAccessibleName(QStringLiteral("Цвет"));
     color_filter_->setEditable(false);
-    for (const auto& entry : COLOR_FILTERS) {
+    for (const auto& entry : state::COLOR_FILTERS) {
         color_filter_->addItem(qs(entry.label));
     }
     color_filter_->setMinimumContentsLength(12);
@@ -251,8 +252,8 @@ std::vector<ServerListPanel::SelectionKey> ServerListPanel::selection_keys() con
 
 void ServerListPanel::rebuild_rows(const std::vector<SelectionKey>& remembered) {
     // No row shown gives the placeholder row.
-    model_->set_rows(filter_servers(servers_, server_colors_, u8(search_edit_->text()),
-                                    u8(color_filter_->currentText()), fold_cache_.get()));
+    model_->set_rows(state::filter_servers(servers_, server_colors_, u8(search_edit_->text()),
+                                           u8(color_filter_->currentText()), fold_cache_.get()));
     show_count();
     if (remembered.empty()) {
         return;
@@ -346,14 +347,15 @@ void ServerListPanel::report_selection_now() {
 
 void ServerListPanel::show_count() {
     const std::size_t shown = model_->is_placeholder(0) ? 0 : std::size_t(model_->rowCount());
-    const QString text = qs(list_count_text(shown, servers_.size(), u8(search_edit_->text()),
-                                            u8(color_filter_->currentText())));
+    const QString text = qs(state::list_count_text(shown, servers_.size(), u8(search_edit_->text()),
+                                                   u8(color_filter_->currentText())));
     if (count_width_total_ != servers_.size()) {
         // Wide enough for its longest text, so the search field beside it stays put
         // while the count changes under the user's typing.
         count_width_total_ = servers_.size();
         count_label_->ensurePolished();
-        const QString widest = qs(list_count_text(servers_.size(), servers_.size(), "-", ""));
+        const QString widest =
+            qs(state::list_count_text(servers_.size(), servers_.size(), "-", ""));
         count_label_->setMinimumWidth(count_label_->fontMetrics().horizontalAdvance(widest));
     }
     if (count_label_->text() == text) {

@@ -25,9 +25,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+namespace state {
+class FoldCache;
+}
+
 namespace orvinta {
 
-class FoldCache;
 class SearchKeys;
 class ServerListModel;
 class ServerTreeView;
@@ -84,7 +87,7 @@ private:
 
     std::vector<iiko_core::ServerRecord> servers_;
     nlohmann::ordered_json server_colors_ = nlohmann::ordered_json::object();
-    std::unique_ptr<FoldCache> fold_cache_;
+    std::unique_ptr<state::FoldCache> fold_cache_;
     bool selection_report_pending_ = false;
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;

@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStringList>
 #include <QStyleFactory>
-
-#include "gui/window_support.h"
 
 namespace orvinta {
 
@@ -145,6 +147,46 @@ QRadioButton:disabled { color: @MUTED; }
     }
     css.replace(QLatin1String("@HEADING_INDENT"), QString::number(HEADING_TEXT_INDENT));
     return css;
+}
+
+void set_role(QWidget* widget, const char* role) {
+    widget->setProperty(ROLE_PROPERTY, QString::fromLatin1(role));
+}
+
+QFrame* make_frame(QWidget* parent, const char* object_name, const char* role) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(object_name));
+    if (role) {
+        set_role(frame, role);
+    }
+    return frame;
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, const char* object_name,
+                   const char* role) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(object_name));
+    if (role) {
+        set_role(label, role);
+    }
+    return label;
+}
+
+QWidget* padded(QWidget* widget, int left, int top, int right, int bottom, Qt::Alignment align) {
+    auto* holder = new QWidget(widget->parentWidget());
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    layout->addWidget(widget, 0, align);
+    return holder;
+}
+
+QPushButton* make_button(const QString& text, const QString& object_name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(object_name);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
 }
 
 }  // namespace orvinta

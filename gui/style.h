@@ -1,25 +1,40 @@
 #pragma once
-// The program's one look: Fusion as the base style and one application style sheet.
-// A widget that looks other than the plain ones of its kind is picked out by its object
-// name (#login_button, #status_label) or by its role, a dynamic property shared by
-// every window: "card" for a white card and the labels on it, "title", "muted",
-// "card_muted" (secondary text on a card) and "section" for labels, "primary" for the
-// main button of a window.
+// The program's one look, and the widgets made in it: Fusion as the base style, one
+// application style sheet and the palette. A widget that looks other than the plain
+// ones of its kind is picked out by its object name (#login_button, #status_label) or
+// by its role, a dynamic property shared by every window: "card" for a white card and
+// the labels on it, "title", "muted", "card_muted" (secondary text on a card) and
+// "section" for labels, "primary" for the main button of a window.
 #include <QFont>
 #include <QString>
+#include <Qt>
 
-#include "gui/window_support.h"  // set_role
-
+class QFrame;
+class QLabel;
+class QPushButton;
 class QStyle;
 class QWidget;
 
 namespace orvinta {
 
+// The palette, as "#RRGGBB".
+inline constexpr const char* BG = "#F3F6FB";          // window, plain frames and labels
+inline constexpr const char* SURFACE = "#FFFFFF";     // cards and the labels on them
+inline constexpr const char* TEXT = "#1D2939";        // ordinary text
+inline constexpr const char* MUTED = "#667085";       // secondary text, the empty-list row
+inline constexpr const char* BORDER = "#DCE4EF";      // entry fields and framed areas
+inline constexpr const char* BLUE = "#2388F5";        // the primary button and the emblem
+inline constexpr const char* BLUE_HOVER = "#1474D4";  // the primary button under the pointer
+
+// The dynamic property the style sheet picks widgets out by ("card", "title", "muted",
+// "card_muted", "section", "primary", ...); set it before the widget is first shown.
+inline constexpr const char* ROLE_PROPERTY = "role";
+void set_role(QWidget* widget, const char* role);
+
 // The left inner spacing of the column headings; row text starts as far in.
 inline constexpr int HEADING_TEXT_INDENT = 10;
 
-// Fusion (the counterpart of the flat "clam" theme) with the program's adjustments;
-// nullptr when Fusion is not available.
+// Fusion with the program's adjustments; nullptr when Fusion is not available.
 QStyle* make_application_style();
 
 // "Segoe UI" first; where it is missing, Noto Sans or DejaVu Sans.
@@ -28,5 +43,18 @@ QString application_style_sheet();
 
 // Sets the program's style, font and style sheet on the application.
 void apply_application_style();
+
+// A frame named `object_name`, with a style role unless `role` is null.
+QFrame* make_frame(QWidget* parent, const char* object_name, const char* role = nullptr);
+// A label named `object_name`, with a style role unless `role` is null.
+QLabel* make_label(QWidget* parent, const QString& text, const char* object_name,
+                   const char* role = nullptr);
+// A push button that Enter does not press: the dialogs have no key bindings of their
+// own, so Enter in a field never saves or cancels by surprise.
+QPushButton* make_button(const QString& text, const QString& object_name);
+// Outer spacing around one widget: a transparent holder with those margins. `align` is
+// the widget's alignment inside the holder (none: stretched across it).
+QWidget* padded(QWidget* widget, int left, int top, int right, int bottom,
+                Qt::Alignment align = {});
 
 }  // namespace orvinta

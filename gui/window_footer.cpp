@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/builders.h"
 #include "gui/style.h"
 
 namespace orvinta {

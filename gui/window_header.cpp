@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/builders.h"
+#include "gui/style.h"
 
 namespace orvinta {
 

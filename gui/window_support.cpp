@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "gui/prompter.h"
+
 namespace orvinta {
 
 int centred_coordinate(int parent_pos, int parent_size, int window_size) {
@@ -41,8 +43,33 @@ void center_on_parent(QWidget* window, QWidget* parent) {
                  centred_coordinate(parent_frame.y(), parent_frame.height(), size.height()));
 }
 
-void set_role(QWidget* widget, const char* role) {
-    widget->setProperty(ROLE_PROPERTY, QString::fromLatin1(role));
+void show_box(Prompter& prompter, QWidget* owner, const state::Box& box) {
+    const QString title = qs(box.title);
+    const QString text = qs(box.text);
+    switch (box.kind) {
+        case state::Box::Kind::Info:
+            prompter.info(owner, title, text);
+            return;
+        case state::Box::Kind::Warning:
+            prompter.warning(owner, title, text);
+            return;
+        case state::Box::Kind::Error:
+            prompter.error(owner, title, text);
+            return;
+    }
+}
+
+void set_topmost(QWidget* window, bool on) {
+    if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
+        return;
+    }
+    const bool was_visible = window->isVisible();
+    const QPoint position = window->pos();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (was_visible) {
+        window->move(position);
+        window->show();
+    }
 }
 
 }  // namespace orvinta

@@ -223,6 +223,19 @@ bool is_unicode_ws(char32_t cp) {
            cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
+bool contains_unicode_ws(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        const std::size_t len = decode_utf8(text, pos, cp);
+        if (len != 0 && is_unicode_ws(cp)) {
+            return true;
+        }
+        pos += len != 0 ? len : 1;
+    }
+    return false;
+}
+
 namespace {
 
 // The bounds of `text` without its leading and trailing Unicode white space; the whole

@@ -53,6 +53,9 @@ std::string trim_unicode_ws(std::string_view text);
 // The same trim made on `text` itself, without a copy when there is nothing to trim.
 void trim_unicode_ws_in_place(std::string& text);
 bool is_unicode_ws(char32_t cp);
+// Whether any character of `text` is Unicode white space; bytes that are not valid
+// UTF-8 are no white space.
+bool contains_unicode_ws(std::string_view text);
 
 // Unicode full case folding (ß -> ss), no normalisation. Text that is not valid UTF-8
 // is returned unchanged.

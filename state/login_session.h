@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "iiko_core/server_record.h"
 #include "platform/secret.h"
+#include "state/box.h"
 #include "state/settings.h"
 
 namespace platform {
@@ -22,9 +24,6 @@ class CredentialStore;
 }
 
 namespace state {
-
-inline constexpr std::string_view LOGIN_MODE_UNIFIED = "unified";
-inline constexpr std::string_view LOGIN_MODE_INDIVIDUAL = "individual";
 
 // What the two credential fields show.
 struct Credentials {
@@ -47,19 +46,12 @@ struct LoginRequest {
 
 // A login that passed its checks: everything the worker needs, fixed when it starts.
 struct LoginJob {
-    std::string exe;    // the client's path
-    std::string login;  // trimmed
+    std::string iiko_exe;  // the client's path
+    std::string login;     // trimmed
     platform::SecretString password;
     iiko_core::ServerRecord server;
     bool close_after_launch = false;
-    bool close_existing = false;
-};
-
-// A login refused: the title and text of the error box to show.
-struct LoginRefusal {
-    std::string title;
-    std::string text;
-    bool operator==(const LoginRefusal&) const = default;
+    bool close_existing_backoffice = false;
 };
 
 // What the fields show after a change of the login mode. `pick_one_server`: individual
@@ -73,29 +65,18 @@ class LoginSession {
 public:
     using Log = std::function<void(const std::string&)>;
 
-    // `settings` as load_settings read them (anything but an object counts as empty);
-    // a value of the wrong kind counts as absent. Writes nothing. `store` must outlive
-    // the session.
+    // `settings` as read from the file. Writes nothing. `store` must outlive the session.
     LoginSession(Settings settings, platform::CredentialStore& store, Log log);
 
     // --- The settings held in memory ---
     const Settings& settings() const { return settings_; }
-    const std::string& client_path() const { return client_path_; }
-    void set_client_path(std::string path) { client_path_ = std::move(path); }
-    // "unified", "individual", or whatever a hand-edited file holds (then neither rule
-    // of the two modes applies).
-    const std::string& login_mode() const { return login_mode_; }
-    bool individual_mode() const { return login_mode_ == LOGIN_MODE_INDIVIDUAL; }
-    bool save_password() const { return save_password_; }
-    bool topmost() const { return topmost_; }
-    void set_topmost(bool on) { topmost_ = on; }
-    bool close_after_launch() const;
-    void set_close_after_launch(bool on);
-    bool close_existing_clients() const;
-    void set_close_existing_clients(bool on);
-    // address (older entries: server name) -> color; in the settings' key order.
-    const nlohmann::ordered_json& server_colors() const { return server_colors_; }
-    void set_server_colors(nlohmann::ordered_json colors);
+    void set_iiko_exe(std::string path) { settings_.set_iiko_exe(std::move(path)); }
+    void set_topmost(bool on) { settings_.set_topmost(on); }
+    void set_close_after_launch(bool on) { settings_.set_close_after_launch(on); }
+    void set_close_existing_backoffice(bool on) { settings_.set_close_existing_backoffice(on); }
+    void set_server_colors(SettingsMap colors) { settings_.set_server_colors(std::move(colors)); }
+    // A mode other than these two (a hand-edited file) follows neither one's rules.
+    bool individual_mode() const { return settings_.login_mode() == LOGIN_MODE_INDIVIDUAL; }
 
     // Writes every setting to the settings file. `login_field` is what the login field
     // holds: it becomes the shared login in unified mode, untrimmed; in individual mode
@@ -108,8 +89,6 @@ public:
     // The shared login, and the shared password when saving is on ("" when it is off,
     // nothing is stored or the store fails; the store is only read when saving is on).
     Credentials shared_credentials() const;
-    // The shared login alone; reads nothing from the credential store.
-    std::string shared_login() const;
     // A server's own login and password ("" for what is not stored or cannot be read).
     Credentials server_credentials(const std::string& addr) const;
     // The fields for a new selection: in individual mode with exactly one server
@@ -143,22 +122,16 @@ public:
     // the login and the password are checked. A login that passes stores the shared
     // password (unified mode with saving on), records the settings of the login and
     // saves them; it comes back as a job for the worker.
-    std::variant<LoginRefusal, LoginJob> prepare_login(
-        const LoginRequest& request, const std::vector<iiko_core::ServerRecord>& servers);
+    std::variant<Box, LoginJob> prepare_login(const LoginRequest& request,
+                                              const std::vector<iiko_core::ServerRecord>& servers);
 
 private:
     void write_settings(std::optional<std::string_view> login_field);
-    bool unified_mode() const { return login_mode_ == LOGIN_MODE_UNIFIED; }
+    bool unified_mode() const { return settings_.login_mode() == LOGIN_MODE_UNIFIED; }
 
     Settings settings_;
     platform::CredentialStore& store_;
     Log log_;
-    std::string client_path_;
-    std::string login_mode_;
-    bool save_password_ = false;
-    bool topmost_ = false;
-    nlohmann::ordered_json server_colors_;
-    nlohmann::ordered_json server_logins_;  // address -> {"login": text}
 };
 
 }  // namespace state

@@ -5,10 +5,13 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "iiko_core/paths.h"
+#include "iiko_core/text.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/fs.h"
@@ -43,27 +46,27 @@ fs::path bad_copy_path(const fs::path& file) {
 // nested deeper than MAX_NESTING stop the parse.
 class SettingsBuilder {
 public:
-    explicit SettingsBuilder(Settings& root) : root_(root) {}
+    explicit SettingsBuilder(SettingsMap& root) : root_(root) {}
 
     bool null() { return value(nullptr); }
     bool boolean(bool v) { return value(v); }
-    bool number_integer(Settings::number_integer_t v) { return value(v); }
-    bool number_unsigned(Settings::number_unsigned_t v) { return value(v); }
-    bool number_float(Settings::number_float_t v, const Settings::string_t& /*text*/) {
+    bool number_integer(SettingsMap::number_integer_t v) { return value(v); }
+    bool number_unsigned(SettingsMap::number_unsigned_t v) { return value(v); }
+    bool number_float(SettingsMap::number_float_t v, const SettingsMap::string_t& /*text*/) {
         return value(v);
     }
-    bool string(Settings::string_t& v) { return value(std::move(v)); }
-    bool binary(Settings::binary_t& v) { return value(Settings::binary(std::move(v))); }
+    bool string(SettingsMap::string_t& v) { return value(std::move(v)); }
+    bool binary(SettingsMap::binary_t& v) { return value(SettingsMap::binary(std::move(v))); }
 
-    bool start_object(std::size_t /*len*/) { return open(Settings::object()); }
-    bool start_array(std::size_t /*len*/) { return open(Settings::array()); }
+    bool start_object(std::size_t /*len*/) { return open(SettingsMap::object()); }
+    bool start_array(std::size_t /*len*/) { return open(SettingsMap::array()); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool key(Settings::string_t& k) {
+    bool key(SettingsMap::string_t& k) {
         note_depth();
         Frame& f = stack_.back();
-        auto& object = f.container->get_ref<Settings::object_t&>();
+        auto& object = f.container->get_ref<SettingsMap::object_t&>();
         const auto [at, added] = f.keys.try_emplace(k, object.size());
         if (added) {
             object.emplace_back(std::move(k), nullptr);
@@ -80,7 +83,7 @@ public:
 
 private:
     struct Frame {
-        Settings* container;
+        SettingsMap* container;
         std::unordered_map<std::string, std::size_t> keys;  // objects only
     };
 
@@ -89,19 +92,19 @@ private:
 
     // Where the next value goes: the root, the end of an array, or the key just read.
     template <class Value>
-    Settings* place(Value&& v) {
+    SettingsMap* place(Value&& v) {
         note_depth();
         if (stack_.empty()) {
-            root_ = Settings(std::forward<Value>(v));
+            root_ = SettingsMap(std::forward<Value>(v));
             return &root_;
         }
-        Settings& container = *stack_.back().container;
+        SettingsMap& container = *stack_.back().container;
         if (container.is_array()) {
-            auto& array = container.get_ref<Settings::array_t&>();
+            auto& array = container.get_ref<SettingsMap::array_t&>();
             array.emplace_back(std::forward<Value>(v));
             return &array.back();
         }
-        *slot_ = Settings(std::forward<Value>(v));
+        *slot_ = SettingsMap(std::forward<Value>(v));
         return slot_;
     }
 
@@ -111,8 +114,8 @@ private:
         return deepest_ <= MAX_NESTING;
     }
 
-    bool open(Settings&& empty) {
-        Settings* container = place(std::move(empty));
+    bool open(SettingsMap&& empty) {
+        SettingsMap* container = place(std::move(empty));
         stack_.push_back({container, {}});
         return deepest_ <= MAX_NESTING;
     }
@@ -122,18 +125,18 @@ private:
         return true;
     }
 
-    Settings& root_;
+    SettingsMap& root_;
     std::vector<Frame> stack_;
-    Settings* slot_ = nullptr;
+    SettingsMap* slot_ = nullptr;
     std::size_t deepest_ = 0;
 };
 
-std::optional<Settings> parse_settings(const std::string& text) {
+std::optional<SettingsMap> parse_settings(const std::string& text) {
     // nlohmann's parser skips a leading UTF-8 BOM, rejects bytes that are not UTF-8
     // and unpaired surrogate escapes; the builder keeps the keys in the file's order.
-    Settings parsed;
+    SettingsMap parsed;
     SettingsBuilder builder(parsed);
-    if (!Settings::sax_parse(text, &builder) || !parsed.is_object()) {
+    if (!SettingsMap::sax_parse(text, &builder) || !parsed.is_object()) {
         return std::nullopt;
     }
     return parsed;
@@ -165,13 +168,13 @@ void init_app_dir(const fs::path& appdata, const fs::path& program_dir) {
     g_unreadable_file.reset();
 }
 
-Settings load_settings() {
+SettingsMap load_settings() {
     const fs::path file = SETTINGS_FILE;
     std::error_code ec;
     if (file.empty() || !fs::exists(file, ec)) {
-        return Settings::object();
+        return SettingsMap::object();
     }
-    std::optional<Settings> parsed;
+    std::optional<SettingsMap> parsed;
     try {
         parsed = parse_settings(platform::read_file(file));
     } catch (const std::exception&) {
@@ -179,7 +182,7 @@ Settings load_settings() {
     }
     if (!parsed) {
         g_unreadable_file = file;
-        return Settings::object();
+        return SettingsMap::object();
     }
     if (g_unreadable_file == file) {
         g_unreadable_file.reset();
@@ -187,12 +190,12 @@ Settings load_settings() {
     return std::move(*parsed);
 }
 
-void save_settings(const Settings& data) {
+void save_settings(const SettingsMap& data) {
     const fs::path file = SETTINGS_FILE;
     if (file.empty()) {
         throw std::logic_error("the settings folder is not known yet (init_app_dir)");
     }
-    const std::string text = format_settings(data, NATIVE_LINE_END);
+    const std::string text = format_settings(data, iiko_core::NATIVE_LINE_END);
 
     if (g_unreadable_file == file) {
         // The file that could not be read is about to be replaced: keep its bytes as
@@ -209,14 +212,14 @@ void save_settings(const Settings& data) {
     }
 }
 
-std::string format_settings(const Settings& data, std::string_view line_end) {
+std::string format_settings(const SettingsMap& data, std::string_view line_end) {
     if (!data.is_null() && !data.is_object()) {
         throw std::invalid_argument("settings must be a map");
     }
     // A map that never received a key is still a map.
     const std::string text = data.is_null() ? std::string("{}")
                                             : data.dump(2, ' ', /*ensure_ascii=*/false,
-                                                        Settings::error_handler_t::strict);
+                                                        SettingsMap::error_handler_t::strict);
     if (line_end == "\n") {
         return text;
     }
@@ -233,34 +236,117 @@ std::string format_settings(const Settings& data, std::string_view line_end) {
     return out;
 }
 
-std::string get_text(const Settings& data, std::string_view key, std::string_view fallback) {
-    if (data.is_object()) {
-        const auto it = data.find(std::string(key));
-        if (it != data.end() && it->is_string()) {
-            return it->get<std::string>();
-        }
-    }
-    return std::string(fallback);
+namespace {
+
+// The keys of settings.json, each named here alone, in the order a key new to the file
+// takes in it.
+constexpr const char* LOGIN_MODE = "login_mode";
+constexpr const char* CLOSE_AFTER_LAUNCH = "close_after_launch";
+constexpr const char* CLOSE_EXISTING_BACKOFFICE = "close_existing_backoffice";
+constexpr const char* IIKO_EXE = "iiko_exe";
+constexpr const char* LOGIN = "login";
+constexpr const char* LAST_SERVER = "last_server";
+constexpr const char* SAVE_PASSWORD = "save_password";
+constexpr const char* TOPMOST = "topmost";
+constexpr const char* SERVER_COLORS = "server_colors";
+constexpr const char* SERVER_LOGINS = "server_logins";
+
+const SettingsMap& empty_map() {
+    static const SettingsMap empty = SettingsMap::object();
+    return empty;
 }
 
-bool get_bool(const Settings& data, std::string_view key, bool fallback) {
-    if (data.is_object()) {
-        const auto it = data.find(std::string(key));
-        if (it != data.end() && it->is_boolean()) {
-            return it->get<bool>();
-        }
+// The value under `key` when it is present and of the member's kind.
+template <class T>
+void read(const SettingsMap& file, const char* key, std::optional<T>& member) {
+    const auto it = file.find(key);
+    if (it == file.end()) {
+        return;
     }
-    return fallback;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (it->is_boolean())
+            member = it->template get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (it->is_string())
+            member = it->template get<std::string>();
+    } else {
+        if (it->is_object())
+            member = *it;
+    }
 }
 
-Settings get_map(const Settings& data, std::string_view key) {
-    if (data.is_object()) {
-        const auto it = data.find(std::string(key));
-        if (it != data.end() && it->is_object()) {
-            return *it;
-        }
+template <class T>
+void write(SettingsMap& map, const char* key, const std::optional<T>& member) {
+    if (member) {
+        map[key] = *member;
     }
-    return Settings::object();
+}
+
+}  // namespace
+
+Settings::Settings(SettingsMap map) : file_(map.is_object() ? std::move(map) : empty_map()) {
+    read(file_, LOGIN_MODE, login_mode_);
+    read(file_, CLOSE_AFTER_LAUNCH, close_after_launch_);
+    read(file_, CLOSE_EXISTING_BACKOFFICE, close_existing_backoffice_);
+    read(file_, IIKO_EXE, iiko_exe_);
+    read(file_, LOGIN, login_);
+    read(file_, LAST_SERVER, last_server_);
+    read(file_, SAVE_PASSWORD, save_password_);
+    read(file_, TOPMOST, topmost_);
+    read(file_, SERVER_COLORS, server_colors_);
+    read(file_, SERVER_LOGINS, server_logins_);
+}
+
+SettingsMap Settings::map() const {
+    SettingsMap map = file_;
+    // Every save writes the values the program always holds, a default as well; the
+    // others only once they were read or set.
+    map[LOGIN_MODE] = login_mode();
+    write(map, CLOSE_AFTER_LAUNCH, close_after_launch_);
+    write(map, CLOSE_EXISTING_BACKOFFICE, close_existing_backoffice_);
+    map[IIKO_EXE] = iiko_exe();
+    write(map, LOGIN, login_);
+    write(map, LAST_SERVER, last_server_);
+    map[SAVE_PASSWORD] = save_password();
+    map[TOPMOST] = topmost();
+    map[SERVER_COLORS] = server_colors();
+    map[SERVER_LOGINS] = server_logins_ ? *server_logins_ : empty_map();
+    return map;
+}
+
+std::string Settings::iiko_exe() const {
+    return iiko_exe_.value_or(std::string(iiko_core::IIKO_EXE_DEFAULT));
+}
+
+bool Settings::has_login() const {
+    return login_ || file_.contains(LOGIN);
+}
+
+const SettingsMap& Settings::server_colors() const {
+    return server_colors_ ? *server_colors_ : empty_map();
+}
+
+void Settings::set_server_colors(SettingsMap colors) {
+    server_colors_ = colors.is_object() ? std::move(colors) : SettingsMap::object();
+}
+
+std::string Settings::server_login(const std::string& addr) const {
+    if (!server_logins_) {
+        return "";
+    }
+    const auto entry = server_logins_->find(addr);
+    if (entry == server_logins_->end() || !entry->is_object()) {
+        return "";
+    }
+    const auto login = entry->find(LOGIN);
+    return login != entry->end() && login->is_string() ? login->get<std::string>() : "";
+}
+
+void Settings::set_server_login(const std::string& addr, std::string login) {
+    if (!server_logins_) {
+        server_logins_ = SettingsMap::object();
+    }
+    (*server_logins_)[addr] = SettingsMap{{LOGIN, std::move(login)}};
 }
 
 }  // namespace state

@@ -1,6 +1,8 @@
 #pragma once
-// The program's own settings file.
+// The program's own settings: the file settings.json, and the typed object the program
+// reads them through.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,14 +10,76 @@
 
 namespace state {
 
-// An ordered map from key to JSON value; keys keep the order in which they entered.
-using Settings = nlohmann::ordered_json;
+// The file's content: an ordered map from key to JSON value; keys keep the order in
+// which they entered it, so a save writes them in the file's order, unknown keys and
+// values of an unexpected kind included.
+using SettingsMap = nlohmann::ordered_json;
 
-#ifdef _WIN32
-inline constexpr std::string_view NATIVE_LINE_END = "\r\n";
-#else
-inline constexpr std::string_view NATIVE_LINE_END = "\n";
-#endif
+inline constexpr std::string_view LOGIN_MODE_UNIFIED = "unified";
+inline constexpr std::string_view LOGIN_MODE_INDIVIDUAL = "individual";
+
+// The settings, one member per key the program uses, read from the file's map. A
+// getter gives the value when the key is present and of the expected kind, otherwise
+// its default (a text where a map belongs counts as absent).
+//
+// map() is what a save writes: the file's map with the values the program holds. The
+// login mode, the client path, save_password, topmost and both per-server maps are
+// always in it (a default as well; a value of the wrong kind becomes the default); the
+// login, last_server and the two closing options once they were read or set (a value
+// of the wrong kind stays as it was). A key that was in the file keeps its place; one
+// that was not goes last, in the order of the members below, which is the order the
+// file's keys have always had. Keys the program does not use stay as they were read.
+class Settings {
+public:
+    // Anything but an object counts as an empty map.
+    explicit Settings(SettingsMap map = SettingsMap::object());
+
+    // "unified" (the default), "individual", or whatever a hand-edited file holds.
+    std::string login_mode() const { return login_mode_.value_or(std::string(LOGIN_MODE_UNIFIED)); }
+    void set_login_mode(std::string mode) { login_mode_ = std::move(mode); }
+    // Close the program after a successful start of the client.
+    bool close_after_launch() const { return close_after_launch_.value_or(false); }
+    void set_close_after_launch(bool on) { close_after_launch_ = on; }
+    // End running clients before a new login.
+    bool close_existing_backoffice() const { return close_existing_backoffice_.value_or(false); }
+    void set_close_existing_backoffice(bool on) { close_existing_backoffice_ = on; }
+    // The full path of BackOffice.exe; the client's usual install path when absent.
+    std::string iiko_exe() const;
+    void set_iiko_exe(std::string path) { iiko_exe_ = std::move(path); }
+    // The shared login of unified mode; "" when absent.
+    std::string login() const { return login_.value_or(std::string()); }
+    bool has_login() const;  // present, of whatever kind
+    void set_login(std::string login) { login_ = std::move(login); }
+    // The address of the server of the last login that passed its checks; never read.
+    void set_last_server(std::string addr) { last_server_ = std::move(addr); }
+    // The shared password is kept in the credential store.
+    bool save_password() const { return save_password_.value_or(false); }
+    void set_save_password(bool on) { save_password_ = on; }
+    // The main window stays above all other windows.
+    bool topmost() const { return topmost_.value_or(false); }
+    void set_topmost(bool on) { topmost_ = on; }
+    // Address (older files: a server's name) -> color, in the file's order.
+    const SettingsMap& server_colors() const;
+    void set_server_colors(SettingsMap colors);
+    // The login kept for the server at `addr` ("" when none), and a new one for it.
+    std::string server_login(const std::string& addr) const;
+    void set_server_login(const std::string& addr, std::string login);
+
+    SettingsMap map() const;
+
+private:
+    SettingsMap file_;  // as read: key order, unknown keys, values of an unexpected kind
+    std::optional<std::string> login_mode_;
+    std::optional<bool> close_after_launch_;
+    std::optional<bool> close_existing_backoffice_;
+    std::optional<std::string> iiko_exe_;
+    std::optional<std::string> login_;
+    std::optional<std::string> last_server_;
+    std::optional<bool> save_password_;
+    std::optional<bool> topmost_;
+    std::optional<SettingsMap> server_colors_;
+    std::optional<SettingsMap> server_logins_;  // address -> {"login": text}
+};
 
 // The settings folder and file. Fixed once at start by init_app_dir.
 extern std::filesystem::path APP_DIR;
@@ -31,20 +95,14 @@ bool is_packaged_build();
 // an object, gives an empty map. A leading UTF-8 BOM is accepted. A file that exists
 // but gives no map is remembered: the next save_settings first keeps its bytes as
 // settings.json.bad beside it, so a hand-edit gone wrong is not lost.
-Settings load_settings();
+SettingsMap load_settings();
 // Writes the whole map in the file's layout, every key as it stands (also values of a
 // kind the program does not expect). A null map is written as an empty one. A
 // file-system error reaches the caller; then the file is left as it was.
-void save_settings(const Settings& data);
+void save_settings(const SettingsMap& data);
 
 // The file's exact text for `data`: 2-space layout, non-ASCII as is, `line_end`
 // between lines, none after the final brace.
-std::string format_settings(const Settings& data, std::string_view line_end);
-
-// Typed reads of one key: the value when it is present and of the expected kind,
-// otherwise the fallback (a text where a map belongs counts as absent).
-std::string get_text(const Settings& data, std::string_view key, std::string_view fallback = {});
-bool get_bool(const Settings& data, std::string_view key, bool fallback = false);
-Settings get_map(const Settings& data, std::string_view key);  // an empty map otherwise
+std::string format_settings(const SettingsMap& data, std::string_view line_end);
 
 }  // namespace state

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/dialog_support.h"
+#include "gui/style.h"
 #include "gui/window_support.h"
-#include "state/server_list_rules.h"
+#include "state/server_list_actions.h"
 
 namespace orvinta {
 

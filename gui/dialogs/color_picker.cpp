@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/colors.h"
-#include "gui/dialogs/dialog_support.h"
+#include "gui/style.h"
 #include "gui/window_support.h"
+#include "state/colors.h"
 
 namespace orvinta {
 
@@ -36,7 +36,7 @@ QString swatch_style(const std::string& color) {
 
 std::vector<ColorChoice> palette_choices() {
     std::vector<ColorChoice> choices;
-    for (const ColorFilter& filter : COLOR_FILTERS) {
+    for (const state::ColorFilter& filter : state::COLOR_FILTERS) {
         if (!filter.color) {
             continue;  // "Все" filters the list; it is no label
         }

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "gui/style.h"
 #include "gui/window_support.h"
 
 namespace orvinta {

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "gui/dialogs/dialog_support.h"
+#include "gui/style.h"
 #include "gui/window_support.h"
 #include "iiko_core/text.h"
 
@@ -56,9 +56,8 @@ QRadioButton* radio(QVBoxLayout* body, const QString& text, const QString& name)
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter,
-                               const state::SettingsValues& values, OnSave on_save,
-                               std::function<void()> on_open_log)
+SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const SettingsValues& values,
+                               OnSave on_save, std::function<void()> on_open_log)
     : QDialog(parent),
       prompter_(prompter),
       on_save_(std::move(on_save)),
@@ -78,27 +77,28 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter,
     body->addWidget(heading(QStringLiteral("Настройки приложения"), 15), 0, Qt::AlignLeft);
     body->addSpacing(15);
 
-    const QString exe_label_text = QStringLiteral("Путь к BackOffice.exe");
-    auto* exe_label = new QLabel(exe_label_text);
-    body->addWidget(exe_label, 0, Qt::AlignLeft);
+    const QString iiko_exe_label_text = QStringLiteral("Путь к BackOffice.exe");
+    auto* iiko_exe_label = new QLabel(iiko_exe_label_text);
+    body->addWidget(iiko_exe_label, 0, Qt::AlignLeft);
     body->addSpacing(5);
-    auto* exe_row = new QHBoxLayout;
-    exe_row->setSpacing(8);
-    exe_entry_ = new QLineEdit(qs(values.iiko_exe));
-    exe_entry_->setObjectName(QStringLiteral("exe_entry"));
-    exe_entry_->setAccessibleName(exe_label_text);
-    exe_label->setBuddy(exe_entry_);
+    auto* iiko_exe_row = new QHBoxLayout;
+    iiko_exe_row->setSpacing(8);
+    iiko_exe_entry_ = new QLineEdit(qs(values.iiko_exe));
+    iiko_exe_entry_->setObjectName(QStringLiteral("iiko_exe_entry"));
+    iiko_exe_entry_->setAccessibleName(iiko_exe_label_text);
+    iiko_exe_label->setBuddy(iiko_exe_entry_);
     auto* browse = make_button(QStringLiteral("Обзор…"), QStringLiteral("browse_button"));
-    exe_row->addWidget(exe_entry_, 1);
-    exe_row->addWidget(browse);
-    body->addLayout(exe_row);
+    iiko_exe_row->addWidget(iiko_exe_entry_, 1);
+    iiko_exe_row->addWidget(browse);
+    body->addLayout(iiko_exe_row);
     body->addSpacing(13);
 
-    close_check_ = check_box(body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
-                             values.close_after_launch, QStringLiteral("close_check"));
-    close_existing_check_ =
-        check_box(body, QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"),
-                  values.close_existing_backoffice, QStringLiteral("close_existing_check"));
+    close_after_launch_check_ =
+        check_box(body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
+                  values.close_after_launch, QStringLiteral("close_after_launch_check"));
+    close_existing_backoffice_check_ = check_box(
+        body, QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"),
+        values.close_existing_backoffice, QStringLiteral("close_existing_backoffice_check"));
     topmost_check_ = check_box(body, QStringLiteral("Поверх всех окон"), values.topmost,
                                QStringLiteral("topmost_check"));
 
@@ -150,7 +150,7 @@ void SettingsDialog::pick() {
     const QString file = prompter_.open_file(this, QString::fromUtf8(PICK_TITLE), QString(),
                                              QString::fromUtf8(PICK_FILTERS));
     if (!file.isEmpty()) {
-        exe_entry_->setText(QDir::toNativeSeparators(file));
+        iiko_exe_entry_->setText(QDir::toNativeSeparators(file));
     }
 }
 
@@ -161,10 +161,10 @@ void SettingsDialog::open_log() {
 }
 
 void SettingsDialog::save() {
-    state::SettingsValues values;
-    values.iiko_exe = iiko_core::trim_unicode_ws(u8(exe_entry_->text()));
-    values.close_after_launch = close_check_->isChecked();
-    values.close_existing_backoffice = close_existing_check_->isChecked();
+    SettingsValues values;
+    values.iiko_exe = iiko_core::trim_unicode_ws(u8(iiko_exe_entry_->text()));
+    values.close_after_launch = close_after_launch_check_->isChecked();
+    values.close_existing_backoffice = close_existing_backoffice_check_->isChecked();
     values.topmost = topmost_check_->isChecked();
     if (unified_radio_->isChecked()) {
         values.login_mode = std::string(state::LOGIN_MODE_UNIFIED);

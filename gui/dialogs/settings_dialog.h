@@ -3,11 +3,12 @@
 // the login mode. Not modal; several may be open, each with the values of the moment
 // it was opened. "Сохранить" hands all five back through `on_save`.
 #include <functional>
+#include <string>
 
 #include <QDialog>
 
 #include "gui/prompter.h"
-#include "state/server_list_rules.h"
+#include "state/settings.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -16,11 +17,22 @@ class QRadioButton;
 
 namespace orvinta {
 
+// The five values the dialog shows and hands back, named as their settings.
+struct SettingsValues {
+    std::string iiko_exe;
+    bool close_after_launch = false;
+    bool close_existing_backoffice = false;
+    bool topmost = false;
+    std::string login_mode = std::string(state::LOGIN_MODE_UNIFIED);
+
+    bool operator==(const SettingsValues&) const = default;
+};
+
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using OnSave = std::function<void(const state::SettingsValues& values)>;
+    using OnSave = std::function<void(const SettingsValues& values)>;
 
     // The file dialog's title and its two filters, in this order.
     static constexpr const char* PICK_TITLE = "Выберите BackOffice.exe";
@@ -29,7 +41,7 @@ public:
     // Builds the dialog on `parent`, shows it and returns at once; it is deleted once
     // closed. Without `on_open_log` there is no "Журнал работы" button. `prompter` must
     // outlive the dialog.
-    SettingsDialog(QWidget* parent, Prompter& prompter, const state::SettingsValues& values,
+    SettingsDialog(QWidget* parent, Prompter& prompter, const SettingsValues& values,
                    OnSave on_save, std::function<void()> on_open_log = {});
 
     // "Обзор…": a chosen file replaces the path; cancelling changes nothing.
@@ -41,9 +53,9 @@ public:
     // the dialog closes.
     void save();
 
-    QLineEdit* exe_entry() const { return exe_entry_; }
-    QCheckBox* close_check() const { return close_check_; }
-    QCheckBox* close_existing_check() const { return close_existing_check_; }
+    QLineEdit* iiko_exe_entry() const { return iiko_exe_entry_; }
+    QCheckBox* close_after_launch_check() const { return close_after_launch_check_; }
+    QCheckBox* close_existing_backoffice_check() const { return close_existing_backoffice_check_; }
     QCheckBox* topmost_check() const { return topmost_check_; }
     QRadioButton* unified_radio() const { return unified_radio_; }
     QRadioButton* individual_radio() const { return individual_radio_; }
@@ -56,9 +68,9 @@ private:
     OnSave on_save_;
     std::function<void()> on_open_log_;
     std::string initial_login_mode_;
-    QLineEdit* exe_entry_ = nullptr;
-    QCheckBox* close_check_ = nullptr;
-    QCheckBox* close_existing_check_ = nullptr;
+    QLineEdit* iiko_exe_entry_ = nullptr;
+    QCheckBox* close_after_launch_check_ = nullptr;
+    QCheckBox* close_existing_backoffice_check_ = nullptr;
     QCheckBox* topmost_check_ = nullptr;
     QRadioButton* unified_radio_ = nullptr;
     QRadioButton* individual_radio_ = nullptr;

@@ -80,7 +80,7 @@ void Sandbox::write_raw_profile(const std::string& bytes) const {
     write_file(default_config(), bytes);
 }
 
-void Sandbox::write_settings(const state::Settings& settings) const {
+void Sandbox::write_settings(const state::SettingsMap& settings) const {
     write_raw_settings(settings.dump(2));
 }
 

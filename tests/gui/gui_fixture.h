@@ -82,7 +82,7 @@ public:
     // A Default profile with these (name, address) entries, in order.
     void write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const;
     void write_raw_profile(const std::string& bytes) const;
-    void write_settings(const state::Settings& settings) const;
+    void write_settings(const state::SettingsMap& settings) const;
     void write_raw_settings(const std::string& bytes) const;
     std::string read_settings_text() const;
 

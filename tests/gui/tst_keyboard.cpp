@@ -42,7 +42,7 @@ std::vector<std::pair<std::string, std::string>> many_servers(int count) {
 // Settings and a store with which the window signs in without typing a credential
 // first: the shared login, and the shared password saved.
 void write_ready_settings(const Sandbox& sandbox, const std::string& exe = "") {
-    state::Settings settings{{"login", "ivan"}, {"save_password", true}};
+    state::SettingsMap settings{{"login", "ivan"}, {"save_password", true}};
     if (!exe.empty()) {
         settings["iiko_exe"] = exe;
     }

@@ -12,11 +12,11 @@
 #include <QTreeView>
 
 #include "gui/activity_log.h"
-#include "gui/colors.h"
 #include "gui/server_list_model.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "gui_fixture.h"
+#include "state/colors.h"
 
 using gui_test::Sandbox;
 using gui_test::Window;

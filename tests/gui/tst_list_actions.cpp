@@ -101,7 +101,7 @@ private slots:
         gui_test::Sandbox sandbox;
         sandbox.write_profile(
             {{"Первый", "one.example"}, {"Второй", "two.example"}, {"Третий", "three.example"}});
-        state::Settings settings = state::Settings::object();
+        state::SettingsMap settings = state::SettingsMap::object();
         settings["server_colors"] = {
             {"one.example", "#22C55E"}, {"Второй", "#EF4444"}, {"three.example", "#3B82F6"}};
         settings["server_logins"] = {{"one.example", {{"login", "ivan"}}}};
@@ -166,10 +166,10 @@ private slots:
         QPointer<orvinta::SettingsDialog> dialog = open_dialog<orvinta::SettingsDialog>(window);
         QVERIFY(dialog);
         QVERIFY(!dialog->isModal());
-        Window::set_text(gui_test::find_named<QLineEdit>(*dialog, "exe_entry"),
+        Window::set_text(gui_test::find_named<QLineEdit>(*dialog, "iiko_exe_entry"),
                          QStringLiteral("  C:\\iiko\\BackOffice.exe  "));
         gui_test::find_named<QCheckBox>(*dialog, "topmost_check")->setChecked(true);
-        gui_test::find_named<QCheckBox>(*dialog, "close_check")->setChecked(true);
+        gui_test::find_named<QCheckBox>(*dialog, "close_after_launch_check")->setChecked(true);
         gui_test::find_named<QRadioButton>(*dialog, "individual_radio")->setChecked(true);
         const QPoint position = window.root().pos();
         QTest::mouseClick(gui_test::find_named<QPushButton>(*dialog, "save_button"),

@@ -5,10 +5,11 @@
 #include <QColor>
 #include <QtTest>
 
-#include "gui/colors.h"
-#include "gui/server_filter.h"
 #include "gui/server_list_model.h"
+#include "gui/style.h"
 #include "gui/window_support.h"
+#include "state/colors.h"
+#include "state/server_filter.h"
 
 using orvinta::ServerListModel;
 using json = nlohmann::ordered_json;
@@ -37,16 +38,16 @@ private slots:
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         const json colors = {{"a.example", "#D9F2E2"}, {"c.example", "#zzz"}};
-        model.set_rows(orvinta::filter_servers(servers, colors, "", "Все"));
+        model.set_rows(state::filter_servers(servers, colors, "", "Все"));
         QCOMPARE(model.rowCount(), 3);
-        model.set_rows(orvinta::filter_servers(servers, colors, "нет такого", "Все"));
+        model.set_rows(state::filter_servers(servers, colors, "нет такого", "Все"));
         QCOMPARE(model.rowCount(), 1);  // the placeholder
-        model.set_rows(orvinta::filter_servers(servers, colors, "", "Зелёный"));
+        model.set_rows(state::filter_servers(servers, colors, "", "Зелёный"));
         QCOMPARE(model.rowCount(), 1);
         QVERIFY(!model.is_placeholder(0));
         // The list read anew, longer and shorter, under the same model.
         servers = servers_of({{"Дельта", "d.example"}});
-        model.set_rows(orvinta::filter_servers(servers, colors, "", "Все"));
+        model.set_rows(state::filter_servers(servers, colors, "", "Все"));
         QCOMPARE(model.rowCount(), 1);
         servers.clear();
         model.set_rows({});
@@ -66,7 +67,7 @@ private slots:
                              {"Address wins", "#FBE0E2"},
                              {"odd.example", "#zzz"}};
         ServerListModel model(servers);
-        model.set_rows(orvinta::filter_servers(servers, colors, "", "Все"));
+        model.set_rows(state::filter_servers(servers, colors, "", "Все"));
         const auto tag = [&](int row) {
             return model.index(row, 0).data(ServerListModel::TagRole).toString();
         };
@@ -88,7 +89,7 @@ private slots:
     void the_placeholder_row_is_muted_and_never_a_server() {
         const std::vector<iiko_core::ServerRecord> servers = servers_of({{"Один", "one.example"}});
         ServerListModel model(servers);
-        model.set_rows(orvinta::filter_servers(servers, json::object(), "нет", "Все"));
+        model.set_rows(state::filter_servers(servers, json::object(), "нет", "Все"));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Серверы не найдены"));
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Измените поиск или фильтр"));

@@ -18,7 +18,7 @@ TEST(PackagedAppDir, CreatedUnderAppdataWithParents) {
     // A folder that exists already is no error, and its settings stay.
     test_support::write_bytes(state::SETTINGS_FILE, "{\"login\": \"kept\"}");
     state::init_app_dir(appdata, dir / "program");
-    EXPECT_EQ(state::get_text(state::load_settings(), "login"), "kept");
+    EXPECT_EQ(state::load_settings().at("login"), "kept");
 }
 
 TEST(PackagedAppDir, FolderThatCannotBeCreatedIsAnError) {

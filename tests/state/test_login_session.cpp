@@ -17,8 +17,8 @@
 namespace {
 
 using json = nlohmann::ordered_json;
+using state::Box;
 using state::Credentials;
-using state::LoginRefusal;
 using state::LoginSession;
 using Entries = std::map<std::pair<std::string, std::string>, std::string>;
 
@@ -68,7 +68,7 @@ protected:
     }
 
     LoginSession& start(json settings = json::object()) {
-        session_.emplace(std::move(settings), store_,
+        session_.emplace(state::Settings(std::move(settings)), store_,
                          [this](const std::string& line) { logged_.push_back(line); });
         return *session_;
     }
@@ -87,14 +87,15 @@ protected:
 
 TEST_F(Session, StartsWithDefaultsAndWritesNothing) {
     LoginSession& session = start();
-    EXPECT_EQ(session.client_path(), iiko_core::IIKO_EXE_DEFAULT);
-    EXPECT_EQ(session.login_mode(), "unified");
-    EXPECT_EQ(session.settings().value("login_mode", ""), "unified");  // in memory only
-    EXPECT_FALSE(session.save_password());
-    EXPECT_FALSE(session.topmost());
-    EXPECT_FALSE(session.close_after_launch());
-    EXPECT_FALSE(session.close_existing_clients());
-    EXPECT_TRUE(session.server_colors().is_object() && session.server_colors().empty());
+    EXPECT_EQ(session.settings().iiko_exe(), iiko_core::IIKO_EXE_DEFAULT);
+    EXPECT_EQ(session.settings().login_mode(), "unified");
+    EXPECT_EQ(session.settings().map().value("login_mode", ""), "unified");  // in memory only
+    EXPECT_FALSE(session.settings().save_password());
+    EXPECT_FALSE(session.settings().topmost());
+    EXPECT_FALSE(session.settings().close_after_launch());
+    EXPECT_FALSE(session.settings().close_existing_backoffice());
+    EXPECT_TRUE(session.settings().server_colors().is_object() &&
+                session.settings().server_colors().empty());
     EXPECT_EQ(session.shared_credentials(), (Credentials{"", ""}));
     EXPECT_FALSE(file_written());
     EXPECT_TRUE(logged_.empty());
@@ -110,11 +111,11 @@ TEST_F(Session, StartsFromTheSettings) {
                                    {"server_colors", {{"a.example", "#D9F2E2"}}},
                                    {"server_logins", {{"a.example", {{"login", "пётр"}}}}}});
     store_.write("orvinta", "default", "общий пароль");
-    EXPECT_EQ(session.client_path(), "D:\\iiko\\BackOffice.exe");
+    EXPECT_EQ(session.settings().iiko_exe(), "D:\\iiko\\BackOffice.exe");
     EXPECT_TRUE(session.individual_mode());
-    EXPECT_TRUE(session.topmost());
-    EXPECT_TRUE(session.close_after_launch());
-    EXPECT_EQ(session.server_colors().dump(), R"({"a.example":"#D9F2E2"})");
+    EXPECT_TRUE(session.settings().topmost());
+    EXPECT_TRUE(session.settings().close_after_launch());
+    EXPECT_EQ(session.settings().server_colors().dump(), R"({"a.example":"#D9F2E2"})");
     // Individual mode too starts with the shared values, until one server is selected.
     EXPECT_EQ(session.shared_credentials(), (Credentials{"Иван", "общий пароль"}));
     EXPECT_EQ(session.server_credentials("a.example").login, "пётр");
@@ -124,15 +125,16 @@ TEST_F(Session, StartsFromTheSettings) {
 TEST_F(Session, OddSettingsCountAsAbsent) {
     for (const json& odd : {json::array({1, 2, 3}), json("text"), json(nullptr)}) {
         LoginSession& session = start(odd);
-        EXPECT_EQ(session.login_mode(), "unified") << odd.dump();
-        EXPECT_EQ(session.client_path(), iiko_core::IIKO_EXE_DEFAULT);
+        EXPECT_EQ(session.settings().login_mode(), "unified") << odd.dump();
+        EXPECT_EQ(session.settings().iiko_exe(), iiko_core::IIKO_EXE_DEFAULT);
     }
     LoginSession& session =
         start({{"login", 5}, {"topmost", "yes"}, {"server_colors", "green"}, {"iiko_exe", false}});
     EXPECT_EQ(session.shared_credentials().login, "");
-    EXPECT_FALSE(session.topmost());
-    EXPECT_TRUE(session.server_colors().is_object() && session.server_colors().empty());
-    EXPECT_EQ(session.client_path(), iiko_core::IIKO_EXE_DEFAULT);
+    EXPECT_FALSE(session.settings().topmost());
+    EXPECT_TRUE(session.settings().server_colors().is_object() &&
+                session.settings().server_colors().empty());
+    EXPECT_EQ(session.settings().iiko_exe(), iiko_core::IIKO_EXE_DEFAULT);
 }
 
 struct SharedPasswordCase {
@@ -214,7 +216,7 @@ TEST_F(Session, AFailedSaveIsLoggedAndKeptInMemory) {
     const std::string prefix = "Не удалось сохранить настройки: ";
     EXPECT_EQ(logged_[0].rfind(prefix, 0), 0u) << logged_[0];
     EXPECT_GT(logged_[0].size(), prefix.size());
-    EXPECT_EQ(session.settings()["topmost"], true);
+    EXPECT_EQ(session.settings().map()["topmost"], true);
 
     state::SETTINGS_FILE = state::APP_DIR / "settings.json";
     session.save("");
@@ -417,7 +419,7 @@ TEST_P(ModeChange, FillsTheFieldsForTheNewModeAndMovesNoData) {
     const state::ModeChange change = session.change_login_mode(c.to, c.selected);
     EXPECT_EQ(change.fields, c.fields);
     EXPECT_EQ(change.pick_one_server, c.pick_one);
-    EXPECT_EQ(session.login_mode(), c.to);
+    EXPECT_EQ(session.settings().login_mode(), c.to);
     EXPECT_TRUE(logged_.empty());  // the status text is no log line
     session.save(change.fields.login);
     const json written = saved();
@@ -519,12 +521,12 @@ TEST_P(Refusal, EachFailedCheckRefusesAndStoresNothing) {
     const auto outcome =
         session.prepare_login({c.selected, c.login, platform::SecretString(c.password)},
                               servers_of({{"Один", "one.example"}, {"Два", "two.example"}}));
-    ASSERT_TRUE(std::holds_alternative<LoginRefusal>(outcome));
+    ASSERT_TRUE(std::holds_alternative<Box>(outcome));
     std::string text = c.text;
     if (auto at = text.find("{exe}"); at != std::string::npos) {
         text.replace(at, 5, exe);
     }
-    EXPECT_EQ(std::get<LoginRefusal>(outcome), (LoginRefusal{c.title, text}));
+    EXPECT_EQ(std::get<Box>(outcome), (Box{Box::Kind::Error, c.title, text}));
     EXPECT_TRUE(store_.entries().empty());
     EXPECT_FALSE(file_written());
     EXPECT_TRUE(logged_.empty());
@@ -629,8 +631,8 @@ TEST_P(IndividualRefusal, StoresTheFieldsBeforeTheChecks) {
     const auto outcome =
         session.prepare_login({{"one.example"}, c.login, platform::SecretString(c.password)},
                               servers_of({{"Один", "one.example"}}));
-    ASSERT_TRUE(std::holds_alternative<LoginRefusal>(outcome));
-    EXPECT_EQ(std::get<LoginRefusal>(outcome).title, c.title);
+    ASSERT_TRUE(std::holds_alternative<Box>(outcome));
+    EXPECT_EQ(std::get<Box>(outcome).title, c.title);
     // The typed values replaced the stored ones, the login trimmed, the password not.
     EXPECT_EQ(store_.entries().at(own_entry("one.example")), c.password);
     const json written = saved();
@@ -665,8 +667,8 @@ TEST_P(Passing, StoresAsTheModeSaysAndHandsOverTheJob) {
     const PassCase& c = GetParam();
     store_.write("orvinta", "default", "old");
     LoginSession& session = start({{"login_mode", c.mode}, {"save_password", c.save}});
-    session.set_client_path(client());
-    session.set_close_existing_clients(true);
+    session.set_iiko_exe(client());
+    session.set_close_existing_backoffice(true);
     if (!c.failure.empty()) {
         store_.set_failure(c.failure);
     }
@@ -675,12 +677,12 @@ TEST_P(Passing, StoresAsTheModeSaysAndHandsOverTheJob) {
                               servers_of({{"Один", "one.example"}}));
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     const auto& job = std::get<state::LoginJob>(outcome);
-    EXPECT_EQ(job.exe, client());
+    EXPECT_EQ(job.iiko_exe, client());
     EXPECT_EQ(job.login, "Иван");  // trimmed for the client
     EXPECT_EQ(job.password.str(), " p w\\");
     EXPECT_EQ(job.server.name, "Один");
     EXPECT_FALSE(job.close_after_launch);
-    EXPECT_TRUE(job.close_existing);
+    EXPECT_TRUE(job.close_existing_backoffice);
 
     store_.set_failure(std::nullopt);
     EXPECT_EQ(store_.entries().at(SHARED), c.shared_after);
@@ -715,7 +717,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Session, AFirstLoginWritesTheSettingsInTheirOrder) {
     LoginSession& session = start();
-    session.set_client_path(client());
+    session.set_iiko_exe(client());
     const auto outcome =
         session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
                               servers_of({{"Один", "one.example"}}));

@@ -2,6 +2,7 @@
 // unexpected kind kept, corrupt files read as empty and kept aside before a save.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "sandbox.h"
 #include "state/settings.h"
 
-using state::Settings;
+using Settings = state::SettingsMap;
 using test_support::read_bytes;
 using test_support::write_bytes;
 
@@ -134,14 +135,13 @@ TEST_F(SettingsFile, UnknownKeysAndWrongKindsKeptInPlace) {
                 "\"topmost\": \"yes\", \"custom\": {\"k\": 1}, \"server_logins\": 5}");
     Settings s = state::load_settings();
 
-    // Readers take a value of the wrong kind as absent.
-    EXPECT_TRUE(state::get_map(s, "server_colors").empty());
-    EXPECT_TRUE(state::get_map(s, "server_logins").empty());
-    EXPECT_FALSE(state::get_bool(s, "topmost", false));
-    EXPECT_EQ(state::get_text(s, "login_mode", "unified"), "unified");
-    EXPECT_EQ(state::get_text(s, "login"), "old");
-    EXPECT_EQ(state::get_text(s, "custom", "dflt"), "dflt");
-    EXPECT_EQ(state::get_map(s, "custom"), Settings({{"k", 1}}));
+    // The typed settings take a value of the wrong kind as absent.
+    const state::Settings typed(s);
+    EXPECT_TRUE(typed.server_colors().empty());
+    EXPECT_EQ(typed.server_login("a.example"), "");
+    EXPECT_FALSE(typed.topmost());
+    EXPECT_EQ(typed.login_mode(), "unified");
+    EXPECT_EQ(typed.login(), "old");
 
     s["login"] = "new";
     s["topmost"] = true;
@@ -167,8 +167,8 @@ TEST_F(SettingsFile, UnknownKeysAndWrongKindsKeptInPlace) {
 TEST_F(SettingsFile, FileWithBomIsRead) {
     write_bytes(file(), "\xEF\xBB\xBF{\r\n  \"login\": \"Ёж\",\r\n  \"topmost\": true\r\n}");
     const Settings s = state::load_settings();
-    EXPECT_EQ(state::get_text(s, "login"), "Ёж");
-    EXPECT_TRUE(state::get_bool(s, "topmost"));
+    EXPECT_EQ(state::Settings(s).login(), "Ёж");
+    EXPECT_TRUE(state::Settings(s).topmost());
     state::save_settings(s);
     EXPECT_FALSE(std::filesystem::exists(bad()));
     EXPECT_EQ(read_bytes(file()), "{\n  \"login\": \"Ёж\",\n  \"topmost\": true\n}");
@@ -260,4 +260,72 @@ TEST_F(SettingsFile, UnreadableFileGivesEmptyMap) {
     const Settings s = state::load_settings();
     EXPECT_TRUE(s.is_object());
     EXPECT_TRUE(s.empty());
+}
+
+// The typed settings over the file's map: what a save writes, in which order.
+TEST(TypedSettings, ASaveWritesTheHeldValuesAndKeepsWhatItDoesNotUse) {
+    struct Case {
+        const char* label;
+        const char* file;
+        std::function<void(state::Settings&)> change;
+        const char* written;  // the map() as compact JSON
+    };
+    const std::vector<Case> cases = {
+        {"nothing read, nothing set: the values every save holds, with their defaults", "{}",
+         [](state::Settings&) {},
+         R"({"login_mode":"unified","iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
+         R"("save_password":false,"topmost":false,"server_colors":{},"server_logins":{}})"},
+        {"keys new to the file come after its own, in their fixed order",
+         R"({"zeta":1,"topmost":true})",
+         [](state::Settings& s) {
+             s.set_last_server("one.example");
+             s.set_login("ivan");
+             s.set_close_existing_backoffice(true);
+             s.set_iiko_exe("D:\\c.exe");
+         },
+         R"({"zeta":1,"topmost":true,"login_mode":"unified","close_existing_backoffice":true,)"
+         R"("iiko_exe":"D:\\c.exe","login":"ivan","last_server":"one.example","save_password":false,)"
+         R"("server_colors":{},"server_logins":{}})"},
+        {"wrong kinds: the held values become their defaults, the others stay as read",
+         R"({"close_after_launch":"yes","login":5,"server_colors":"red","login_mode":7,"iiko_exe":[]})",
+         [](state::Settings&) {},
+         R"({"close_after_launch":"yes","login":5,"server_colors":{},"login_mode":"unified",)"
+         R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
+         R"("save_password":false,"topmost":false,"server_logins":{}})"},
+        {"a server's login replaces only its own entry",
+         R"({"server_logins":{"a.x":{"login":"a"},"b.x":5}})",
+         [](state::Settings& s) { s.set_server_login("b.x", "б"); },
+         R"({"server_logins":{"a.x":{"login":"a"},"b.x":{"login":"б"}},"login_mode":"unified",)"
+         R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
+         R"("save_password":false,"topmost":false,"server_colors":{}})"},
+    };
+    for (const Case& c : cases) {
+        state::Settings settings(Settings::parse(c.file));
+        c.change(settings);
+        EXPECT_EQ(settings.map().dump(-1, ' ', false), c.written) << c.label;
+    }
+}
+
+TEST(TypedSettings, DefaultsAndValuesOfTheWrongKind) {
+    const state::Settings none;
+    EXPECT_EQ(none.iiko_exe(), "C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe");
+    EXPECT_EQ(none.login_mode(), "unified");
+    EXPECT_EQ(none.login(), "");
+    EXPECT_FALSE(none.has_login());
+    EXPECT_FALSE(none.close_after_launch());
+    EXPECT_FALSE(none.close_existing_backoffice());
+
+    const state::Settings odd(Settings::parse(
+        R"({"close_after_launch":true,"close_existing_backoffice":"yes","login":null,)"
+        R"("login_mode":"by hand","server_logins":{"a.x":{"login":1},"b.x":"b"}})"));
+    EXPECT_TRUE(odd.close_after_launch());
+    EXPECT_FALSE(odd.close_existing_backoffice());
+    EXPECT_TRUE(odd.has_login());
+    EXPECT_EQ(odd.login(), "");
+    EXPECT_EQ(odd.login_mode(), "by hand");
+    EXPECT_EQ(odd.server_login("a.x"), "");
+    EXPECT_EQ(odd.server_login("b.x"), "");
+    EXPECT_EQ(odd.server_login("c.x"), "");
+
+    EXPECT_TRUE(state::Settings(Settings::array({1})).map().is_object());
 }

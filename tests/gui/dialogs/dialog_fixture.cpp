@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "gui/dialogs/dialog_support.h"
+#include "gui/window_support.h"
 #include "gui/window_support.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
@@ -143,9 +143,9 @@ void ListWindow::apply_color(const std::vector<std::string>& addrs, const std::s
 }
 
 void ListWindow::save_all() {
-    state::Settings cfg = state::load_settings();
+    state::SettingsMap cfg = state::load_settings();
     if (!cfg.is_object()) {
-        cfg = state::Settings::object();
+        cfg = state::SettingsMap::object();
     }
     cfg["server_colors"] = server_colors;
     state::save_settings(cfg);

@@ -18,7 +18,7 @@
 #include "gui/dialogs/color_picker.h"
 #include "gui/prompter.h"
 #include "iiko_core/server_record.h"
-#include "state/server_list_rules.h"
+#include "state/server_list_actions.h"
 #include "state/settings.h"
 
 namespace dialog_test {
@@ -87,7 +87,7 @@ public:
     RecordingPrompter prompter;
     std::vector<iiko_core::ServerRecord> servers;
     std::optional<std::string> load_error;
-    state::Settings server_colors = state::Settings::object();
+    state::SettingsMap server_colors = state::SettingsMap::object();
     std::vector<std::string> log_lines;
     int saves = 0;    // settings writes
     int redraws = 0;  // list redraws

@@ -8,6 +8,7 @@
 
 #include "dialog_fixture.h"
 #include "gui/dialogs/color_picker.h"
+#include "gui/style.h"
 #include "gui/window_support.h"
 #include "state/settings.h"
 
@@ -89,7 +90,7 @@ private slots:
         QTest::mouseClick(picker->buttons()[1], Qt::LeftButton);
         dialog_test::settle();
         QVERIFY(picker.isNull());
-        QCOMPARE(window.server_colors, (state::Settings{{"Beta", "#FBE0E2"},
+        QCOMPARE(window.server_colors, (state::SettingsMap{{"Beta", "#FBE0E2"},
                                                         {"alpha.example.com", "#D9F2E2"},
                                                         {"beta.example.com", "#D9F2E2"},
                                                         {"gamma.example.com", "#D9F2E2"}}));
@@ -100,7 +101,7 @@ private slots:
         picker = window.open_color_picker({"beta.example.com"});
         QTest::mouseClick(picker->buttons()[0], Qt::LeftButton);
         dialog_test::settle();
-        QCOMPARE(window.server_colors, (state::Settings{{"alpha.example.com", "#D9F2E2"},
+        QCOMPARE(window.server_colors, (state::SettingsMap{{"alpha.example.com", "#D9F2E2"},
                                                         {"gamma.example.com", "#D9F2E2"}}));
         QCOMPARE(state::load_settings()["server_colors"], window.server_colors);
 

@@ -53,7 +53,7 @@ private slots:
                                {"Beta", "beta.example.com"},
                                {"Gamma", "gamma.example.com"}});
         std::filesystem::create_directories(iiko_core::domain_dir("beta") / "config");
-        const state::Settings logins = {{"beta.example.com", {{"login", "admin"}}}};
+        const state::SettingsMap logins = {{"beta.example.com", {{"login", "admin"}}}};
         state::save_settings({{"server_logins", logins}});
         ListWindow window;
         window.server_colors = {{"Alpha", "#FBE0E2"},
@@ -64,8 +64,8 @@ private slots:
         QCOMPARE(dialog_test::addrs_of(window.servers),
                  (std::vector<std::string>{"gamma.example.com"}));
         QVERIFY(!std::filesystem::exists(iiko_core::domain_dir("beta")));
-        const state::Settings saved = state::load_settings();
-        QCOMPARE(saved["server_colors"], (state::Settings{{"gamma.example.com", "#D9F2E2"}}));
+        const state::SettingsMap saved = state::load_settings();
+        QCOMPARE(saved["server_colors"], (state::SettingsMap{{"gamma.example.com", "#D9F2E2"}}));
         QCOMPARE(saved["server_logins"], logins);
         QCOMPARE(window.redraws, 1);
         QCOMPARE(window.prompter.shown.size(), 1u);  // the question only
@@ -97,7 +97,7 @@ private slots:
         // Colors: the removed server's went, the one that failed keeps its own; both
         // deletes wrote the settings.
         QCOMPARE(window.saves, 2);
-        QCOMPARE(state::load_settings()["server_colors"], (state::Settings{{"Beta", "#DCEBFF"}}));
+        QCOMPARE(state::load_settings()["server_colors"], (state::SettingsMap{{"Beta", "#DCEBFF"}}));
     }
 };
 

@@ -10,21 +10,21 @@
 #include <QRadioButton>
 
 #include "dialog_fixture.h"
-#include "gui/dialogs/dialog_support.h"
+#include "gui/window_support.h"
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/window_support.h"
 
 using dialog_test::RecordingPrompter;
 using dialog_test::Sandbox;
 using orvinta::SettingsDialog;
-using state::SettingsValues;
+using orvinta::SettingsValues;
 
 namespace {
 
 // The main window's side of a save: its values and what each step did.
 struct Window {
     QWidget root;
-    state::Settings cfg = state::Settings::object();
+    state::SettingsMap cfg = state::SettingsMap::object();
     std::string iiko_exe = "C:\\iiko\\BackOffice.exe";
     bool topmost = false;
     std::string login_mode = "unified";
@@ -85,16 +85,16 @@ private slots:
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
         QCOMPARE(dialog->size(), QSize(610, 430));
         QCOMPARE(dialog->maximumSize(), QSize(610, 430));
-        QCOMPARE(dialog->exe_entry()->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
-        QCOMPARE(dialog->exe_entry()->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
-        QVERIFY(dialog->close_check()->isChecked());
-        QVERIFY(!dialog->close_existing_check()->isChecked());
+        QCOMPARE(dialog->iiko_exe_entry()->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
+        QCOMPARE(dialog->iiko_exe_entry()->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
+        QVERIFY(dialog->close_after_launch_check()->isChecked());
+        QVERIFY(!dialog->close_existing_backoffice_check()->isChecked());
         QVERIFY(dialog->topmost_check()->isChecked());
         QVERIFY(!dialog->unified_radio()->isChecked());
         QVERIFY(dialog->individual_radio()->isChecked());
-        QCOMPARE(dialog->close_check()->text(),
+        QCOMPARE(dialog->close_after_launch_check()->text(),
                  QStringLiteral("Закрывать приложение после запуска iikoOffice"));
-        QCOMPARE(dialog->close_existing_check()->text(),
+        QCOMPARE(dialog->close_existing_backoffice_check()->text(),
                  QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"));
         QCOMPARE(dialog->topmost_check()->text(), QStringLiteral("Поверх всех окон"));
         QCOMPARE(dialog->unified_radio()->text(),
@@ -132,11 +132,11 @@ private slots:
                  QStringLiteral("Исполняемые файлы (*.exe);;Все файлы (*.*)"));
         QVERIFY(prompter.shown[0].start_dir.isEmpty());
         QCOMPARE(prompter.shown[0].owner, dialog.data());
-        const QString chosen = dialog->exe_entry()->text();
+        const QString chosen = dialog->iiko_exe_entry()->text();
         QCOMPARE(chosen, QDir::toNativeSeparators(QStringLiteral("/opt/iiko/BackOffice.exe")));
         // Cancelled: the field stays.
         dialog->pick();
-        QCOMPARE(dialog->exe_entry()->text(), chosen);
+        QCOMPARE(dialog->iiko_exe_entry()->text(), chosen);
         // Chosen, then "Отмена": nothing is handed back.
         QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
         dialog_test::settle();
@@ -193,8 +193,8 @@ private slots:
             QVERIFY(!dialog->unified_radio()->isChecked());
             QVERIFY(!dialog->individual_radio()->isChecked());
         }
-        dialog->exe_entry()->clear();
-        dialog->exe_entry()->insert(typed_path);  // as pasted, tab included
+        dialog->iiko_exe_entry()->clear();
+        dialog->iiko_exe_entry()->insert(typed_path);  // as pasted, tab included
         if (click == QStringLiteral("unified")) {
             QTest::mouseClick(dialog->unified_radio(), Qt::LeftButton);
         } else if (click == QStringLiteral("individual")) {
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(std::filesystem::exists(state::SETTINGS_FILE));
         QCOMPARE(window.log_lines, (std::vector<std::string>{"Настройки сохранены"}));
         QCOMPARE(window.refills, 0);
-        const state::Settings written = state::load_settings();
+        const state::SettingsMap written = state::load_settings();
         QCOMPARE(written["close_after_launch"], false);
         QCOMPARE(written["close_existing_backoffice"], false);
 
@@ -261,9 +261,9 @@ private slots:
         window.iiko_exe = "E:\\later\\BackOffice.exe";  // changed meanwhile
         QPointer<SettingsDialog> second = window.open(prompter);
         QVERIFY(first->isVisible() && second->isVisible());
-        QCOMPARE(first->exe_entry()->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
-        QCOMPARE(second->exe_entry()->text(), QStringLiteral("E:\\later\\BackOffice.exe"));
-        second->close_check()->setChecked(true);
+        QCOMPARE(first->iiko_exe_entry()->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
+        QCOMPARE(second->iiko_exe_entry()->text(), QStringLiteral("E:\\later\\BackOffice.exe"));
+        second->close_after_launch_check()->setChecked(true);
         QTest::mouseClick(second->save_button(), Qt::LeftButton);
         QTest::mouseClick(first->save_button(), Qt::LeftButton);
         dialog_test::settle();

@@ -11,7 +11,7 @@
 
 #include "iiko_core/server_record.h"
 
-namespace orvinta {
+namespace state {
 
 // A lookup over the colors map. The settings keep the map in file order, where a
 // lookup is a linear scan; the list looks up every server on every keystroke, so it
@@ -28,9 +28,10 @@ private:
 };
 
 // The case-folded name and address of each server, kept from one rebuild to the next:
-// folding is most of a keystroke's cost. An entry is used only while its record still
-// holds the same name and address, so a new server list can never be matched against
-// stale folds.
+// folding is most of a keystroke's cost. (Qt's filter model folds case simply, ß stays
+// ß, and would fold every row again at every keystroke.) An entry is used only while its record
+// still holds the same name and address, so a new server list can never be matched against stale
+// folds.
 class FoldCache {
 public:
     struct Folded {
@@ -68,4 +69,4 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
 std::string list_count_text(std::size_t shown, std::size_t total, std::string_view search_text,
                             std::string_view filter_label);
 
-}  // namespace orvinta
+}  // namespace state

@@ -1,4 +1,4 @@
-#include "state/server_list_rules.h"
+#include "state/server_list_actions.h"
 
 #include <map>
 
@@ -7,40 +7,10 @@
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
+#include "state/profile_messages.h"
 
 namespace state {
 namespace {
-
-// The code points of valid UTF-8 text; text from the widgets always is.
-bool holds_unicode_ws(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = 1;
-        char32_t cp = lead;
-        if (lead >= 0xF0) {
-            length = 4;
-            cp = lead & 0x07u;
-        } else if (lead >= 0xE0) {
-            length = 3;
-            cp = lead & 0x0Fu;
-        } else if (lead >= 0xC0) {
-            length = 2;
-            cp = lead & 0x1Fu;
-        }
-        if (i + static_cast<std::size_t>(length) > text.size()) {
-            return false;
-        }
-        for (int k = 1; k < length; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-        }
-        if (iiko_core::is_unicode_ws(cp)) {
-            return true;
-        }
-        i += static_cast<std::size_t>(length);
-    }
-    return false;
-}
 
 std::string lines_or_dash(const std::vector<std::string>& items) {
     if (items.empty()) {
@@ -81,46 +51,13 @@ const char* const NOT_REREAD_TEXT =
 
 }  // namespace
 
-std::string describe_profile_error(const std::exception& error) {
-    if (const auto* parse = dynamic_cast<const iiko_core::ProfileParseError*>(&error)) {
-        return "Файл: " + platform::path_to_utf8(parse->file()) + "\nСтрока " +
-               std::to_string(parse->line()) + ", столбец " + std::to_string(parse->column()) +
-               ": " + parse->message();
-    }
-    // A file error names the file it failed on; the Default profile is named first
-    // since the failing file may be its backup or a domain folder.
-    return "Файл: " + platform::path_to_utf8(iiko_core::DEFAULT_CONFIG) + "\n" + error.what();
-}
-
-std::string profile_reread_failed_line(const std::exception& error) {
-    std::string why;
-    if (const auto* parse = dynamic_cast<const iiko_core::ProfileParseError*>(&error)) {
-        why = "строка " + std::to_string(parse->line()) + ", столбец " +
-              std::to_string(parse->column()) + ": " + parse->message();
-    } else {
-        why = error.what();
-    }
-    // A system message may end its own line; the log keeps one line per event.
-    for (char& c : why) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return "⚠ Профиль клиента Default изменён, но не прочитан (" + why +
-           "), список серверов оставлен прежним";
-}
-
-std::string profile_reread_line(std::size_t servers) {
-    return "Список серверов обновлён по профилю клиента Default, серверов: " +
-           std::to_string(servers);
-}
-
 ServerFields check_server_fields(std::string_view name, std::string_view addr) {
     ServerFields fields{iiko_core::trim_unicode_ws(name), iiko_core::trim_unicode_ws(addr), {}};
     if (fields.name.empty() || fields.addr.empty()) {
         fields.refusal =
             Box{Box::Kind::Warning, "Не все поля заполнены", "Укажите название и адрес сервера."};
-    } else if (holds_unicode_ws(fields.addr) || fields.addr.find('.') == std::string::npos) {
+    } else if (iiko_core::contains_unicode_ws(fields.addr) ||
+               fields.addr.find('.') == std::string::npos) {
         fields.refusal = Box{Box::Kind::Warning, "Проверьте адрес",
                              "Введите доменное имя сервера без пробелов."};
     }
@@ -150,14 +87,6 @@ Box duplicate_addr_box(std::string_view addr, std::string_view listed_name) {
     return Box{Box::Kind::Warning, "Сервер уже добавлен",
                "Сервер с адресом «" + std::string(addr) + "» уже существует:\n" +
                    std::string(listed_name)};
-}
-
-Box unread_list_box(std::string_view load_error) {
-    return Box{Box::Kind::Error, "Список серверов не прочитан",
-               "Профиль клиента Default не удалось прочитать при запуске, поэтому список "
-               "серверов нельзя изменить.\n\n" +
-                   std::string(load_error) +
-                   "\n\nФайл не изменён. Исправьте его и перезапустите программу."};
 }
 
 AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
@@ -227,7 +156,7 @@ std::string delete_question(const std::vector<std::string>& addrs) {
 }
 
 DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
-                             const std::vector<std::string>& addrs, Settings& server_colors,
+                             const std::vector<std::string>& addrs, SettingsMap& server_colors,
                              const iiko_core::LogCallback& log) {
     // Where several records share an address, the last one names the color entry.
     std::map<std::string, const iiko_core::ServerRecord*> by_addr;
@@ -291,11 +220,11 @@ Box color_refusal_box() {
     return Box{Box::Kind::Info, "Цвет сервера", "Сначала выберите сервер или несколько серверов."};
 }
 
-void apply_server_color(Settings& server_colors,
+void apply_server_color(SettingsMap& server_colors,
                         const std::vector<iiko_core::ServerRecord>& servers,
                         const std::vector<std::string>& addrs, const std::string& color) {
     if (!server_colors.is_object()) {
-        server_colors = Settings::object();
+        server_colors = SettingsMap::object();
     }
     for (const auto& addr : addrs) {
         if (!color.empty()) {
@@ -314,30 +243,6 @@ void apply_server_color(Settings& server_colors,
 
 std::string color_applied_line(std::size_t count) {
     return "Обновлён цвет серверов: " + std::to_string(count);
-}
-
-SettingsValues settings_dialog_values(const Settings& cfg, std::string iiko_exe, bool topmost,
-                                      std::string login_mode) {
-    SettingsValues values;
-    values.iiko_exe = std::move(iiko_exe);
-    values.close_after_launch = get_bool(cfg, "close_after_launch");
-    values.close_existing_backoffice = get_bool(cfg, "close_existing_backoffice");
-    values.topmost = topmost;
-    values.login_mode = std::move(login_mode);
-    return values;
-}
-
-void apply_settings_values(const SettingsValues& values, const SettingsSaveSteps& steps) {
-    steps.set_iiko_exe(values.iiko_exe);
-    steps.set_topmost(values.topmost);
-    steps.set_close_options(values.close_after_launch, values.close_existing_backoffice);
-    const std::string previous_mode = steps.login_mode();
-    steps.set_login_mode(values.login_mode);
-    if (values.login_mode != previous_mode) {
-        steps.on_credential_mode_change();
-    }
-    steps.save_all();
-    steps.log("Настройки сохранены");
 }
 
 }  // namespace state

@@ -8,9 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "iiko_core/server_record.h"
-
-namespace orvinta {
+namespace state {
 
 struct ColorFilter {
     std::string_view label;
@@ -57,16 +55,7 @@ inline std::string normalize_color(const char* color) {
 // non-text values are taken by their JSON text.
 std::string normalize_color(const nlohmann::ordered_json& value);
 
-// A server's stored color value: the entry under its address when the map has one,
-// whatever its value; else the entry under its name (older settings); else nullptr.
-const nlohmann::ordered_json* stored_color(const nlohmann::ordered_json& server_colors,
-                                           const iiko_core::ServerRecord& server);
-
-// The color a server is shown and filtered with: "" when it has none.
-std::string server_color(const nlohmann::ordered_json& server_colors,
-                         const iiko_core::ServerRecord& server);
-
 // The row tag of a color: "color_" and the color without its leading "#" characters.
 std::string color_tag(std::string_view color);
 
-}  // namespace orvinta
+}  // namespace state

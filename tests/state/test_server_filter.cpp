@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "gui/colors.h"
-#include "gui/server_filter.h"
+#include "state/colors.h"
+#include "state/server_filter.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using orvinta::filter_servers;
-using orvinta::normalize_color;
+using state::filter_servers;
+using state::normalize_color;
 
 std::vector<iiko_core::ServerRecord> servers_of(
     const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -25,7 +25,7 @@ std::vector<iiko_core::ServerRecord> servers_of(
     return servers;
 }
 
-std::vector<std::size_t> shown(const std::vector<orvinta::VisibleServer>& rows) {
+std::vector<std::size_t> shown(const std::vector<state::VisibleServer>& rows) {
     std::vector<std::size_t> indices;
     for (const auto& row : rows) {
         indices.push_back(row.index);
@@ -76,9 +76,9 @@ TEST(NormalizeColor, HandEditedNonTextValuesCountAsNoneOrAsTheirText) {
 }
 
 TEST(ColorTag, DropsEveryLeadingNumberSign) {
-    EXPECT_EQ(orvinta::color_tag("#D9F2E2"), "color_D9F2E2");
-    EXPECT_EQ(orvinta::color_tag("##EAE2FF"), "color_EAE2FF");
-    EXPECT_EQ(orvinta::color_tag("ZZZ"), "color_ZZZ");
+    EXPECT_EQ(state::color_tag("#D9F2E2"), "color_D9F2E2");
+    EXPECT_EQ(state::color_tag("##EAE2FF"), "color_EAE2FF");
+    EXPECT_EQ(state::color_tag("ZZZ"), "color_ZZZ");
 }
 
 // --- The search ---
@@ -102,7 +102,7 @@ TEST_P(Search, MatchesFoldedNamesAndAddresses) {
     const auto servers = servers_of(SEARCH_SERVERS);
     EXPECT_EQ(shown(filter_servers(servers, json::object(), c.query, "Все")), c.shown);
     // The fold cache kept across keystrokes gives the same rows.
-    orvinta::FoldCache cache;
+    state::FoldCache cache;
     filter_servers(servers, json::object(), "x", "Все", &cache);
     EXPECT_EQ(shown(filter_servers(servers, json::object(), c.query, "Все", &cache)), c.shown);
 }
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Search, AFoldCacheFollowsAReplacedServerList) {
-    orvinta::FoldCache cache;
+    state::FoldCache cache;
     EXPECT_EQ(shown(filter_servers(servers_of({{"Альфа", "alpha.example"}, {"Гамма", "g.example"}}),
                                    json::object(), "альф", "Все", &cache)),
               std::vector<std::size_t>{0});
@@ -206,7 +206,7 @@ class ListCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(ListCount, SaysTheTotalOrHowManyASearchOrFilterShows) {
     const CountCase& c = GetParam();
-    EXPECT_EQ(orvinta::list_count_text(c.shown, c.total, c.search, c.filter), c.text);
+    EXPECT_EQ(state::list_count_text(c.shown, c.total, c.search, c.filter), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
 // The rules of the list actions on real profile files in a temporary APPDATA: the add
 // dialog's checks and the duplicate test, adding and deleting with every outcome the
 // user can meet (refusals, file and parse errors, a list that cannot be read again),
-// the color labels, and the order of a settings save.
+// the color labels, and the texts about the Default profile as a whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +17,8 @@
 #include "platform/fs.h"
 #include "profile_text.h"
 #include "sandbox.h"
-#include "state/server_list_rules.h"
+#include "state/profile_messages.h"
+#include "state/server_list_actions.h"
 #include "utf8.h"
 
 namespace fs = std::filesystem;
@@ -348,9 +349,9 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
     // A stale row: listed when the window read the file, gone from it since.
     auto shown = servers;
     shown.push_back({"Stale", "stale.example.com", "443", "https", ""});
-    state::Settings colors = {{"alpha.example.com", "#D9F2E2"}, {"Beta", "#FBE0E2"},
-                              {"gamma.example.com", "#DCEBFF"}, {"Stale", "#FFF0C2"},
-                              {"stale.example.com", "#FFF0C2"}, {"Unrelated", "#EAE2FF"}};
+    state::SettingsMap colors = {{"alpha.example.com", "#D9F2E2"}, {"Beta", "#FBE0E2"},
+                                 {"gamma.example.com", "#DCEBFF"}, {"Stale", "#FFF0C2"},
+                                 {"stale.example.com", "#FFF0C2"}, {"Unrelated", "#EAE2FF"}};
     const auto outcome = state::delete_servers(
         shown, {"alpha.example.com", "stale.example.com", "beta.example.com"}, colors, log());
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{"alpha.example.com", "beta.example.com"}));
@@ -360,10 +361,10 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
     EXPECT_EQ(addrs_of(*outcome.fresh_servers), (std::vector<std::string>{"gamma.example.com"}));
     EXPECT_EQ(addrs_of(listed()), (std::vector<std::string>{"gamma.example.com"}));
     EXPECT_FALSE(fs::exists(alpha_dir));
-    EXPECT_EQ(colors, (state::Settings{{"gamma.example.com", "#DCEBFF"},
-                                       {"Stale", "#FFF0C2"},
-                                       {"stale.example.com", "#FFF0C2"},
-                                       {"Unrelated", "#EAE2FF"}}));
+    EXPECT_EQ(colors, (state::SettingsMap{{"gamma.example.com", "#DCEBFF"},
+                                          {"Stale", "#FFF0C2"},
+                                          {"stale.example.com", "#FFF0C2"},
+                                          {"Unrelated", "#EAE2FF"}}));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "✅ Сервер 'alpha.example.com' удалён из конфига",
                          "🗑 Удалена папка домена: " +
@@ -375,10 +376,10 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
 
 TEST_F(ListRules, DeleteTakesTheNameOfTheLastRecordSharingAnAddress) {
     write_profile({{"Old", "twin.example.com"}, {"New", "twin.example.com"}});
-    state::Settings colors = {{"Old", "#D9F2E2"}, {"New", "#FBE0E2"}};
+    state::SettingsMap colors = {{"Old", "#D9F2E2"}, {"New", "#FBE0E2"}};
     const auto outcome = state::delete_servers(listed(), {"twin.example.com"}, colors, log());
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{"twin.example.com"}));
-    EXPECT_EQ(colors, (state::Settings{{"Old", "#D9F2E2"}}));
+    EXPECT_EQ(colors, (state::SettingsMap{{"Old", "#D9F2E2"}}));
 }
 
 TEST_F(ListRules, DeleteStopsAtTheFirstErrorAndListsWhatWasAndWasNotRemoved) {
@@ -400,9 +401,9 @@ TEST_F(ListRules, DeleteStopsAtTheFirstErrorAndListsWhatWasAndWasNotRemoved) {
                 write_bytes(iiko_core::DEFAULT_CONFIG, BROKEN_PROFILE);
             }
         };
-        state::Settings colors = {{"alpha.example.com", "#D9F2E2"},
-                                  {"Beta", "#FBE0E2"},
-                                  {"gamma.example.com", "#DCEBFF"}};
+        state::SettingsMap colors = {{"alpha.example.com", "#D9F2E2"},
+                                     {"Beta", "#FBE0E2"},
+                                     {"gamma.example.com", "#DCEBFF"}};
         const auto outcome = state::delete_servers(
             servers, {"alpha.example.com", "beta.example.com", "gamma.example.com"}, colors, log());
         const std::string failed = c.break_after_first ? "beta.example.com" : "alpha.example.com";
@@ -441,91 +442,24 @@ TEST(ServerColors, SetForEverySelectedAddressAndClearedWithTheNameKeyedEntry) {
         {"Gamma", "gamma.example.com", "443", "https", ""},
         {"Beta copy", "beta.example.com", "443", "https", ""},
     };
-    state::Settings colors = {{"Beta", "#FBE0E2"}, {"Beta copy", "#FBE0E2"}};
+    state::SettingsMap colors = {{"Beta", "#FBE0E2"}, {"Beta copy", "#FBE0E2"}};
     state::apply_server_color(
         colors, servers, {"alpha.example.com", "beta.example.com", "gamma.example.com"}, "#D9F2E2");
     // A set color leaves entries under names alone.
-    EXPECT_EQ(colors, (state::Settings{{"Beta", "#FBE0E2"},
-                                       {"Beta copy", "#FBE0E2"},
-                                       {"alpha.example.com", "#D9F2E2"},
-                                       {"beta.example.com", "#D9F2E2"},
-                                       {"gamma.example.com", "#D9F2E2"}}));
+    EXPECT_EQ(colors, (state::SettingsMap{{"Beta", "#FBE0E2"},
+                                          {"Beta copy", "#FBE0E2"},
+                                          {"alpha.example.com", "#D9F2E2"},
+                                          {"beta.example.com", "#D9F2E2"},
+                                          {"gamma.example.com", "#D9F2E2"}}));
     // Clearing removes the address entry and that of the first server's name only.
     state::apply_server_color(colors, servers, {"beta.example.com"}, "");
-    EXPECT_EQ(colors, (state::Settings{{"Beta copy", "#FBE0E2"},
-                                       {"alpha.example.com", "#D9F2E2"},
-                                       {"gamma.example.com", "#D9F2E2"}}));
+    EXPECT_EQ(colors, (state::SettingsMap{{"Beta copy", "#FBE0E2"},
+                                          {"alpha.example.com", "#D9F2E2"},
+                                          {"gamma.example.com", "#D9F2E2"}}));
     // A server with no entry at all, or an address no server has, clears nothing else.
     state::apply_server_color(colors, servers, {"zeta.example.com"}, "");
     EXPECT_EQ(colors.size(), 3u);
     EXPECT_EQ(state::color_applied_line(3), "Обновлён цвет серверов: 3");
     EXPECT_EQ(state::color_refusal_box(), (Box{Box::Kind::Info, "Цвет сервера",
                                                "Сначала выберите сервер или несколько серверов."}));
-}
-
-// ---- A settings save ----
-
-TEST(SettingsSave, RunsItsStepsInOrderAndRefillsOnlyWhenTheModeChanged) {
-    struct Case {
-        const char* what;
-        std::string current_mode;
-        std::string chosen_mode;
-        bool refill;
-    };
-    const std::vector<Case> cases = {
-        {"no change", "unified", "unified", false},
-        {"to individual", "unified", "individual", true},
-        {"back to unified", "individual", "unified", true},
-        {"an unknown mode handed back", "legacy", "legacy", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::string> steps;
-        std::string mode = c.current_mode;
-        state::SettingsSaveSteps window{
-            [&](const std::string& exe) { steps.push_back("exe=" + exe); },
-            [&](bool on) { steps.push_back(on ? "topmost=1" : "topmost=0"); },
-            [&](bool after, bool existing) {
-                steps.push_back(std::string("close=") + (after ? "1" : "0") +
-                                (existing ? "1" : "0"));
-            },
-            [&] {
-                steps.push_back("read mode");
-                return mode;
-            },
-            [&](const std::string& m) {
-                mode = m;
-                steps.push_back("mode=" + m);
-            },
-            [&] { steps.push_back("refill"); },
-            [&] { steps.push_back("save"); },
-            [&](const std::string& line) { steps.push_back("log " + line); },
-        };
-        state::SettingsValues values;
-        values.iiko_exe = "C:\\iiko\\BackOffice.exe";
-        values.close_after_launch = false;
-        values.close_existing_backoffice = true;
-        values.topmost = true;
-        values.login_mode = c.chosen_mode;
-        state::apply_settings_values(values, window);
-
-        std::vector<std::string> expected = {"exe=C:\\iiko\\BackOffice.exe", "topmost=1",
-                                             "close=01", "read mode", "mode=" + c.chosen_mode};
-        if (c.refill) {
-            expected.push_back("refill");
-        }
-        expected.push_back("save");
-        expected.push_back("log Настройки сохранены");
-        EXPECT_EQ(steps, expected);
-    }
-}
-
-TEST(SettingsSave, DialogOpensWithTheWindowsValuesAndTheStoredClosingOptions) {
-    EXPECT_EQ(state::settings_dialog_values(state::Settings::object(), "exe", true, "individual"),
-              (state::SettingsValues{"exe", false, false, true, "individual"}));
-    // A value of the wrong kind (a hand edit) counts as absent.
-    EXPECT_EQ(state::settings_dialog_values(
-                  {{"close_after_launch", true}, {"close_existing_backoffice", "yes"}}, "", false,
-                  "unified"),
-              (state::SettingsValues{"", true, false, false, "unified"}));
 }

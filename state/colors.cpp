@@ -1,6 +1,6 @@
-#include "gui/colors.h"
+#include "state/colors.h"
 
-namespace orvinta {
+namespace state {
 
 namespace {
 
@@ -75,26 +75,6 @@ std::string normalize_color(const nlohmann::ordered_json& value) {
     return "";
 }
 
-const nlohmann::ordered_json* stored_color(const nlohmann::ordered_json& server_colors,
-                                           const iiko_core::ServerRecord& server) {
-    if (!server_colors.is_object()) {
-        return nullptr;
-    }
-    if (auto it = server_colors.find(server.addr); it != server_colors.end()) {
-        return &*it;
-    }
-    if (auto it = server_colors.find(server.name); it != server_colors.end()) {
-        return &*it;
-    }
-    return nullptr;
-}
-
-std::string server_color(const nlohmann::ordered_json& server_colors,
-                         const iiko_core::ServerRecord& server) {
-    const nlohmann::ordered_json* stored = stored_color(server_colors, server);
-    return stored ? normalize_color(*stored) : std::string();
-}
-
 std::string color_tag(std::string_view color) {
     std::size_t start = color.find_first_not_of('#');
     if (start == std::string_view::npos) {
@@ -103,4 +83,4 @@ std::string color_tag(std::string_view color) {
     return "color_" + std::string(color.substr(start));
 }
 
-}  // namespace orvinta
+}  // namespace state

@@ -1,11 +1,11 @@
-#include "gui/server_filter.h"
+#include "state/server_filter.h"
 
 #include <optional>
 
-#include "gui/colors.h"
 #include "iiko_core/text.h"
+#include "state/colors.h"
 
-namespace orvinta {
+namespace state {
 
 ColorIndex::ColorIndex(const nlohmann::ordered_json& server_colors) {
     if (!server_colors.is_object()) {
@@ -101,4 +101,4 @@ std::string list_count_text(std::size_t shown, std::size_t total, std::string_vi
     return "показано " + std::to_string(shown) + " из " + std::to_string(total);
 }
 
-}  // namespace orvinta
+}  // namespace state
