@@ -79,7 +79,7 @@ private slots:
 
     void an_add_or_a_delete_on_a_list_never_read_is_refused_and_writes_nothing() {
         gui_test::Sandbox sandbox;
-        sandbox.write_raw_profile("<config><ServersList><name>Битый</ServersList></config>");
+        sandbox.write_default("<config><ServersList><name>Битый</ServersList></config>");
         const std::string before = read_file(sandbox.default_config());
         Window window;
         Window::settle();
