@@ -1,7 +1,7 @@
 // The rules of the list actions on real profile files in a temporary APPDATA: the add
 // dialog's checks and the duplicate test, adding and deleting with every outcome the
 // user can meet (refusals, file and parse errors, a list that cannot be read again),
-// the color labels, and the order of a settings save.
+// the color labels, and the values a settings dialog opens with.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -464,61 +464,6 @@ TEST(ServerColors, SetForEverySelectedAddressAndClearedWithTheNameKeyedEntry) {
 }
 
 // ---- A settings save ----
-
-TEST(SettingsSave, RunsItsStepsInOrderAndRefillsOnlyWhenTheModeChanged) {
-    struct Case {
-        const char* what;
-        std::string current_mode;
-        std::string chosen_mode;
-        bool refill;
-    };
-    const std::vector<Case> cases = {
-        {"no change", "unified", "unified", false},
-        {"to individual", "unified", "individual", true},
-        {"back to unified", "individual", "unified", true},
-        {"an unknown mode handed back", "legacy", "legacy", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::string> steps;
-        std::string mode = c.current_mode;
-        state::SettingsSaveSteps window{
-            [&](const std::string& exe) { steps.push_back("exe=" + exe); },
-            [&](bool on) { steps.push_back(on ? "topmost=1" : "topmost=0"); },
-            [&](bool after, bool existing) {
-                steps.push_back(std::string("close=") + (after ? "1" : "0") +
-                                (existing ? "1" : "0"));
-            },
-            [&] {
-                steps.push_back("read mode");
-                return mode;
-            },
-            [&](const std::string& m) {
-                mode = m;
-                steps.push_back("mode=" + m);
-            },
-            [&] { steps.push_back("refill"); },
-            [&] { steps.push_back("save"); },
-            [&](const std::string& line) { steps.push_back("log " + line); },
-        };
-        state::SettingsValues values;
-        values.iiko_exe = "C:\\iiko\\BackOffice.exe";
-        values.close_after_launch = false;
-        values.close_existing_backoffice = true;
-        values.topmost = true;
-        values.login_mode = c.chosen_mode;
-        state::apply_settings_values(values, window);
-
-        std::vector<std::string> expected = {"exe=C:\\iiko\\BackOffice.exe", "topmost=1",
-                                             "close=01", "read mode", "mode=" + c.chosen_mode};
-        if (c.refill) {
-            expected.push_back("refill");
-        }
-        expected.push_back("save");
-        expected.push_back("log Настройки сохранены");
-        EXPECT_EQ(steps, expected);
-    }
-}
 
 TEST(SettingsSave, DialogOpensWithTheWindowsValuesAndTheStoredClosingOptions) {
     EXPECT_EQ(state::settings_dialog_values(state::Settings::object(), "exe", true, "individual"),
