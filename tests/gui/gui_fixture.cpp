@@ -1,36 +1,22 @@
 #include "gui_fixture.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include "gui/activity_log.h"
 #include "gui/server_list_model.h"
 #include "gui/server_list_panel.h"
-#include "iiko_core/paths.h"
-#include "iiko_core/text.h"
-
-namespace fs = std::filesystem;
 
 namespace gui_test {
-
-namespace {
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-}  // namespace
 
 void prepare_environment() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -43,58 +29,6 @@ void prepare_environment() {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
 }
 
-Sandbox::Sandbox() {
-    if (!dir_.isValid()) {
-        qFatal("cannot create a sandbox folder");
-    }
-    iiko_core::set_appdata(path());
-    state::APP_DIR = path() / "orvinta";
-    state::SETTINGS_FILE = state::APP_DIR / "settings.json";
-    fs::create_directories(state::APP_DIR);
-}
-
-fs::path Sandbox::path() const {
-    return fs::path(dir_.path().toStdString());
-}
-
-fs::path Sandbox::default_config() const {
-    return iiko_core::DEFAULT_CONFIG;
-}
-
-fs::path Sandbox::settings_file() const {
-    return state::SETTINGS_FILE;
-}
-
-void Sandbox::write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
-    for (const auto& [name, addr] : servers) {
-        xml += "  <ServersList>\n    <ServerName>" + iiko_core::xml_escape(name) +
-               "</ServerName>\n    <ServerAddr>" + iiko_core::xml_escape(addr) +
-               "</ServerAddr>\n  </ServersList>\n";
-    }
-    xml += "  <Login>old</Login>\n</config>\n";
-    write_raw_profile(xml);
-}
-
-void Sandbox::write_raw_profile(const std::string& bytes) const {
-    write_file(default_config(), bytes);
-}
-
-void Sandbox::write_settings(const state::SettingsMap& settings) const {
-    write_raw_settings(settings.dump(2));
-}
-
-void Sandbox::write_raw_settings(const std::string& bytes) const {
-    write_file(settings_file(), bytes);
-}
-
-std::string Sandbox::read_settings_text() const {
-    std::ifstream in(settings_file(), std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
                std::unique_ptr<platform::CredentialStore> other_store) {
     if (!other_store) {
@@ -104,7 +38,7 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
         store_ = store.get();
         other_store = std::move(store);
     }
-    auto prompter = std::make_unique<RecordingPrompter>(shown_);
+    auto prompter = std::make_unique<RecordingPrompter>();
     prompter_ = prompter.get();
     window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store), std::move(prompter));
     if (show) {
@@ -125,6 +59,22 @@ void Window::show() {
 
 Window::~Window() {
     window_.reset();
+}
+
+void Window::click(QWidget& parent, const char* object_name) {
+    QTest::mouseClick(find_named<QPushButton>(parent, object_name), Qt::LeftButton);
+    settle();
+}
+
+QList<QDialog*> Window::dialogs(const char* object_name) {
+    settle();
+    return window_->findChildren<QDialog*>(QString::fromLatin1(object_name),
+                                           Qt::FindDirectChildrenOnly);
+}
+
+QDialog* Window::dialog(const char* object_name) {
+    const QList<QDialog*> open = dialogs(object_name);
+    return open.isEmpty() ? nullptr : open.back();
 }
 
 QLineEdit* Window::login_field() const {
@@ -193,6 +143,32 @@ QStringList Window::row_names() const {
     return names;
 }
 
+QStringList Window::row_addresses() const {
+    QStringList addresses;
+    auto* model = list()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        addresses << model->index(row, orvinta::ServerListModel::ADDR).data().toString();
+    }
+    return addresses;
+}
+
+std::vector<int> Window::selected_rows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : list()->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QColor Window::row_color(int row) const {
+    return list()->model()->index(row, 0).data(Qt::BackgroundRole).value<QColor>();
+}
+
+QString Window::count_text() const {
+    return find_named<QLabel>(*window_, "list_count")->text();
+}
+
 void Window::select_rows(const std::vector<int>& rows) {
     QTreeView* view = list();
     auto* selection = view->selectionModel();
@@ -216,6 +192,7 @@ void Window::type(QWidget* widget, const QString& text) {
 
 void Window::settle() {
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
 

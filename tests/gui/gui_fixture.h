@@ -1,29 +1,28 @@
 #pragma once
-// Shared pieces of the GUI suites: a private sandbox used as APPDATA and settings
-// folder, a main window built on it with an in-memory credential store and a
-// prompter that records every box, and the offscreen environment. The tests reach the
-// window's widgets as a user or a screen reader would: by object name and accessible
-// name.
-#include <filesystem>
+// Shared pieces of the GUI suites: a main window built on the sandbox (APPDATA and
+// settings folder) with an in-memory credential store and a prompter that records
+// every box, and the offscreen environment. The tests reach the window's widgets, and
+// the dialogs it opens, as a user or a screen reader would: by object name and
+// accessible name.
 #include <memory>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QColor>
+#include <QList>
 #include <QString>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QWidget>
 #include <QtTest>
 
 #include "gui/main_window.h"
-#include "gui/prompter.h"
-#include "iiko_core/server_record.h"
 #include "memory_credential_store.h"
-#include "state/settings.h"
+#include "recording_prompter.h"
+#include "settings_sandbox.h"
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,60 +34,11 @@ class ServerListPanel;
 
 namespace gui_test {
 
-// What a box showed.
-struct Shown {
-    QString kind;  // "info", "warning", "error", "ask", "open_file"
-    QString title;
-    QString text;
-    QWidget* owner;
-};
-
-class RecordingPrompter : public orvinta::Prompter {
-public:
-    explicit RecordingPrompter(std::vector<Shown>& log) : log_(log) {}
-    void info(QWidget* owner, const QString& title, const QString& text) override {
-        log_.push_back({QStringLiteral("info"), title, text, owner});
-    }
-    void warning(QWidget* owner, const QString& title, const QString& text) override {
-        log_.push_back({QStringLiteral("warning"), title, text, owner});
-    }
-    void error(QWidget* owner, const QString& title, const QString& text) override {
-        log_.push_back({QStringLiteral("error"), title, text, owner});
-    }
-    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override {
-        log_.push_back({QStringLiteral("ask"), title, text, owner});
-        return answer_yes;
-    }
-    QString open_file(QWidget* owner, const QString& title, const QString&,
-                      const QString&) override {
-        log_.push_back({QStringLiteral("open_file"), title, QString(), owner});
-        return QString();
-    }
-    bool answer_yes = false;
-
-private:
-    std::vector<Shown>& log_;
-};
-
-// A temporary folder used as APPDATA and as the settings folder; the profile store
-// and the settings point into it for the life of the object.
-class Sandbox {
-public:
-    Sandbox();
-    std::filesystem::path path() const;
-    std::filesystem::path default_config() const;
-    std::filesystem::path settings_file() const;
-
-    // A Default profile with these (name, address) entries, in order.
-    void write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const;
-    void write_raw_profile(const std::string& bytes) const;
-    void write_settings(const state::SettingsMap& settings) const;
-    void write_raw_settings(const std::string& bytes) const;
-    std::string read_settings_text() const;
-
-private:
-    QTemporaryDir dir_;
-};
+using RecordingPrompter = test_support::RecordingPrompter;
+using Shown = test_support::Shown;
+// The sandbox of every GUI suite: APPDATA with the client's profile, and the settings
+// folder.
+using Sandbox = test_support::SettingsSandbox;
 
 // The first widget of kind T under `parent` that screen readers know as `name`.
 template <class T>
@@ -127,9 +77,20 @@ public:
     void show();
     QWidget& root() { return *window_; }
     MemoryCredentialStore& store() { return *store_; }
-    std::vector<Shown>& shown() { return shown_; }
+    // Every box and file dialog shown so far.
+    std::vector<Shown>& shown() { return prompter_->shown; }
+    RecordingPrompter& prompter() { return *prompter_; }
     // From now on every yes/no question is answered Yes.
     void prompter_answers_yes() { prompter_->answer_yes = true; }
+
+    // Presses the button named `object_name` in the main window (or in `parent`), as a
+    // click would, and lets what it started settle.
+    void click(const char* object_name) { click(root(), object_name); }
+    static void click(QWidget& parent, const char* object_name);
+    // The dialogs named `object_name` that the window has open, the oldest first; the
+    // newest of them, or nullptr when none is open.
+    QList<QDialog*> dialogs(const char* object_name);
+    QDialog* dialog(const char* object_name);
 
     // The widgets: the fields by their accessible names, the rest by object name.
     QLineEdit* login_field() const;
@@ -149,8 +110,13 @@ public:
     QStringList messages_after(qsizetype first) const;
 
     // The names of the rows as shown, top to bottom ("Серверы не найдены" for the
-    // placeholder row).
+    // placeholder row); their addresses; the selected rows, top to bottom; a row's tint
+    // (invalid for none); the count beside the list's heading.
     QStringList row_names() const;
+    QStringList row_addresses() const;
+    std::vector<int> selected_rows() const;
+    QColor row_color(int row) const;
+    QString count_text() const;
     // Selects exactly these rows (model rows), as a click and Ctrl+clicks would.
     void select_rows(const std::vector<int>& rows);
     // A new text in a field, as an edit by the user leaves it.
@@ -158,11 +124,11 @@ public:
     // Types into a line edit as the user would: one key event per character (also
     // for Cyrillic, which QTest::keyClicks cannot send).
     static void type(QWidget* widget, const QString& text);
-    // Lets queued calls (selection reports, posted log lines) run.
+    // Lets queued calls (selection reports, posted log lines) and deferred deletes (of
+    // closed dialogs) run.
     static void settle();
 
 private:
-    std::vector<Shown> shown_;
     RecordingPrompter* prompter_ = nullptr;
     MemoryCredentialStore* store_ = nullptr;
     std::unique_ptr<orvinta::MainWindow> window_;

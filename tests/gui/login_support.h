@@ -25,8 +25,8 @@ namespace gui_test {
 class StandinClient {
 public:
     explicit StandinClient(const Sandbox& sandbox)
-        : exe_(sandbox.path() / "client" / "BackOffice.exe"),
-          record_(sandbox.path() / "client-args.txt") {
+        : exe_(sandbox.root() / "client" / "BackOffice.exe"),
+          record_(sandbox.root() / "client-args.txt") {
         std::filesystem::create_directories(exe_.parent_path());
         std::filesystem::copy_file(ORVINTA_STANDIN_CLIENT, exe_,
                                    std::filesystem::copy_options::overwrite_existing);

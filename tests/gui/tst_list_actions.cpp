@@ -1,8 +1,10 @@
 // The main window's list actions as a user reaches them: the buttons open their dialogs,
 // and what the dialogs hand back reaches the client's profile, the settings file, the
 // list and the log. The rules behind them are tested without a window
-// (test_server_list_rules) and the dialogs on their own (tests/gui/dialogs).
+// (test_server_list_actions); each dialog's own suite (tests/gui/dialogs) goes through
+// this window too, case by case.
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -10,33 +12,16 @@
 #include <QRadioButton>
 
 #include "gui/activity_log.h"
-#include "gui/dialogs/add_server_dialog.h"
-#include "gui/dialogs/color_picker.h"
-#include "gui/dialogs/log_window.h"
-#include "gui/dialogs/settings_dialog.h"
 #include "gui_fixture.h"
-#include "platform/fs.h"
+#include "iiko_core/paths.h"
 
 using gui_test::Window;
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    return platform::read_file(path);
-}
-
-// The one dialog of kind T the window has open right now.
-template <class T>
-T* open_dialog(Window& window) {
-    Window::settle();
-    const QList<T*> dialogs = window.root().findChildren<T*>();
-    return dialogs.isEmpty() ? nullptr : dialogs.back();
-}
-
-void click(Window& window, const char* object_name) {
-    QTest::mouseClick(gui_test::find_named<QPushButton>(window.root(), object_name),
-                      Qt::LeftButton);
-    Window::settle();
+// The text a log window shows.
+QString log_text(QDialog* log_window) {
+    return gui_test::find_named<QPlainTextEdit>(*log_window, "log_view")->toPlainText();
 }
 
 }  // namespace
@@ -49,8 +34,8 @@ private slots:
         gui_test::Sandbox sandbox;
         sandbox.write_profile({{"Первый", "one.example"}});
         Window window;
-        click(window, "add_button");
-        QPointer<orvinta::AddServerDialog> dialog = open_dialog<orvinta::AddServerDialog>(window);
+        window.click("add_button");
+        QPointer<QDialog> dialog = window.dialog("add_server_dialog");
         QVERIFY(dialog);
         QVERIFY(dialog->isModal());
 
@@ -72,29 +57,34 @@ private slots:
         Window::settle();
         QVERIFY(dialog.isNull());
         QCOMPARE(window.row_names(), (QStringList{"Первый", "Другой"}));
-        QVERIFY(read_file(sandbox.default_config()).find("<ServerAddr>two.example<") !=
-                std::string::npos);
+        QCOMPARE(window.row_addresses(), (QStringList{"one.example", "two.example"}));
+        QCOMPARE(window.count_text(), QStringLiteral("всего 2"));
+        // Nothing was selected, and the new row is not selected either.
+        QCOMPARE(window.selected_rows(), std::vector<int>{});
+        QVERIFY(sandbox.read_default().find("<ServerAddr>two.example<") != std::string::npos);
         QVERIFY(window.status().startsWith(QStringLiteral("✅")));
+        // An add writes no settings.
+        QVERIFY(!std::filesystem::exists(sandbox.settings_file()));
     }
 
     void an_add_or_a_delete_on_a_list_never_read_is_refused_and_writes_nothing() {
         gui_test::Sandbox sandbox;
-        sandbox.write_raw_profile("<config><ServersList><name>Битый</ServersList></config>");
-        const std::string before = read_file(sandbox.default_config());
+        sandbox.write_default("<config><ServersList><name>Битый</ServersList></config>");
+        const std::string before = sandbox.read_default();
         Window window;
         Window::settle();
         window.shown().clear();
 
-        click(window, "add_button");
-        QVERIFY(open_dialog<orvinta::AddServerDialog>(window) == nullptr);
-        click(window, "delete_button");
+        window.click("add_button");
+        QVERIFY(window.dialog("add_server_dialog") == nullptr);
+        window.click("delete_button");
         QCOMPARE(window.shown().size(), std::size_t{2});
         for (const auto& box : window.shown()) {
             QCOMPARE(box.kind, QStringLiteral("error"));
             QCOMPARE(box.title, QStringLiteral("Список серверов не прочитан"));
             QVERIFY(box.text.contains(QStringLiteral("Строка 1")));
         }
-        QCOMPARE(read_file(sandbox.default_config()), before);
+        QCOMPARE(sandbox.read_default(), before);
     }
 
     void deleting_asks_first_then_removes_entries_and_their_colors_only() {
@@ -106,42 +96,60 @@ private slots:
             {"one.example", "#22C55E"}, {"Второй", "#EF4444"}, {"three.example", "#3B82F6"}};
         settings["server_logins"] = {{"one.example", {{"login", "ivan"}}}};
         sandbox.write_settings(settings);
+        for (const char* domain : {"one", "two", "three"}) {
+            std::filesystem::create_directories(iiko_core::domain_dir(domain) / "config");
+        }
         Window window;
         window.select_rows({0, 1});
 
-        // "Нет": nothing changes on disk.
-        const std::string profile = read_file(sandbox.default_config());
+        // "Нет": nothing changes on disk or on screen.
+        const std::string profile = sandbox.read_default();
         const std::string stored = sandbox.read_settings_text();
-        click(window, "delete_button");
+        window.click("delete_button");
         QCOMPARE(window.shown().back().title, QStringLiteral("Подтверждение удаления"));
         QCOMPARE(window.shown().back().text,
                  QStringLiteral("Удалить 2 сервер(ов)?\n\none.example\ntwo.example\n\n"
                                 "Будут удалены папки доменов в %APPDATA%\\iiko\\RMS\\."));
-        QCOMPARE(read_file(sandbox.default_config()), profile);
+        QCOMPARE(sandbox.read_default(), profile);
         QCOMPARE(sandbox.read_settings_text(), stored);
+        QVERIFY(std::filesystem::exists(iiko_core::domain_dir("one")));
+        QVERIFY(std::filesystem::exists(iiko_core::domain_dir("two")));
+        QCOMPARE(window.row_names(), (QStringList{"Первый", "Второй", "Третий"}));
+        QCOMPARE(window.count_text(), QStringLiteral("всего 3"));
 
         window.prompter_answers_yes();
-        click(window, "delete_button");
+        window.click("delete_button");
         QCOMPARE(window.row_names(), (QStringList{"Третий"}));
-        const auto saved = state::load_settings();
+        QCOMPARE(window.count_text(), QStringLiteral("всего 1"));
+        QCOMPARE(window.selected_rows(), std::vector<int>{});
+        const std::string left = sandbox.read_default();
+        QVERIFY(left.find("<ServerAddr>one.example<") == std::string::npos);
+        QVERIFY(left.find("<ServerAddr>two.example<") == std::string::npos);
+        QVERIFY(left.find("<ServerAddr>three.example<") != std::string::npos);
+        QVERIFY(!std::filesystem::exists(iiko_core::domain_dir("one")));
+        QVERIFY(!std::filesystem::exists(iiko_core::domain_dir("two")));
+        QVERIFY(std::filesystem::exists(iiko_core::domain_dir("three")));
+        auto saved = state::load_settings();
         QCOMPARE(saved["server_colors"].dump(), std::string(R"({"three.example":"#3B82F6"})"));
         QCOMPARE(saved["server_logins"].dump(), settings["server_logins"].dump());
+        QCOMPARE(window.row_color(0), QColor("#3B82F6"));
     }
 
     void a_chosen_color_is_saved_for_every_selected_server_and_logged() {
         gui_test::Sandbox sandbox;
         sandbox.write_profile({{"Первый", "one.example"}, {"Второй", "two.example"}});
         Window window;
-        click(window, "color_button");
+        window.click("color_button");
         QCOMPARE(window.shown().back().title, QStringLiteral("Цвет сервера"));
-        QVERIFY(open_dialog<orvinta::ColorPicker>(window) == nullptr);
+        QVERIFY(window.dialog("color_picker") == nullptr);
 
         window.select_rows({0, 1});
-        click(window, "color_button");
-        QPointer<orvinta::ColorPicker> picker = open_dialog<orvinta::ColorPicker>(window);
+        window.click("color_button");
+        QPointer<QDialog> picker = window.dialog("color_picker");
         QVERIFY(picker);
         QPushButton* green = nullptr;
-        for (QPushButton* button : picker->buttons()) {
+        for (QPushButton* button :
+             picker->findChildren<QPushButton*>(QStringLiteral("swatch_button"))) {
             if (button->text() == QStringLiteral("Зелёный")) {
                 green = button;
             }
@@ -153,17 +161,22 @@ private slots:
         QVERIFY(picker.isNull());
         QCOMPARE(window.messages_after(first),
                  (QStringList{QStringLiteral("Обновлён цвет серверов: 2")}));
-        const auto saved = state::load_settings();
-        QCOMPARE(saved["server_colors"]["one.example"], "#D9F2E2");
-        QCOMPARE(saved["server_colors"]["two.example"], "#D9F2E2");
+        auto saved = state::load_settings();
+        QCOMPARE(saved["server_colors"].dump(),
+                 std::string(R"({"one.example":"#D9F2E2","two.example":"#D9F2E2"})"));
+        QCOMPARE(window.row_color(0), QColor("#D9F2E2"));
+        QCOMPARE(window.row_color(1), QColor("#D9F2E2"));
+        // The rows stay selected, and the status line shows the selection again.
+        QCOMPARE(window.selected_rows(), (std::vector<int>{0, 1}));
+        QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 2"));
     }
 
     void the_settings_dialog_applies_and_saves_its_values() {
         gui_test::Sandbox sandbox;
         sandbox.write_profile({{"Первый", "one.example"}});
         Window window;
-        click(window, "settings_button");
-        QPointer<orvinta::SettingsDialog> dialog = open_dialog<orvinta::SettingsDialog>(window);
+        window.click("settings_button");
+        QPointer<QDialog> dialog = window.dialog("settings_dialog");
         QVERIFY(dialog);
         QVERIFY(!dialog->isModal());
         Window::set_text(gui_test::find_named<QLineEdit>(*dialog, "iiko_exe_entry"),
@@ -182,7 +195,7 @@ private slots:
         QVERIFY(window.root().isVisible());
         QCOMPARE(window.root().pos(), position);
         QCOMPARE(window.status(), QStringLiteral("Настройки сохранены"));
-        const auto saved = state::load_settings();
+        auto saved = state::load_settings();
         QCOMPARE(saved["iiko_exe"], "C:\\iiko\\BackOffice.exe");
         QCOMPARE(saved["topmost"], true);
         QCOMPARE(saved["close_after_launch"], true);
@@ -196,22 +209,22 @@ private slots:
         gui_test::Sandbox sandbox;
         sandbox.write_profile({{"Первый", "one.example"}});
         Window window;
-        click(window, "settings_button");
-        auto* dialog = open_dialog<orvinta::SettingsDialog>(window);
+        window.click("settings_button");
+        QDialog* dialog = window.dialog("settings_dialog");
         QVERIFY(dialog);
         QPushButton* log_button = gui_test::find_named<QPushButton>(*dialog, "log_button");
         QTest::mouseClick(log_button, Qt::LeftButton);
-        QPointer<orvinta::LogWindow> older = open_dialog<orvinta::LogWindow>(window);
+        QPointer<QDialog> older = window.dialog("log_window");
         QTest::mouseClick(log_button, Qt::LeftButton);
-        QPointer<orvinta::LogWindow> newer = open_dialog<orvinta::LogWindow>(window);
+        QPointer<QDialog> newer = window.dialog("log_window");
         QVERIFY(older && newer && older != newer);
-        const QString before = older->view()->toPlainText();
+        const QString before = log_text(older);
         QCOMPARE(before, window.log_lines().join('\n') + '\n');
 
         window.main().activity_log().write(QStringLiteral("первая"));
         Window::settle();
-        QCOMPARE(older->view()->toPlainText(), before);
-        QVERIFY(newer->view()->toPlainText().endsWith(QStringLiteral("первая\n")));
+        QCOMPARE(log_text(older), before);
+        QVERIFY(log_text(newer).endsWith(QStringLiteral("первая\n")));
 
         // The newest closed: it is gone, nothing receives lines, and a window opened
         // afterwards shows every line of the run.
@@ -220,11 +233,11 @@ private slots:
         QVERIFY(newer.isNull());
         window.main().activity_log().write(QStringLiteral("вторая"));
         Window::settle();
-        QCOMPARE(older->view()->toPlainText(), before);
+        QCOMPARE(log_text(older), before);
         QTest::mouseClick(log_button, Qt::LeftButton);
-        auto* reopened = open_dialog<orvinta::LogWindow>(window);
-        QCOMPARE(reopened->view()->toPlainText(), window.log_lines().join('\n') + '\n');
-        QVERIFY(reopened->view()->toPlainText().endsWith(QStringLiteral("вторая\n")));
+        QDialog* reopened = window.dialog("log_window");
+        QCOMPARE(log_text(reopened), window.log_lines().join('\n') + '\n');
+        QVERIFY(log_text(reopened).endsWith(QStringLiteral("вторая\n")));
     }
 };
 

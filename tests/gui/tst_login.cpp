@@ -92,7 +92,7 @@ private slots:
         const QString exe_path =
             exe == QLatin1String("client")
                 ? client.exe_text()
-                : QString::fromStdString((sandbox.path() / "нет" / "BackOffice.exe").string());
+                : QString::fromStdString((sandbox.root() / "нет" / "BackOffice.exe").string());
         sandbox.write_settings({{"iiko_exe", exe_path.toStdString()},
                                 {"login", "ivan"},
                                 {"save_password", true},

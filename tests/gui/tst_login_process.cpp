@@ -82,10 +82,12 @@ bool writing_a_profile(const fs::path& folder) {
     state::APP_DIR = box / "orvinta";
     state::SETTINGS_FILE = state::APP_DIR / "settings.json";
 
-    std::vector<gui_test::Shown> shown;
+    // The window owns the prompter, and outlives the report.
+    auto prompter = std::make_unique<gui_test::RecordingPrompter>();
+    const std::vector<gui_test::Shown>& shown = prompter->shown;
     bool closed_while_writing = false;
     orvinta::MainWindow window(std::make_unique<gui_test::MemoryCredentialStore>(),
-                               std::make_unique<gui_test::RecordingPrompter>(shown));
+                               std::move(prompter));
     window.show();
     QTimer::singleShot(0, &window, [&] {
         auto* list = gui_test::find_named<QTreeView>(window, "tree");
@@ -132,7 +134,7 @@ ChildRun run_child_process(const Sandbox& sandbox, const fs::path& client_record
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVINTA_CHILD_SANDBOX"),
-               QString::fromStdString(sandbox.path().string()));
+               QString::fromStdString(sandbox.root().string()));
     env.insert(QStringLiteral("ORVINTA_STANDIN_ARGS_FILE"),
                QString::fromStdString(client_record.string()));
     child.setProcessEnvironment(env);
@@ -151,7 +153,7 @@ ChildRun run_child_process(const Sandbox& sandbox, const fs::path& client_record
 }
 
 QStringList report_lines(const Sandbox& sandbox) {
-    return QString::fromStdString(gui_test::read_file(sandbox.path() / "child-report.txt"))
+    return QString::fromStdString(gui_test::read_file(sandbox.root() / "child-report.txt"))
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -201,7 +203,7 @@ private slots:
         // The password is nowhere but in the client's command line.
         const QByteArray secret = PASSWORD.toUtf8();
         const QByteArray report_bytes =
-            QByteArray::fromStdString(gui_test::read_file(sandbox.path() / "child-report.txt"));
+            QByteArray::fromStdString(gui_test::read_file(sandbox.root() / "child-report.txt"));
         for (const QByteArray& where :
              {run.output, report_bytes, QByteArray::fromStdString(sandbox.read_settings_text()),
               QByteArray::fromStdString(gui_test::read_file(sandbox.default_config())),
@@ -230,7 +232,7 @@ private slots:
         after.replace(after.find(old_login), old_login.size(), "<Login>ivan</Login>");
         // A client that cannot start: whatever the worker gets to, no process outlives
         // the test.
-        const fs::path exe = sandbox.path() / "client" / "BackOffice.exe";
+        const fs::path exe = sandbox.root() / "client" / "BackOffice.exe";
         fs::create_directories(exe.parent_path());
         std::ofstream(exe) << "not a program";
         sandbox.write_settings({{"iiko_exe", exe.string()}});
@@ -242,7 +244,7 @@ private slots:
         for (int attempt = 0; attempt < 3 && !closed_while_writing; ++attempt) {
             gui_test::write_file(sandbox.default_config(), before);
             fs::remove_all(iiko_core::domain_dir("one"));
-            const ChildRun run = run_child_process(sandbox, sandbox.path() / "client-args.txt",
+            const ChildRun run = run_child_process(sandbox, sandbox.root() / "client-args.txt",
                                                    QStringLiteral("close-during-login"));
             QVERIFY2(run.finished, run.output.constData());  // ended without the worker
             QCOMPARE(run.exit_code, 0);

@@ -191,7 +191,7 @@ private slots:
     void the_login_button_and_a_double_click_ask_for_a_login() {
         Sandbox sandbox;
         sandbox.write_profile({{"Один", "one.example"}, {"Два", "two.example"}});
-        const std::string exe = (sandbox.path() / "нет" / "BackOffice.exe").string();
+        const std::string exe = (sandbox.root() / "нет" / "BackOffice.exe").string();
         sandbox.write_settings({{"iiko_exe", exe}});
         Window window;
         QTest::mouseClick(window.login_button(), Qt::LeftButton);
@@ -220,7 +220,7 @@ private slots:
             "<?xml version=\"1.0\"?>\n<config>\n  <ServersList>\n    <ServerName>А & "
             "Б</ServerName>\n"
             "  </ServersList>\n</config>\n";
-        sandbox.write_raw_profile(broken);
+        sandbox.write_default(broken);
         Window window;
         QCOMPARE(window.row_names(), QStringList{QStringLiteral("Серверы не найдены")});
         QCOMPARE(window.status(), GREETING);

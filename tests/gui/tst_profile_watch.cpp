@@ -60,7 +60,7 @@ orvinta::ProfileWatcher& watcher_of(Window& window) {
 // Runs `script` in another process, as another program changing the profile would;
 // $1 is the profile, $2 a file in the sandbox holding the next content.
 bool run_other_program(const Sandbox& sandbox, const char* script, const std::string& next) {
-    const fs::path next_file = sandbox.path() / "next.xml";
+    const fs::path next_file = sandbox.root() / "next.xml";
     gui_test::write_file(next_file, next);
     QProcess process;
     process.start(QStringLiteral("sh"),
@@ -298,7 +298,7 @@ private slots:
         QFETCH(bool, broken);
         Sandbox sandbox;
         if (broken) {
-            sandbox.write_raw_profile("<config><ServersList><name>Битый</ServersList></config>");
+            sandbox.write_default("<config><ServersList><name>Битый</ServersList></config>");
         }
         Window window;
         watcher_of(window);

@@ -1,47 +1,71 @@
-// The add-server dialog over real profile files: its field checks, the duplicate test
-// against the list shown, the profile store's own refusals, the errors of a profile
-// that cannot be read or written, and the dialog closing only once a server was added.
+// The add-server dialog as "＋ Добавить сервер" opens it on the main window, over real
+// profile files: its field checks, the duplicate test against the list shown, the
+// profile store's own refusals, the errors of a profile that cannot be read or written,
+// and the dialog closing only once a server was added, which the list then shows.
+#include <filesystem>
+
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
-#include "dialog_fixture.h"
-#include "gui/dialogs/add_server_dialog.h"
+#include "gui_fixture.h"
 #include "iiko_core/paths.h"
 
-using dialog_test::ListWindow;
-using dialog_test::Sandbox;
-using orvinta::AddServerDialog;
+using gui_test::Sandbox;
+using gui_test::Window;
+
+namespace {
+
+// The dialog that "＋ Добавить сервер" opened on `window`.
+QDialog* open(Window& window) {
+    window.click("add_button");
+    return window.dialog("add_server_dialog");
+}
+
+QLineEdit* name_entry(QDialog* dialog) {
+    return gui_test::find_named<QLineEdit>(*dialog, "name_entry");
+}
+
+QLineEdit* addr_entry(QDialog* dialog) {
+    return gui_test::find_named<QLineEdit>(*dialog, "addr_entry");
+}
+
+QPushButton* save_button(QDialog* dialog) {
+    return gui_test::find_named<QPushButton>(*dialog, "save_button");
+}
+
+QPushButton* cancel_button(QDialog* dialog) {
+    return gui_test::find_named<QPushButton>(*dialog, "cancel_button");
+}
+
+void fill(QDialog* dialog, const QString& name, const QString& addr) {
+    // As pasted: a tab cannot be typed into a field, but it can be pasted.
+    name_entry(dialog)->clear();
+    addr_entry(dialog)->clear();
+    name_entry(dialog)->insert(name);
+    addr_entry(dialog)->insert(addr);
+}
+
+void save(QDialog* dialog) {
+    QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+    Window::settle();
+}
+
+}  // namespace
 
 class TestAddServerDialog : public QObject {
     Q_OBJECT
 
-private:
-    // A dialog on `window` wired to its on_add, the fields typed as the user would.
-    static AddServerDialog* open(ListWindow& window) {
-        auto* dialog = new AddServerDialog(
-            &window.root(), window.prompter,
-            [&window](const std::string& name, const std::string& addr, QWidget* owner) {
-                return window.on_add(name, addr, owner);
-            });
-        dialog_test::settle();
-        return dialog;
-    }
-    static void fill(AddServerDialog* dialog, const QString& name, const QString& addr) {
-        // As pasted: a tab cannot be typed into a field, but it can be pasted.
-        dialog->name_entry()->clear();
-        dialog->addr_entry()->clear();
-        dialog->name_entry()->insert(name);
-        dialog->addr_entry()->insert(addr);
-    }
-
 private slots:
     void opens_modal_with_its_labels_and_fields() {
         Sandbox sandbox;
-        ListWindow window;
-        window.root().show();
-        QPointer<AddServerDialog> dialog = open(window);
+        sandbox.write_profile({{"Alpha", "alpha.example.com"}});
+        Window window;
+        const qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
+        QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Добавить сервер"));
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
@@ -56,25 +80,28 @@ private slots:
         QVERIFY(labels.contains(QStringLiteral("Новый сервер")));
         QVERIFY(labels.contains(QStringLiteral("Название")));
         QVERIFY(labels.contains(QStringLiteral("Адрес (например, my-restaurant.iiko.it)")));
-        QCOMPARE(dialog->name_entry()->accessibleName(), QStringLiteral("Название"));
-        QCOMPARE(dialog->addr_entry()->accessibleName(),
+        QCOMPARE(name_entry(dialog)->accessibleName(), QStringLiteral("Название"));
+        QCOMPARE(addr_entry(dialog)->accessibleName(),
                  QStringLiteral("Адрес (например, my-restaurant.iiko.it)"));
-        QVERIFY(dialog->name_entry()->text().isEmpty());
-        QVERIFY(dialog->addr_entry()->text().isEmpty());
+        QVERIFY(name_entry(dialog)->text().isEmpty());
+        QVERIFY(addr_entry(dialog)->text().isEmpty());
         // Enter in a field presses no button.
-        QVERIFY(!dialog->save_button()->autoDefault() && !dialog->cancel_button()->autoDefault());
-        QCOMPARE(dialog->save_button()->property("role").toString(), QStringLiteral("primary"));
-        // Enter in a field neither saves nor cancels.
+        QVERIFY(!save_button(dialog)->autoDefault() && !cancel_button(dialog)->autoDefault());
+        QCOMPARE(save_button(dialog)->property("role").toString(), QStringLiteral("primary"));
+        // Enter in a field neither saves nor cancels, nor asks the main window for a login.
         fill(dialog, QStringLiteral("Кафе"), QStringLiteral("cafe.iiko.it"));
-        QTest::keyClick(dialog->addr_entry(), Qt::Key_Return);
-        dialog_test::settle();
+        QTest::keyClick(addr_entry(dialog), Qt::Key_Return);
+        Window::settle();
         QVERIFY(!dialog.isNull() && dialog->isVisible());
-        QCOMPARE(window.log_lines.size(), 0u);
+        QCOMPARE(window.messages_after(first), QStringList());
+        QVERIFY(window.shown().empty());
+        QCOMPARE(window.row_names(), QStringList{"Alpha"});
         // "Отмена" first, "Сохранить" right after it.
-        QVERIFY(dialog->cancel_button()->x() < dialog->save_button()->x());
-        QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
-        dialog_test::settle();
+        QVERIFY(cancel_button(dialog)->x() < save_button(dialog)->x());
+        QTest::mouseClick(cancel_button(dialog), Qt::LeftButton);
+        Window::settle();
         QVERIFY(dialog.isNull());
+        QCOMPARE(window.row_names(), QStringList{"Alpha"});
     }
 
     void field_checks_data() {
@@ -108,46 +135,55 @@ private slots:
         QFETCH(QString, text);
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"}});
-        const std::string before = sandbox.read_profile();
-        ListWindow window;
-        QPointer<AddServerDialog> dialog = open(window);
+        const std::string before = sandbox.read_default();
+        Window window;
+        const qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
         fill(dialog, name, addr);
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
-        QCOMPARE(window.prompter.shown.size(), 1u);
-        const auto& box = window.prompter.shown[0];
+        save(dialog);
+        QCOMPARE(window.shown().size(), 1u);
+        const auto& box = window.shown()[0];
         QCOMPARE(box.kind, QStringLiteral("warning"));
         QCOMPARE(box.title, title);
         QCOMPARE(box.text, text);
         QCOMPARE(box.owner, dialog.data());
-        // The dialog stays open with what was typed; nothing was written or logged.
+        // The dialog stays open with what was typed; nothing was written, logged or
+        // listed.
         QVERIFY(!dialog.isNull() && dialog->isVisible());
-        QCOMPARE(dialog->name_entry()->text(), name);
-        QCOMPARE(dialog->addr_entry()->text(), addr);
-        QCOMPARE(sandbox.read_profile(), before);
-        QVERIFY(window.log_lines.empty());
+        QCOMPARE(name_entry(dialog)->text(), name);
+        QCOMPARE(addr_entry(dialog)->text(), addr);
+        QCOMPARE(sandbox.read_default(), before);
+        QCOMPARE(window.messages_after(first), QStringList());
+        QCOMPARE(window.row_names(), QStringList{"Alpha"});
         dialog->close();
     }
 
-    void adds_trimmed_values_and_closes() {
+    void adds_trimmed_values_shows_the_row_and_closes() {
         Sandbox sandbox;
-        sandbox.write_profile({{"Alpha", "alpha.example.com"}});
-        ListWindow window;
-        QPointer<AddServerDialog> dialog = open(window);
+        sandbox.write_profile({{"Alpha", "alpha.example.com"}, {"Beta", "beta.example.com"}});
+        Window window;
+        window.select_rows({1});
+        const qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
         // A name of a listed server is fine for a new address.
         fill(dialog, QStringLiteral("  Alpha\u00A0"), QStringLiteral("\tcafe.iiko.it  "));
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
+        save(dialog);
         QVERIFY(dialog.isNull());
-        QVERIFY(window.prompter.shown.empty());
-        QCOMPARE(dialog_test::addrs_of(window.servers),
-                 (std::vector<std::string>{"alpha.example.com", "cafe.iiko.it"}));
-        QCOMPARE(window.servers[1].name, std::string("Alpha"));
-        QCOMPARE(window.redraws, 1);
-        QVERIFY(sandbox.read_profile().find("<ServerAddr>cafe.iiko.it</ServerAddr>") !=
+        QVERIFY(window.shown().empty());
+        QCOMPARE(window.row_names(), (QStringList{"Alpha", "Beta", "Alpha"}));
+        QCOMPARE(window.row_addresses(),
+                 (QStringList{"alpha.example.com", "beta.example.com", "cafe.iiko.it"}));
+        QCOMPARE(window.count_text(), QStringLiteral("всего 3"));
+        QVERIFY(sandbox.read_default().find("<ServerAddr>cafe.iiko.it</ServerAddr>") !=
                 std::string::npos);
-        QCOMPARE(window.log_lines,
-                 (std::vector<std::string>{"✅ Сервер 'Alpha' добавлен (cafe.iiko.it)"}));
+        QCOMPARE(window.messages_after(first),
+                 QStringList{QStringLiteral("✅ Сервер 'Alpha' добавлен (cafe.iiko.it)")});
+        // The new row is not selected; the selection is kept, and the status line shows
+        // it again instead of the add's line.
+        QCOMPARE(window.selected_rows(), std::vector<int>{1});
+        QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Beta"));
+        // An add writes no settings.
+        QVERIFY(!std::filesystem::exists(sandbox.settings_file()));
     }
 
     void refuses_a_listed_address_data() {
@@ -170,14 +206,14 @@ private slots:
         sandbox.write_profile({{"Alpha", "alpha.example.com"},
                                {"Улица", "strasse.example.de"},
                                {"Beta", "beta.example.com/"}});
-        const std::string before = sandbox.read_profile();
-        ListWindow window;
-        QPointer<AddServerDialog> dialog = open(window);
+        const std::string before = sandbox.read_default();
+        Window window;
+        const qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
         fill(dialog, QStringLiteral("Новый"), typed);
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
-        QCOMPARE(window.prompter.shown.size(), 1u);
-        const auto& box = window.prompter.shown[0];
+        save(dialog);
+        QCOMPARE(window.shown().size(), 1u);
+        const auto& box = window.shown()[0];
         QCOMPARE(box.kind, QStringLiteral("warning"));
         QCOMPARE(box.title, QStringLiteral("Сервер уже добавлен"));
         // The address as it went to the check: trimmed, otherwise as typed.
@@ -185,9 +221,10 @@ private slots:
                                .arg(typed.trimmed(), listed_name));
         QCOMPARE(box.owner, dialog.data());
         QVERIFY(!dialog.isNull());
-        QCOMPARE(sandbox.read_profile(), before);
+        QCOMPARE(sandbox.read_default(), before);
         QVERIFY(!std::filesystem::exists(iiko_core::default_config_backup()));
-        QVERIFY(window.log_lines.empty());
+        QCOMPARE(window.messages_after(first), QStringList());
+        QCOMPARE(window.row_names(), (QStringList{"Alpha", "Улица", "Beta"}));
         dialog->close();
     }
 
@@ -196,79 +233,81 @@ private slots:
         // profile at all: the reason is the log line, no box, the dialog stays.
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"}, {"", "hidden.example.com"}});
-        const std::string before = sandbox.read_profile();
-        ListWindow window;
-        QCOMPARE(window.servers.size(), 1u);
-        QPointer<AddServerDialog> dialog = open(window);
+        const std::string before = sandbox.read_default();
+        Window window;
+        QCOMPARE(window.row_names(), QStringList{"Alpha"});
+        qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
         fill(dialog, QStringLiteral("Скрытый"), QStringLiteral("hidden.example.com"));
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
+        save(dialog);
         QVERIFY(!dialog.isNull());
-        QVERIFY(window.prompter.shown.empty());
-        QCOMPARE(window.log_lines,
-                 (std::vector<std::string>{"❌ Сервер с адресом 'hidden.example.com' уже есть"}));
-        QCOMPARE(sandbox.read_profile(), before);
+        QVERIFY(window.shown().empty());
+        QCOMPARE(window.messages_after(first),
+                 QStringList{QStringLiteral("❌ Сервер с адресом 'hidden.example.com' уже есть")});
+        QCOMPARE(sandbox.read_default(), before);
 
         std::filesystem::remove(iiko_core::DEFAULT_CONFIG);
-        window.log_lines.clear();
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
+        first = window.log_lines().size();
+        save(dialog);
         QVERIFY(!dialog.isNull());
-        QVERIFY(window.prompter.shown.empty());
-        QCOMPARE(window.log_lines.size(), 1u);
-        QVERIFY(window.log_lines[0].rfind("❌ Не найден ", 0) == 0);
-        QVERIFY(!sandbox.has_profile());
-        QCOMPARE(window.redraws, 0);
+        QVERIFY(window.shown().empty());
+        const QStringList lines = window.messages_after(first);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].startsWith(QStringLiteral("❌ Не найден ")));
+        QVERIFY(!sandbox.has_default());
+        // Nothing was added, so the list is not read again.
+        QCOMPARE(window.row_names(), QStringList{"Alpha"});
         // Cancelling afterwards leaves everything as it was.
-        QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
-        dialog_test::settle();
+        QTest::mouseClick(cancel_button(dialog), Qt::LeftButton);
+        Window::settle();
         QVERIFY(dialog.isNull());
-        QVERIFY(!sandbox.has_profile());
+        QVERIFY(!sandbox.has_default());
     }
 
     void reports_a_profile_that_cannot_be_read_or_written() {
         Sandbox sandbox;
-        // Read at start: not well-formed. Adding is refused, nothing is written.
-        sandbox.write_raw_profile("<config>\n  <ServersList>\n</config>\n");
-        const std::string broken = sandbox.read_profile();
-        ListWindow window;
-        QVERIFY(window.load_error.has_value());
-        QPointer<AddServerDialog> dialog = open(window);
-        fill(dialog, QStringLiteral("Кафе"), QStringLiteral("cafe.iiko.it"));
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
-        QCOMPARE(window.prompter.shown.size(), 1u);
-        QCOMPARE(window.prompter.shown[0].kind, QStringLiteral("error"));
-        QCOMPARE(window.prompter.shown[0].title, QStringLiteral("Список серверов не прочитан"));
-        QVERIFY(window.prompter.shown[0].text.contains(
-            QString::fromStdString(iiko_core::DEFAULT_CONFIG.string())));
-        QVERIFY(window.prompter.shown[0].text.contains(QStringLiteral("Строка 3")));
-        QCOMPARE(window.prompter.shown[0].owner, dialog.data());
-        QVERIFY(!dialog.isNull());
-        QCOMPARE(sandbox.read_profile(), broken);
-        dialog->close();
+        // Read at start: not well-formed. Adding is refused before any dialog opens;
+        // nothing is written.
+        sandbox.write_default("<config>\n  <ServersList>\n</config>\n");
+        const std::string broken = sandbox.read_default();
+        {
+            Window window;
+            window.shown().clear();  // the box of the start
+            window.click("add_button");
+            QVERIFY(window.dialog("add_server_dialog") == nullptr);
+            QCOMPARE(window.shown().size(), 1u);
+            const auto& box = window.shown()[0];
+            QCOMPARE(box.kind, QStringLiteral("error"));
+            QCOMPARE(box.title, QStringLiteral("Список серверов не прочитан"));
+            QVERIFY(box.text.contains(QString::fromStdString(iiko_core::DEFAULT_CONFIG.string())));
+            QVERIFY(box.text.contains(QStringLiteral("Строка 3")));
+            QCOMPARE(box.owner, &window.root());
+            QCOMPARE(sandbox.read_default(), broken);
+        }
 
         // Read at start, then the backup cannot be written: the error names the file and
-        // the system's message; the dialog stays, the profile is as it was.
+        // the system's message; the dialog stays, the profile and the list are as they
+        // were.
         sandbox.write_profile({{"Alpha", "alpha.example.com"}});
-        const std::string before = sandbox.read_profile();
+        const std::string before = sandbox.read_default();
         std::filesystem::create_directories(iiko_core::default_config_backup() / "occupied");
-        ListWindow second;
-        dialog = open(second);
+        Window window;
+        QPointer<QDialog> dialog = open(window);
         fill(dialog, QStringLiteral("Кафе"), QStringLiteral("cafe.iiko.it"));
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
-        QCOMPARE(second.prompter.shown.size(), 1u);
-        const auto& box = second.prompter.shown[0];
+        save(dialog);
+        QCOMPARE(window.shown().size(), 1u);
+        const auto& box = window.shown()[0];
         QCOMPARE(box.kind, QStringLiteral("error"));
         QCOMPARE(box.title, QStringLiteral("Сервер не добавлен"));
         QVERIFY(
             box.text.contains(QString::fromStdString(iiko_core::default_config_backup().string())));
+        QCOMPARE(box.owner, dialog.data());
         QVERIFY(!dialog.isNull());
-        QCOMPARE(sandbox.read_profile(), before);
+        QCOMPARE(sandbox.read_default(), before);
+        QCOMPARE(window.row_names(), QStringList{"Alpha"});
         dialog->close();
     }
 };
 
-ORVINTA_DIALOG_TEST_MAIN(TestAddServerDialog)
+ORVINTA_GUI_TEST_MAIN(TestAddServerDialog)
 #include "tst_add_server_dialog.moc"

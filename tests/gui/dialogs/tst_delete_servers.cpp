@@ -1,15 +1,23 @@
-// Deleting servers as the main window wires it to the list rules, on real files: the
-// question and its answer, the profile entries, domain folders and color labels of the
-// servers actually removed, the settings written, logins left alone, and the error box
-// when the profile breaks in the middle.
+// Deleting servers with "Удалить" on the main window, on real files: the question and
+// its answer, the profile entries, domain folders and color labels of the servers
+// actually removed, the settings written, logins and stored passwords left alone, the
+// list and its count redrawn, and the error box when the profile breaks in the middle.
 #include <filesystem>
 
-#include "dialog_fixture.h"
+#include "gui_fixture.h"
 #include "iiko_core/paths.h"
-#include "state/settings.h"
 
-using dialog_test::ListWindow;
-using dialog_test::Sandbox;
+using gui_test::Sandbox;
+using gui_test::Window;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+bool lists_addr(const std::string& profile, const std::string& addr) {
+    return profile.find("<ServerAddr>" + addr + "</ServerAddr>") != std::string::npos;
+}
+
+}  // namespace
 
 class TestDeleteServers : public QObject {
     Q_OBJECT
@@ -19,32 +27,37 @@ private slots:
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"}, {"Beta", "beta.example.com"}});
         std::filesystem::create_directories(iiko_core::domain_dir("alpha") / "config");
-        state::save_settings({{"server_colors", {{"alpha.example.com", "#D9F2E2"}}}});
-        const std::string profile = sandbox.read_profile();
-        const std::string settings = state::format_settings(state::load_settings(), "\n");
-        ListWindow window;
-        window.server_colors = {{"alpha.example.com", "#D9F2E2"}};
+        sandbox.write_settings({{"server_colors", {{"alpha.example.com", "#D9F2E2"}}}});
+        const std::string profile = sandbox.read_default();
+        Window window;
+        const qsizetype first = window.log_lines().size();
+        // Read at start; from here on any write would bring the file back.
+        std::filesystem::remove(sandbox.settings_file());
 
-        window.delete_selected({});
-        QCOMPARE(window.prompter.shown.size(), 1u);
-        QCOMPARE(window.prompter.shown[0].kind, QStringLiteral("info"));
-        QCOMPARE(window.prompter.shown[0].title, QStringLiteral("Удаление"));
-        QCOMPARE(window.prompter.shown[0].text, QStringLiteral("Сначала выберите сервер(а)."));
+        window.click("delete_button");
+        QCOMPARE(window.shown().size(), 1u);
+        QCOMPARE(window.shown()[0].kind, QStringLiteral("info"));
+        QCOMPARE(window.shown()[0].title, QStringLiteral("Удаление"));
+        QCOMPARE(window.shown()[0].text, QStringLiteral("Сначала выберите сервер(а)."));
+        QCOMPARE(window.shown()[0].owner, &window.root());
 
-        window.prompter.answer_yes = false;
-        window.delete_selected({"alpha.example.com", "beta.example.com"});
-        QCOMPARE(window.prompter.shown.size(), 2u);
-        QCOMPARE(window.prompter.shown[1].kind, QStringLiteral("ask"));
-        QCOMPARE(window.prompter.shown[1].title, QStringLiteral("Подтверждение удаления"));
-        QCOMPARE(window.prompter.shown[1].text,
+        window.select_rows({0, 1});
+        window.click("delete_button");
+        QCOMPARE(window.shown().size(), 2u);
+        QCOMPARE(window.shown()[1].kind, QStringLiteral("ask"));
+        QCOMPARE(window.shown()[1].title, QStringLiteral("Подтверждение удаления"));
+        QCOMPARE(window.shown()[1].text,
                  QStringLiteral("Удалить 2 сервер(ов)?\n\nalpha.example.com\nbeta.example.com"
                                 "\n\nБудут удалены папки доменов в %APPDATA%\\iiko\\RMS\\."));
-        QCOMPARE(window.prompter.shown[1].owner, &window.root());
-        QCOMPARE(sandbox.read_profile(), profile);
+        QCOMPARE(window.shown()[1].owner, &window.root());
+        QCOMPARE(sandbox.read_default(), profile);
         QVERIFY(std::filesystem::exists(iiko_core::domain_dir("alpha")));
-        QCOMPARE(state::format_settings(state::load_settings(), "\n"), settings);
-        QCOMPARE(window.saves, 0);
-        QVERIFY(window.log_lines.empty());
+        QVERIFY(!std::filesystem::exists(sandbox.settings_file()));
+        QCOMPARE(window.messages_after(first), QStringList());
+        QCOMPARE(window.row_names(), (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(window.count_text(), QStringLiteral("всего 2"));
+        QCOMPARE(window.selected_rows(), (std::vector<int>{0, 1}));
+        QCOMPARE(window.row_color(0), QColor("#D9F2E2"));
     }
 
     void removes_entries_folders_and_colors_and_keeps_logins() {
@@ -53,53 +66,78 @@ private slots:
                                {"Beta", "beta.example.com"},
                                {"Gamma", "gamma.example.com"}});
         std::filesystem::create_directories(iiko_core::domain_dir("beta") / "config");
-        const state::SettingsMap logins = {{"beta.example.com", {{"login", "admin"}}}};
-        state::save_settings({{"server_logins", logins}});
-        ListWindow window;
-        window.server_colors = {{"Alpha", "#FBE0E2"},
-                                {"beta.example.com", "#DCEBFF"},
-                                {"gamma.example.com", "#D9F2E2"}};
-        window.prompter.answer_yes = true;
-        window.delete_selected({"alpha.example.com", "beta.example.com"});
-        QCOMPARE(dialog_test::addrs_of(window.servers),
-                 (std::vector<std::string>{"gamma.example.com"}));
+        std::filesystem::create_directories(iiko_core::domain_dir("gamma") / "config");
+        const json logins = {{"beta.example.com", {{"login", "admin"}}}};
+        sandbox.write_settings({{"server_logins", logins},
+                                {"server_colors",
+                                 {{"Alpha", "#FBE0E2"},
+                                  {"beta.example.com", "#DCEBFF"},
+                                  {"gamma.example.com", "#D9F2E2"}}}});
+        auto store = std::make_unique<gui_test::MemoryCredentialStore>();
+        store->write("orvinta", "server:beta.example.com", "его пароль");
+        const auto stored = store->entries();
+        Window window(true, std::move(store));
+        window.prompter_answers_yes();
+        window.select_rows({0, 1});
+        window.click("delete_button");
+
+        QCOMPARE(window.shown().size(), 1u);  // the question only
+        // The list as read again: one row, the count with it, nothing selected.
+        QCOMPARE(window.row_names(), QStringList{"Gamma"});
+        QCOMPARE(window.count_text(), QStringLiteral("всего 1"));
+        QCOMPARE(window.selected_rows(), std::vector<int>{});
+        QCOMPARE(window.row_color(0), QColor("#D9F2E2"));
+        // The profile holds the third server only; the removed server's folder is gone,
+        // the other's stays.
+        const std::string profile = sandbox.read_default();
+        QVERIFY(!lists_addr(profile, "alpha.example.com"));
+        QVERIFY(!lists_addr(profile, "beta.example.com"));
+        QVERIFY(lists_addr(profile, "gamma.example.com"));
         QVERIFY(!std::filesystem::exists(iiko_core::domain_dir("beta")));
-        const state::SettingsMap saved = state::load_settings();
-        QCOMPARE(saved["server_colors"], (state::SettingsMap{{"gamma.example.com", "#D9F2E2"}}));
+        QVERIFY(std::filesystem::exists(iiko_core::domain_dir("gamma")));
+        // The colors of the removed servers went, under address and name alike; the
+        // logins and the stored passwords stay.
+        json saved = sandbox.read_settings();
+        QCOMPARE(saved["server_colors"], (json{{"gamma.example.com", "#D9F2E2"}}));
         QCOMPARE(saved["server_logins"], logins);
-        QCOMPARE(window.redraws, 1);
-        QCOMPARE(window.prompter.shown.size(), 1u);  // the question only
+        QCOMPARE(window.store().entries(), stored);
     }
 
     void a_profile_that_breaks_gives_a_box_and_keeps_the_old_list() {
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"}, {"Beta", "beta.example.com"}});
-        ListWindow window;
-        window.server_colors = {{"alpha.example.com", "#D9F2E2"}, {"Beta", "#DCEBFF"}};
-        window.prompter.answer_yes = true;
-        window.delete_selected({"alpha.example.com"});
-        QCOMPARE(dialog_test::addrs_of(window.servers),
-                 (std::vector<std::string>{"beta.example.com"}));
+        sandbox.write_settings(
+            {{"server_colors", {{"alpha.example.com", "#D9F2E2"}, {"Beta", "#DCEBFF"}}}});
+        Window window;
+        window.prompter_answers_yes();
+        window.select_rows({0});
+        window.click("delete_button");
+        QCOMPARE(window.row_names(), QStringList{"Beta"});
+        QCOMPARE(sandbox.read_settings()["server_colors"], (json{{"Beta", "#DCEBFF"}}));
+
         // The profile breaks before the next delete.
-        sandbox.write_raw_profile("<config>\n  <ServersList>\n</config>\n");
-        window.delete_selected({"beta.example.com"});
+        sandbox.write_default("<config>\n  <ServersList>\n</config>\n");
+        std::filesystem::remove(sandbox.settings_file());
+        window.select_rows({0});
+        window.click("delete_button");
         // The list stays what it was after the first delete; the box says why.
-        QCOMPARE(dialog_test::addrs_of(window.servers),
-                 (std::vector<std::string>{"beta.example.com"}));
-        QCOMPARE(window.prompter.shown.size(), 3u);
-        const auto& box = window.prompter.shown[2];
+        QCOMPARE(window.row_names(), QStringList{"Beta"});
+        QCOMPARE(window.count_text(), QStringLiteral("всего 1"));
+        QCOMPARE(window.shown().size(), 3u);
+        const auto& box = window.shown()[2];
         QCOMPARE(box.kind, QStringLiteral("error"));
         QCOMPARE(box.title, QStringLiteral("Удаление прервано"));
         QVERIFY(
             box.text.startsWith(QStringLiteral("Не удалось удалить сервер «beta.example.com»")));
         QVERIFY(box.text.contains(QStringLiteral("Удалены:\n—\n\nНе удалены:\nbeta.example.com")));
         QVERIFY(box.text.contains(QStringLiteral("в списке показано прежнее содержимое")));
-        // Colors: the removed server's went, the one that failed keeps its own; both
-        // deletes wrote the settings.
-        QCOMPARE(window.saves, 2);
-        QCOMPARE(state::load_settings()["server_colors"], (state::SettingsMap{{"Beta", "#DCEBFF"}}));
+        QCOMPARE(box.owner, &window.root());
+        // Colors: the removed server's went, the one that failed keeps its own; the
+        // failed delete wrote the settings too.
+        QCOMPARE(sandbox.read_settings()["server_colors"], (json{{"Beta", "#DCEBFF"}}));
+        QCOMPARE(window.row_color(0), QColor("#DCEBFF"));
     }
 };
 
-ORVINTA_DIALOG_TEST_MAIN(TestDeleteServers)
+ORVINTA_GUI_TEST_MAIN(TestDeleteServers)
 #include "tst_delete_servers.moc"

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QScrollBar>
 
-#include "dialog_fixture.h"
 #include "gui/dialogs/log_window.h"
+#include "gui_fixture.h"
 
 using orvinta::LogWindow;
 
@@ -22,7 +22,7 @@ private slots:
         empty->close();
 
         QPointer<LogWindow> window = new LogWindow(&root, {QStringLiteral("[10:00:00] Готово.")});
-        dialog_test::settle();
+        gui_test::Window::settle();
         QCOMPARE(window->view()->toPlainText(), QStringLiteral("[10:00:00] Готово.\n"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Журнал работы"));
         QCOMPARE(window->windowModality(), Qt::NonModal);
@@ -54,18 +54,18 @@ private slots:
         }
         QPointer<LogWindow> window = new LogWindow(&root, lines);
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-        dialog_test::settle();
+        gui_test::Window::settle();
         QScrollBar* bar = window->view()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
         window->append_line(QStringLiteral("[10:00:01] the newest"));
-        dialog_test::settle();
+        gui_test::Window::settle();
         QCOMPARE(bar->value(), bar->maximum());
         QTest::keyClick(window.data(), Qt::Key_Escape);  // Esc closes it, and it is deleted
-        dialog_test::settle();
+        gui_test::Window::settle();
         QVERIFY(window.isNull());
     }
 };
 
-ORVINTA_DIALOG_TEST_MAIN(TestLogWindow)
+ORVINTA_GUI_TEST_MAIN(TestLogWindow)
 #include "tst_log_window.moc"

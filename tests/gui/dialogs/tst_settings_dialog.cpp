@@ -1,71 +1,62 @@
-// The settings dialog: the values of the moment it opened, the file dialog and its
-// filters, what "Сохранить" hands back (the path trimmed, an unknown login mode as it
-// came), several dialogs at once, the optional log button; and, wired as the main
-// window wires a save, the settings written and logged, the mode refill only on a
-// change, and always-on-top applied to a shown window at once.
+// The settings dialog as "Настройки" opens it on the main window: the values of the
+// moment it opened, the file dialog and its filters, several dialogs at once, the log
+// button; and what a save leaves behind: the settings file (every key and value, the
+// file's key order, keys the program does not know), always-on-top applied to the
+// window at once, the credential fields refilled only on a change of the login mode,
+// and the log line "Настройки сохранены".
+#include <filesystem>
+
 #include <QCheckBox>
+#include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "dialog_fixture.h"
-#include "gui/window_support.h"
-#include "gui/dialogs/settings_dialog.h"
-#include "gui/window_support.h"
+#include "gui_fixture.h"
 
-using dialog_test::RecordingPrompter;
-using dialog_test::Sandbox;
-using orvinta::SettingsDialog;
-using orvinta::SettingsValues;
+using gui_test::Sandbox;
+using gui_test::Window;
+using json = nlohmann::ordered_json;
 
 namespace {
 
-// The main window's side of a save: its values and what each step did.
-struct Window {
-    QWidget root;
-    state::SettingsMap cfg = state::SettingsMap::object();
-    std::string iiko_exe = "C:\\iiko\\BackOffice.exe";
-    bool topmost = false;
-    std::string login_mode = "unified";
-    int refills = 0;
-    std::vector<std::string> log_lines;
+// The settings dialog "Настройки" opened on `window`.
+QDialog* open(Window& window) {
+    window.click("settings_button");
+    return window.dialog("settings_dialog");
+}
 
-    SettingsValues values() const {
-        return state::settings_dialog_values(cfg, iiko_exe, topmost, login_mode);
+QLineEdit* iiko_exe_entry(QDialog* dialog) {
+    return gui_test::find_named<QLineEdit>(*dialog, "iiko_exe_entry");
+}
+
+QCheckBox* check(QDialog* dialog, const char* name) {
+    return gui_test::find_named<QCheckBox>(*dialog, name);
+}
+
+QRadioButton* radio(QDialog* dialog, const char* name) {
+    return gui_test::find_named<QRadioButton>(*dialog, name);
+}
+
+QPushButton* button(QDialog* dialog, const char* name) {
+    return gui_test::find_named<QPushButton>(*dialog, name);
+}
+
+void press(QDialog* dialog, const char* name) {
+    QTest::mouseClick(button(dialog, name), Qt::LeftButton);
+    Window::settle();
+}
+
+// A check box as the user ticks or unticks it: by a click, only when it must change.
+void set_checked(QDialog* dialog, const char* name, bool on) {
+    QCheckBox* box = check(dialog, name);
+    if (box->isChecked() != on) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
-    void on_save(const SettingsValues& values) {
-        state::apply_settings_values(
-            values, {[this](const std::string& exe) { iiko_exe = exe; },
-                     [this](bool on) {
-                         topmost = on;
-                         orvinta::set_stays_on_top(&root, on);
-                     },
-                     [this](bool after, bool existing) {
-                         cfg["close_after_launch"] = after;
-                         cfg["close_existing_backoffice"] = existing;
-                     },
-                     [this] { return login_mode; },
-                     [this](const std::string& mode) { login_mode = mode; }, [this] { ++refills; },
-                     [this] {
-                         cfg["iiko_exe"] = iiko_exe;
-                         cfg["topmost"] = topmost;
-                         cfg["login_mode"] = login_mode;
-                         state::save_settings(cfg);
-                     },
-                     [this](const std::string& line) { log_lines.push_back(line); }});
-    }
-    SettingsDialog* open(RecordingPrompter& prompter, bool with_log = true) {
-        std::function<void()> open_log;
-        if (with_log) {
-            open_log = [this] { log_lines.push_back("log window"); };
-        }
-        auto* dialog = new SettingsDialog(
-            &root, prompter, values(), [this](const SettingsValues& v) { on_save(v); }, open_log);
-        dialog_test::settle();
-        return dialog;
-    }
-};
+    QCOMPARE(box->isChecked(), on);
+}
 
 }  // namespace
 
@@ -74,234 +65,346 @@ class TestSettingsDialog : public QObject {
 
 private slots:
     void shows_the_values_it_was_opened_with() {
-        RecordingPrompter prompter;
-        QWidget root;
-        root.show();
-        const SettingsValues values{"D:\\iiko\\BackOffice.exe", true, false, true, "individual"};
-        QPointer<SettingsDialog> dialog =
-            new SettingsDialog(&root, prompter, values, [](const SettingsValues&) {});
-        dialog_test::settle();
+        Sandbox sandbox;
+        sandbox.write_settings({{"iiko_exe", "D:\\iiko\\BackOffice.exe"},
+                                {"close_after_launch", true},
+                                {"close_existing_backoffice", false},
+                                {"topmost", true},
+                                {"login_mode", "individual"}});
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window.root());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
         QCOMPARE(dialog->size(), QSize(610, 430));
         QCOMPARE(dialog->maximumSize(), QSize(610, 430));
-        QCOMPARE(dialog->iiko_exe_entry()->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
-        QCOMPARE(dialog->iiko_exe_entry()->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
-        QVERIFY(dialog->close_after_launch_check()->isChecked());
-        QVERIFY(!dialog->close_existing_backoffice_check()->isChecked());
-        QVERIFY(dialog->topmost_check()->isChecked());
-        QVERIFY(!dialog->unified_radio()->isChecked());
-        QVERIFY(dialog->individual_radio()->isChecked());
-        QCOMPARE(dialog->close_after_launch_check()->text(),
+        QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
+        QCOMPARE(iiko_exe_entry(dialog)->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
+        QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
+        QVERIFY(!check(dialog, "close_existing_backoffice_check")->isChecked());
+        QVERIFY(check(dialog, "topmost_check")->isChecked());
+        QVERIFY(!radio(dialog, "unified_radio")->isChecked());
+        QVERIFY(radio(dialog, "individual_radio")->isChecked());
+        QCOMPARE(check(dialog, "close_after_launch_check")->text(),
                  QStringLiteral("Закрывать приложение после запуска iikoOffice"));
-        QCOMPARE(dialog->close_existing_backoffice_check()->text(),
+        QCOMPARE(check(dialog, "close_existing_backoffice_check")->text(),
                  QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"));
-        QCOMPARE(dialog->topmost_check()->text(), QStringLiteral("Поверх всех окон"));
-        QCOMPARE(dialog->unified_radio()->text(),
+        QCOMPARE(check(dialog, "topmost_check")->text(), QStringLiteral("Поверх всех окон"));
+        QCOMPARE(radio(dialog, "unified_radio")->text(),
                  QStringLiteral("Единые для всех серверов (по умолчанию)"));
-        QCOMPARE(dialog->individual_radio()->text(),
+        QCOMPARE(radio(dialog, "individual_radio")->text(),
                  QStringLiteral("Индивидуальные для каждого сервера"));
-        QCOMPARE(dialog->unified_radio()->property("role").toString(), QStringLiteral("setting"));
-        // Without a log callback: no log button; "Отмена" and "Сохранить" at the right.
-        QVERIFY(dialog->log_button() == nullptr);
-        QVERIFY(dialog->findChildren<QPushButton*>(QStringLiteral("log_button")).isEmpty());
-        QVERIFY(dialog->cancel_button()->geometry().right() <
-                dialog->save_button()->geometry().left());
-        QCOMPARE(dialog->save_button()->geometry().right(), dialog->width() - 18 - 1);
-        QVERIFY(dialog->save_button()->property("role").isNull());
-        // The close box is "Отмена".
+        QCOMPARE(radio(dialog, "unified_radio")->property("role").toString(),
+                 QStringLiteral("setting"));
+        // From the main window the log button is always there, at the left; "Отмена"
+        // and "Сохранить" at the right, "Сохранить" not the primary button.
+        QCOMPARE(button(dialog, "log_button")->text(), QStringLiteral("Журнал работы"));
+        QVERIFY(button(dialog, "log_button")->geometry().right() <
+                button(dialog, "cancel_button")->geometry().left());
+        QVERIFY(button(dialog, "cancel_button")->geometry().right() <
+                button(dialog, "save_button")->geometry().left());
+        QCOMPARE(button(dialog, "save_button")->geometry().right(), dialog->width() - 18 - 1);
+        QVERIFY(button(dialog, "save_button")->property("role").isNull());
+        // The close box is "Отмена": nothing is saved.
         dialog->close();
-        dialog_test::settle();
+        Window::settle();
         QVERIFY(dialog.isNull());
+        QVERIFY(!window.messages_after(0).contains(QStringLiteral("Настройки сохранены")));
+    }
+
+    void the_closing_options_come_from_the_file_and_count_as_off_when_absent() {
+        Sandbox sandbox;
+        // A value of the wrong kind (a hand edit) counts as absent.
+        sandbox.write_settings(
+            {{"close_after_launch", true}, {"close_existing_backoffice", "yes"}});
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
+        QVERIFY(!check(dialog, "close_existing_backoffice_check")->isChecked());
+        QVERIFY(!check(dialog, "topmost_check")->isChecked());
+        QVERIFY(radio(dialog, "unified_radio")->isChecked());
+        dialog->close();
     }
 
     void picks_the_client_through_the_file_dialog() {
-        RecordingPrompter prompter;
+        Sandbox sandbox;
+        sandbox.write_settings({{"iiko_exe", "C:\\iiko\\BackOffice.exe"}});
         Window window;
-        std::vector<SettingsValues> saved;
-        QPointer<SettingsDialog> dialog =
-            new SettingsDialog(&window.root, prompter, window.values(),
-                               [&](const SettingsValues& v) { saved.push_back(v); });
-        dialog_test::settle();
-        prompter.files = {QStringLiteral("/opt/iiko/BackOffice.exe"), QString()};
-        dialog->pick();
-        QCOMPARE(prompter.shown.size(), 1u);
-        QCOMPARE(prompter.shown[0].kind, QStringLiteral("open_file"));
-        QCOMPARE(prompter.shown[0].title, QStringLiteral("Выберите BackOffice.exe"));
-        QCOMPARE(prompter.shown[0].text,
+        QPointer<QDialog> dialog = open(window);
+        window.prompter().files = {QStringLiteral("/opt/iiko/BackOffice.exe"), QString()};
+        press(dialog, "browse_button");
+        QCOMPARE(window.shown().size(), 1u);
+        QCOMPARE(window.shown()[0].kind, QStringLiteral("open_file"));
+        QCOMPARE(window.shown()[0].title, QStringLiteral("Выберите BackOffice.exe"));
+        QCOMPARE(window.shown()[0].text,
                  QStringLiteral("Исполняемые файлы (*.exe);;Все файлы (*.*)"));
-        QVERIFY(prompter.shown[0].start_dir.isEmpty());
-        QCOMPARE(prompter.shown[0].owner, dialog.data());
-        const QString chosen = dialog->iiko_exe_entry()->text();
+        QVERIFY(window.shown()[0].start_dir.isEmpty());
+        QCOMPARE(window.shown()[0].owner, dialog.data());
+        const QString chosen = iiko_exe_entry(dialog)->text();
         QCOMPARE(chosen, QDir::toNativeSeparators(QStringLiteral("/opt/iiko/BackOffice.exe")));
         // Cancelled: the field stays.
-        dialog->pick();
-        QCOMPARE(dialog->iiko_exe_entry()->text(), chosen);
-        // Chosen, then "Отмена": nothing is handed back.
-        QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
-        dialog_test::settle();
+        press(dialog, "browse_button");
+        QCOMPARE(iiko_exe_entry(dialog)->text(), chosen);
+        // Chosen, then "Отмена": nothing is saved, and the next dialog shows the old path.
+        const std::string before = sandbox.read_settings_text();
+        press(dialog, "cancel_button");
         QVERIFY(dialog.isNull());
-        QVERIFY(saved.empty());
+        QCOMPARE(sandbox.read_settings_text(), before);
+        QVERIFY(!window.messages_after(0).contains(QStringLiteral("Настройки сохранены")));
+        dialog = open(window);
+        QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
+        dialog->close();
     }
 
-    void hands_back_what_it_shows_data() {
+    void saves_what_it_shows_data() {
         QTest::addColumn<QString>("typed_path");
         QTest::addColumn<QString>("opened_mode");
-        QTest::addColumn<QString>("click");  // "", "unified", "individual"
+        QTest::addColumn<QString>("click");  // "", "unified_radio", "individual_radio"
         QTest::addColumn<QString>("saved_path");
         QTest::addColumn<QString>("saved_mode");
+        // The login field afterwards: "набрано" as typed when the fields were not
+        // refilled; the shared login saved (in unified mode the login field's text).
+        QTest::addColumn<QString>("login_field");
+        QTest::addColumn<QString>("saved_login");
         QTest::newRow("path trimmed")
             << QStringLiteral("  C:\\x\\BackOffice.exe\u00A0\t") << "unified"
             << ""
             << "C:\\x\\BackOffice.exe"
-            << "unified";
-        QTest::newRow("path emptied") << ""
-                                      << "unified"
-                                      << ""
-                                      << ""
-                                      << "unified";
+            << "unified" << QStringLiteral("набрано") << QStringLiteral("набрано");
+        QTest::newRow("path emptied")
+            << ""
+            << "unified"
+            << ""
+            << ""
+            << "unified" << QStringLiteral("набрано") << QStringLiteral("набрано");
+        // No server selected: individual mode empties the fields.
         QTest::newRow("mode chosen") << "p"
                                      << "unified"
-                                     << "individual"
+                                     << "individual_radio"
                                      << "p"
-                                     << "individual";
-        QTest::newRow("unknown mode kept") << "p"
-                                           << "legacy"
-                                           << ""
-                                           << "p"
-                                           << "legacy";
-        QTest::newRow("unknown mode replaced") << "p"
-                                               << "legacy"
-                                               << "unified"
-                                               << "p"
-                                               << "unified";
+                                     << "individual" << QString() << QStringLiteral("общий");
+        QTest::newRow("unknown mode kept")
+            << "p"
+            << "legacy"
+            << ""
+            << "p"
+            << "legacy" << QStringLiteral("набрано") << QStringLiteral("общий");
+        QTest::newRow("unknown mode replaced")
+            << "p"
+            << "legacy"
+            << "unified_radio"
+            << "p"
+            << "unified" << QStringLiteral("общий") << QStringLiteral("общий");
     }
-    void hands_back_what_it_shows() {
+    void saves_what_it_shows() {
         QFETCH(QString, typed_path);
         QFETCH(QString, opened_mode);
         QFETCH(QString, click);
         QFETCH(QString, saved_path);
         QFETCH(QString, saved_mode);
-        RecordingPrompter prompter;
-        QWidget root;
-        std::vector<SettingsValues> saved;
-        SettingsValues values{"old", false, true, false, orvinta::u8(opened_mode)};
-        QPointer<SettingsDialog> dialog = new SettingsDialog(
-            &root, prompter, values, [&](const SettingsValues& v) { saved.push_back(v); });
-        dialog_test::settle();
+        QFETCH(QString, login_field);
+        QFETCH(QString, saved_login);
+        Sandbox sandbox;
+        sandbox.write_settings({{"iiko_exe", "old"},
+                                {"close_existing_backoffice", true},
+                                {"login", "общий"},
+                                {"login_mode", opened_mode.toStdString()}});
+        Window window;
+        Window::set_text(window.login_field(), QStringLiteral("набрано"));
+        const qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
         if (opened_mode == QStringLiteral("legacy")) {
-            QVERIFY(!dialog->unified_radio()->isChecked());
-            QVERIFY(!dialog->individual_radio()->isChecked());
+            QVERIFY(!radio(dialog, "unified_radio")->isChecked());
+            QVERIFY(!radio(dialog, "individual_radio")->isChecked());
         }
-        dialog->iiko_exe_entry()->clear();
-        dialog->iiko_exe_entry()->insert(typed_path);  // as pasted, tab included
-        if (click == QStringLiteral("unified")) {
-            QTest::mouseClick(dialog->unified_radio(), Qt::LeftButton);
-        } else if (click == QStringLiteral("individual")) {
-            QTest::mouseClick(dialog->individual_radio(), Qt::LeftButton);
+        iiko_exe_entry(dialog)->clear();
+        iiko_exe_entry(dialog)->insert(typed_path);  // as pasted, tab included
+        if (!click.isEmpty()) {
+            QTest::mouseClick(radio(dialog, click.toLatin1().constData()), Qt::LeftButton);
         }
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
+        press(dialog, "save_button");
         QVERIFY(dialog.isNull());
-        QCOMPARE(saved.size(), 1u);
-        QCOMPARE(saved[0], (SettingsValues{orvinta::u8(saved_path), false, true, false,
-                                           orvinta::u8(saved_mode)}));
+        json saved = sandbox.read_settings();
+        QCOMPARE(saved["iiko_exe"], saved_path.toStdString());
+        QCOMPARE(saved["close_after_launch"], false);
+        QCOMPARE(saved["close_existing_backoffice"], true);
+        QCOMPARE(saved["topmost"], false);
+        QCOMPARE(saved["login_mode"], saved_mode.toStdString());
+        QCOMPARE(saved["login"], saved_login.toStdString());
+        QCOMPARE(window.login_field()->text(), login_field);
+        QCOMPARE(window.messages_after(first), QStringList{QStringLiteral("Настройки сохранены")});
+        // The line logged last, also after a change of mode that asked for a server.
+        QCOMPARE(window.status(), QStringLiteral("Настройки сохранены"));
+        QVERIFY(!(window.root().windowFlags() & Qt::WindowStaysOnTopHint));
     }
 
-    void a_save_writes_logs_and_refills_only_on_a_mode_change() {
+    void a_save_writes_every_value_and_refills_the_fields_only_on_a_mode_change() {
         Sandbox sandbox;
-        RecordingPrompter prompter;
+        sandbox.write_profile({{"Альфа", "a.example"}, {"Бета", "b.example"}});
+        // Keys the program does not know, at the start and at the end, stay where they
+        // are; so do the keys it knows.
+        sandbox.write_settings({{"window_note", "моя заметка"},
+                                {"iiko_exe", "C:\\old\\BackOffice.exe"},
+                                {"close_after_launch", false},
+                                {"login", "общий"},
+                                {"save_password", true},
+                                {"login_mode", "unified"},
+                                {"server_logins", {{"a.example", {{"login", "пётр"}}}}},
+                                {"extra", {{"nested", {1, 2}}}}});
+        auto store = std::make_unique<gui_test::MemoryCredentialStore>();
+        store->write("orvinta", "default", "общий пароль");
+        store->write("orvinta", "server:a.example", "его пароль");
+        Window window(true, std::move(store));
+        const auto stored = window.store().entries();
+        window.select_rows({0});
+        QCOMPARE(window.login_field()->text(), QStringLiteral("общий"));
+        Window::set_text(window.login_field(), QStringLiteral("набрано"));
+        window.root().move(40, 30);
+        Window::settle();
+        const QPoint where = window.root().pos();
+
+        // Every value changed, the mode among them.
+        qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
+        Window::set_text(iiko_exe_entry(dialog), QStringLiteral("  D:\\new\\BackOffice.exe\t"));
+        set_checked(dialog, "close_after_launch_check", true);
+        set_checked(dialog, "close_existing_backoffice_check", true);
+        set_checked(dialog, "topmost_check", true);
+        QTest::mouseClick(radio(dialog, "individual_radio"), Qt::LeftButton);
+        press(dialog, "save_button");
+        QVERIFY(dialog.isNull());
+
+        QCOMPARE(sandbox.read_settings_text(), std::string(R"({
+  "window_note": "моя заметка",
+  "iiko_exe": "D:\\new\\BackOffice.exe",
+  "close_after_launch": true,
+  "login": "общий",
+  "save_password": true,
+  "login_mode": "individual",
+  "server_logins": {
+    "a.example": {
+      "login": "пётр"
+    }
+  },
+  "extra": {
+    "nested": [
+      1,
+      2
+    ]
+  },
+  "close_existing_backoffice": true,
+  "topmost": true,
+  "server_colors": {}
+})"));
+        // Above all other windows at once, shown where it was.
+        QVERIFY(window.root().windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(window.root().isVisible());
+        QCOMPARE(window.root().pos(), where);
+        // The fields refilled for the new mode: the selected server's own values.
+        QCOMPARE(window.login_field()->text(), QStringLiteral("пётр"));
+        QCOMPARE(window.password_field()->text(), QStringLiteral("его пароль"));
+        QCOMPARE(window.messages_after(first), QStringList{QStringLiteral("Настройки сохранены")});
+        QCOMPARE(window.status(), QStringLiteral("Настройки сохранены"));
+
+        // The next dialog shows what was saved. Always-on-top off, the mode unchanged:
+        // still written and logged, the window released, the fields left as typed.
+        Window::set_text(window.login_field(), QStringLiteral("набрано"));
+        Window::set_text(window.password_field(), QStringLiteral("набранный"));
+        std::filesystem::remove(sandbox.settings_file());
+        first = window.log_lines().size();
+        dialog = open(window);
+        QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("D:\\new\\BackOffice.exe"));
+        QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
+        QVERIFY(check(dialog, "close_existing_backoffice_check")->isChecked());
+        QVERIFY(check(dialog, "topmost_check")->isChecked());
+        QVERIFY(radio(dialog, "individual_radio")->isChecked());
+        set_checked(dialog, "topmost_check", false);
+        press(dialog, "save_button");
+        json saved = sandbox.read_settings();
+        QCOMPARE(saved["topmost"], false);
+        QCOMPARE(saved["login_mode"], "individual");
+        QCOMPARE(saved["iiko_exe"], "D:\\new\\BackOffice.exe");
+        QCOMPARE(saved["login"], "общий");
+        QVERIFY(!(window.root().windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(window.root().isVisible());
+        QCOMPARE(window.root().pos(), where);
+        QCOMPARE(window.login_field()->text(), QStringLiteral("набрано"));
+        QCOMPARE(window.password_field()->text(), QStringLiteral("набранный"));
+        QCOMPARE(window.messages_after(first), QStringList{QStringLiteral("Настройки сохранены")});
+        // A save stores no credentials.
+        QCOMPARE(window.store().entries(), stored);
+    }
+
+    void a_save_that_cannot_be_written_still_applies_and_logs() {
+        Sandbox sandbox;
+        sandbox.write_settings({{"login_mode", "unified"}});
         Window window;
-        window.root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
-
-        // No change: still written and logged, no refill.
-        QPointer<SettingsDialog> dialog = window.open(prompter);
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
-        QVERIFY(std::filesystem::exists(state::SETTINGS_FILE));
-        QCOMPARE(window.log_lines, (std::vector<std::string>{"Настройки сохранены"}));
-        QCOMPARE(window.refills, 0);
-        const state::SettingsMap written = state::load_settings();
-        QCOMPARE(written["close_after_launch"], false);
-        QCOMPARE(written["close_existing_backoffice"], false);
-
-        // The mode switched: one refill before the write.
-        std::filesystem::remove(state::SETTINGS_FILE);
-        dialog = window.open(prompter);
-        QTest::mouseClick(dialog->individual_radio(), Qt::LeftButton);
-        QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-        dialog_test::settle();
-        QCOMPARE(window.refills, 1);
-        QCOMPARE(window.login_mode, std::string("individual"));
-        QCOMPARE(state::load_settings()["login_mode"], "individual");
-
-        // Always-on-top: applied to the shown window at once, which stays shown where
-        // it was; unticking releases it.
-        window.root.move(40, 30);
-        const QPoint where = window.root.pos();
-        for (bool on : {true, false}) {
-            dialog = window.open(prompter);
-            dialog->topmost_check()->setChecked(on);
-            QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
-            dialog_test::settle();
-            QCOMPARE(window.root.windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
-            QVERIFY(window.root.isVisible());
-            QCOMPARE(window.root.pos(), where);
-            QCOMPARE(state::load_settings()["topmost"], on);
-        }
+        // A folder where the file belongs: the write fails.
+        std::filesystem::remove(sandbox.settings_file());
+        std::filesystem::create_directories(sandbox.settings_file());
+        const qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
+        set_checked(dialog, "topmost_check", true);
+        press(dialog, "save_button");
+        QVERIFY(dialog.isNull());
+        const QStringList lines = window.messages_after(first);
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join('\n')));
+        QVERIFY(lines.front().startsWith(QStringLiteral("Не удалось сохранить настройки: ")));
+        QCOMPARE(lines.back(), QStringLiteral("Настройки сохранены"));
+        QVERIFY(window.root().windowFlags() & Qt::WindowStaysOnTopHint);
+        // The values stay in effect: the next dialog shows them.
+        dialog = open(window);
+        QVERIFY(check(dialog, "topmost_check")->isChecked());
+        dialog->close();
     }
 
     void several_dialogs_each_with_the_values_of_their_moment() {
         Sandbox sandbox;
-        RecordingPrompter prompter;
+        sandbox.write_settings({{"iiko_exe", "C:\\iiko\\BackOffice.exe"}});
         Window window;
-        window.root.show();
-        QPointer<SettingsDialog> first = window.open(prompter);
-        window.iiko_exe = "E:\\later\\BackOffice.exe";  // changed meanwhile
-        QPointer<SettingsDialog> second = window.open(prompter);
-        QVERIFY(first->isVisible() && second->isVisible());
-        QCOMPARE(first->iiko_exe_entry()->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
-        QCOMPARE(second->iiko_exe_entry()->text(), QStringLiteral("E:\\later\\BackOffice.exe"));
-        second->close_after_launch_check()->setChecked(true);
-        QTest::mouseClick(second->save_button(), Qt::LeftButton);
-        QTest::mouseClick(first->save_button(), Qt::LeftButton);
-        dialog_test::settle();
+        QPointer<QDialog> first = open(window);
+        // Changed meanwhile through a second dialog.
+        QPointer<QDialog> second = open(window);
+        QVERIFY(first && second && first != second);
+        Window::set_text(iiko_exe_entry(second), QStringLiteral("E:\\later\\BackOffice.exe"));
+        press(second, "save_button");
+        QCOMPARE(sandbox.read_settings()["iiko_exe"], "E:\\later\\BackOffice.exe");
+        QPointer<QDialog> third = open(window);
+        QVERIFY(first->isVisible() && third->isVisible());
+        QCOMPARE(window.dialogs("settings_dialog").size(), 2);
+        QCOMPARE(iiko_exe_entry(first)->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
+        QCOMPARE(iiko_exe_entry(third)->text(), QStringLiteral("E:\\later\\BackOffice.exe"));
+        set_checked(third, "close_after_launch_check", true);
+        press(third, "save_button");
+        press(first, "save_button");
         // The one saved last decides all five.
-        QCOMPARE(window.iiko_exe, std::string("C:\\iiko\\BackOffice.exe"));
-        QCOMPARE(window.cfg["close_after_launch"], false);
+        json saved = sandbox.read_settings();
+        QCOMPARE(saved["iiko_exe"], "C:\\iiko\\BackOffice.exe");
+        QCOMPARE(saved["close_after_launch"], false);
+        QPointer<QDialog> fourth = open(window);
+        QCOMPARE(iiko_exe_entry(fourth)->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
+        QVERIFY(!check(fourth, "close_after_launch_check")->isChecked());
+        fourth->close();
     }
 
     void the_log_button_opens_a_log_and_keeps_the_dialog() {
-        RecordingPrompter prompter;
+        Sandbox sandbox;
         Window window;
-        QPointer<SettingsDialog> dialog = window.open(prompter, true);
-        QVERIFY(dialog->log_button() != nullptr);
-        QCOMPARE(dialog->log_button()->text(), QStringLiteral("Журнал работы"));
-        QVERIFY(dialog->log_button()->x() < dialog->cancel_button()->x());
-        QTest::mouseClick(dialog->log_button(), Qt::LeftButton);
-        QTest::mouseClick(dialog->log_button(), Qt::LeftButton);
-        dialog_test::settle();
-        QCOMPARE(window.log_lines, (std::vector<std::string>{"log window", "log window"}));
+        QPointer<QDialog> dialog = open(window);
+        QVERIFY(window.dialogs("log_window").isEmpty());
+        press(dialog, "log_button");
+        press(dialog, "log_button");
+        const QList<QDialog*> logs = window.dialogs("log_window");
+        QCOMPARE(logs.size(), 2);
+        QCOMPARE(logs[0]->windowTitle(), QStringLiteral("Журнал работы"));
+        QVERIFY(logs[0]->isVisible() && logs[1]->isVisible());
         QVERIFY(!dialog.isNull() && dialog->isVisible());
+        // Opening a log saves nothing.
+        QVERIFY(!std::filesystem::exists(sandbox.settings_file()));
         dialog->close();
-    }
-
-    void boxes_go_to_the_prompter_by_kind() {
-        RecordingPrompter prompter;
-        QWidget owner;
-        orvinta::show_box(prompter, &owner, {state::Box::Kind::Info, "i", "1"});
-        orvinta::show_box(prompter, &owner, {state::Box::Kind::Warning, "w", "2"});
-        orvinta::show_box(prompter, &owner, {state::Box::Kind::Error, "e", "3"});
-        QCOMPARE(prompter.shown.size(), 3u);
-        QCOMPARE(prompter.shown[0].kind, QStringLiteral("info"));
-        QCOMPARE(prompter.shown[1].kind, QStringLiteral("warning"));
-        QCOMPARE(prompter.shown[2].kind, QStringLiteral("error"));
-        QCOMPARE(prompter.shown[2].title, QStringLiteral("e"));
-        QCOMPARE(prompter.shown[2].text, QStringLiteral("3"));
-        QCOMPARE(prompter.shown[2].owner, &owner);
     }
 };
 
-ORVINTA_DIALOG_TEST_MAIN(TestSettingsDialog)
+ORVINTA_GUI_TEST_MAIN(TestSettingsDialog)
 #include "tst_settings_dialog.moc"

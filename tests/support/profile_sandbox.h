@@ -1,16 +1,20 @@
 #pragma once
-// Fixtures for the tests of the profile edits: a temporary APPDATA with the client's
-// profile folders under it, and a log sink that keeps the lines.
+// The sandbox of every test that reads or writes the client's profiles: a temporary
+// APPDATA with the client's profile folders under it, and a log sink that keeps the
+// lines. Plain C++, so the core's tests use it without Qt; settings_sandbox.h adds the
+// program's settings folder for the tests above the core.
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "iiko_core/log.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
 #include "iiko_core/text.h"
+#include "profile_text.h"
 #include "sandbox.h"
 
 namespace profile_test {
@@ -43,11 +47,18 @@ public:
 
     const std::filesystem::path& root() const { return dir_.path(); }
     std::filesystem::path path(std::string_view rel) const { return dir_ / rel; }
+    const std::filesystem::path& default_config() const { return iiko_core::DEFAULT_CONFIG; }
 
     void write_default(std::string_view bytes = DEFAULT_PROFILE) const {
         test_support::write_bytes(iiko_core::DEFAULT_CONFIG, bytes);
     }
+    // A Default profile with these (name, address) entries, in order, and the login
+    // "old"; an empty name leaves the entry without a name (the list does not show it).
+    void write_profile(const std::vector<std::pair<std::string, std::string>>& servers) const {
+        write_default(test_support::default_profile_text(servers));
+    }
     std::string read_default() const { return test_support::read_bytes(iiko_core::DEFAULT_CONFIG); }
+    bool has_default() const { return std::filesystem::exists(iiko_core::DEFAULT_CONFIG); }
 
 private:
     test_support::TempDir dir_;

@@ -1,0 +1,33 @@
+#include "recording_prompter.h"
+
+namespace test_support {
+
+void RecordingPrompter::info(QWidget* owner, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("info"), title, text, owner, {}});
+}
+
+void RecordingPrompter::warning(QWidget* owner, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("warning"), title, text, owner, {}});
+}
+
+void RecordingPrompter::error(QWidget* owner, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("error"), title, text, owner, {}});
+}
+
+bool RecordingPrompter::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("ask"), title, text, owner, {}});
+    return answer_yes;
+}
+
+QString RecordingPrompter::open_file(QWidget* owner, const QString& title, const QString& start_dir,
+                                     const QString& filters) {
+    shown.push_back({QStringLiteral("open_file"), title, filters, owner, start_dir});
+    if (files.empty()) {
+        return QString();
+    }
+    QString file = files.front();
+    files.pop_front();
+    return file;
+}
+
+}  // namespace test_support

@@ -1,0 +1,40 @@
+#pragma once
+// A prompter for the GUI suites: it records every message box and file dialog the
+// program shows, answers questions as told and "chooses" the files it was given.
+#include <deque>
+#include <vector>
+
+#include <QString>
+
+#include "gui/prompter.h"
+
+class QWidget;
+
+namespace test_support {
+
+// One box or file dialog as it was shown.
+struct Shown {
+    QString kind;  // "info", "warning", "error", "ask", "open_file"
+    QString title;
+    QString text;  // for "open_file": the filters
+    QWidget* owner = nullptr;
+    QString start_dir;  // "open_file" only
+};
+
+class RecordingPrompter : public orvinta::Prompter {
+public:
+    void info(QWidget* owner, const QString& title, const QString& text) override;
+    void warning(QWidget* owner, const QString& title, const QString& text) override;
+    void error(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    QString open_file(QWidget* owner, const QString& title, const QString& start_dir,
+                      const QString& filters) override;
+
+    std::vector<Shown> shown;
+    // The answer to every yes/no question.
+    bool answer_yes = false;
+    // The files "chosen" in turn; an empty one, or none left, is a cancel.
+    std::deque<QString> files;
+};
+
+}  // namespace test_support
