@@ -1,5 +1,5 @@
 // The program's entry point: fix the data folders, build the main window, run the
-// event loop until the window is gone, then end without waiting for a login worker.
+// event loop until the window is closed, then end without waiting for a login worker.
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     orvinta::exit_after_first_paint_if_asked(window);
     window.show();
     const int exit_code = application.exec();
-    // The window is gone. A login worker may still be running: the program does not wait
-    // for it, only for a profile write it may have in progress.
+    // The event loop has ended; the window is closed but still exists, and end_program
+    // does not return, so it is never destroyed. A login worker may still be running: the
+    // program does not wait for it, only for a profile write it may have in progress.
     orvinta::end_program(exit_code);
 }

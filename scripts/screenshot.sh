@@ -16,17 +16,6 @@ default_out=docs/screenshot.png
 out=${1:-$default_out}
 build=${ORVINTA_BUILD_DIR:-build}
 bash scripts/deps.sh
-# The full-width plus of "＋ Добавить сервер" is in none of the fonts those packages
-# bring, and would show as an empty box; Droid Sans Fallback has it, as Windows' own
-# fallback fonts do.
-if [ -z "$(fc-list ':charset=ff0b' family)" ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    echo "Installing: fonts-droid-fallback"
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-        fonts-droid-fallback
-fi
 if [ ! -f "$build/build.ninja" ]; then
     cmake --preset dev >/dev/null
 fi
