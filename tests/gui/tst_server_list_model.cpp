@@ -8,24 +8,14 @@
 #include "gui/server_list_model.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
+#include "server_records.h"
 #include "state/colors.h"
 #include "state/server_filter.h"
 
 using orvinta::ServerListModel;
 using json = nlohmann::ordered_json;
 
-namespace {
-
-std::vector<iiko_core::ServerRecord> servers_of(
-    const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<iiko_core::ServerRecord> servers;
-    for (const auto& [name, addr] : entries) {
-        servers.push_back({name, addr, "443", "https", ""});
-    }
-    return servers;
-}
-
-}  // namespace
+using test_support::servers_of;
 
 class ServerListModelTest : public QObject {
     Q_OBJECT

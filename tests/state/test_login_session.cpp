@@ -11,6 +11,7 @@
 #include "iiko_core/paths.h"
 #include "memory_credential_store.h"
 #include "sandbox.h"
+#include "server_records.h"
 #include "state/login_session.h"
 #include "state/settings.h"
 
@@ -46,14 +47,7 @@ std::vector<std::string> keys_of(const json& object) {
     return keys;
 }
 
-std::vector<iiko_core::ServerRecord> servers_of(
-    const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<iiko_core::ServerRecord> servers;
-    for (const auto& [name, addr] : entries) {
-        servers.push_back({name, addr, "443", "https", ""});
-    }
-    return servers;
-}
+using test_support::servers_of;
 
 // A session over a private settings folder and an in-memory store, with the lines it
 // logs collected.

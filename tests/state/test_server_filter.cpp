@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server_records.h"
 #include "state/colors.h"
 #include "state/server_filter.h"
 
@@ -16,14 +17,7 @@ using json = nlohmann::ordered_json;
 using state::filter_servers;
 using state::normalize_color;
 
-std::vector<iiko_core::ServerRecord> servers_of(
-    const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<iiko_core::ServerRecord> servers;
-    for (const auto& [name, addr] : entries) {
-        servers.push_back({name, addr, "443", "https", ""});
-    }
-    return servers;
-}
+using test_support::servers_of;
 
 std::vector<std::size_t> shown(const std::vector<state::VisibleServer>& rows) {
     std::vector<std::size_t> indices;
