@@ -81,30 +81,43 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
     return true;
 }
 
-bool remove_server(const std::string& addr, const LogCallback& log) {
+std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
+                                        const LogCallback& log) {
+    if (addrs.empty()) {
+        return {};
+    }
     const LogCallback out = log_or_stdout(log);
     std::optional<EntryCuts> cuts;
     {
         const auto lock = lock_profiles();
-        cuts = cut_from_default_locked({addr});
+        cuts = cut_from_default_locked(addrs);
     }
+    std::vector<std::string> removed;
     if (!cuts) {
-        return false;
+        return removed;
     }
-    switch (cuts->outcome.front()) {
-        case EntryCut::NotListed:
-            out("❌ Сервер с адресом '" + addr + "' не найден");
-            return false;
-        case EntryCut::NoBlock:
-        case EntryCut::WouldBreakDocument:
-            out("❌ Не удалось найти отдельный блок для '" + addr + "'");
-            return false;
-        case EntryCut::Cut:
-            break;
+    for (std::size_t i = 0; i < addrs.size(); ++i) {
+        const std::string& addr = addrs[i];
+        switch (cuts->outcome[i]) {
+            case EntryCut::NotListed:
+                out("❌ Сервер с адресом '" + addr + "' не найден");
+                break;
+            case EntryCut::NoBlock:
+            case EntryCut::WouldBreakDocument:
+                out("❌ Не удалось найти отдельный блок для '" + addr + "'");
+                break;
+            case EntryCut::Cut:
+                out("✅ Сервер '" + addr + "' удалён из конфига");
+                remove_domain_folder(domain_from_addr(addr), out);
+                removed.push_back(addr);
+                break;
+        }
     }
-    out("✅ Сервер '" + addr + "' удалён из конфига");
-    remove_domain_folder(domain_from_addr(addr), out);
-    return true;
+    return removed;
+}
+
+bool remove_server(const std::string& addr, const LogCallback& log) {
+    return !remove_servers({addr}, log).empty();
 }
 
 }  // namespace iiko_core
