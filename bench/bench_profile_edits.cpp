@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bench_data.h"
 #include "iiko_core/editing.h"
@@ -236,6 +237,43 @@ void BM_RemoveServerAfterEdit(benchmark::State& state) {
     set_counters(state);
 }
 
+// A delete of many servers as the program's delete runs it: 100 servers spread over a
+// 10,000-entry profile, each one logged into (its domain folder goes with it).
+constexpr std::size_t DELETE_FROM = 10000;
+constexpr std::size_t DELETED = 100;
+
+void BM_DeleteServers(benchmark::State& state) {
+    bench::Sandbox sandbox;
+    iiko_core::set_appdata(sandbox.path());
+    iiko_core::set_profile_line_end("\r\n");
+    const std::string original = bench::default_profile(DELETE_FROM);
+    std::vector<iiko_core::ServerRecord> servers;
+    std::vector<std::string> addrs;
+    for (std::size_t i = DELETE_FROM / DELETED / 2; i < DELETE_FROM; i += DELETE_FROM / DELETED) {
+        const bench::GeneratedServer s = bench::generated_server(i);
+        servers.push_back({s.name, s.addr, s.port, s.protocol, ""});
+        addrs.push_back(s.addr);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::write_bytes(iiko_core::DEFAULT_CONFIG, original);
+        for (const auto& server : servers) {
+            iiko_core::ensure_domain_config(server, "admin", quiet);
+        }
+        state.ResumeTiming();
+        std::size_t removed = 0;
+        for (const auto& addr : addrs) {
+            removed += iiko_core::remove_server(addr, quiet) ? 1 : 0;
+        }
+        if (removed != addrs.size()) {
+            state.SkipWithError("not every server was removed");
+            break;
+        }
+    }
+    state.counters["entries"] = static_cast<double>(DELETE_FROM);
+    state.counters["deleted"] = static_cast<double>(addrs.size());
+}
+
 }  // namespace
 
 #define ORVINTA_EDIT_BENCHMARK(fn) \
@@ -251,5 +289,6 @@ ORVINTA_EDIT_BENCHMARK(BM_AddServer);
 ORVINTA_EDIT_BENCHMARK(BM_AddServerAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_RemoveServer);
 ORVINTA_EDIT_BENCHMARK(BM_RemoveServerAfterEdit);
+ORVINTA_EDIT_BENCHMARK(BM_DeleteServers);
 
 BENCHMARK_MAIN();

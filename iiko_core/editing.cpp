@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "iiko_core/domain_folder.h"
-#include "iiko_core/kept_profile.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
 #include "iiko_core/servers.h"
@@ -33,35 +32,19 @@ std::string add_refused_line(const std::string& name, EditRefusal why) {
            " перестал бы быть корректным XML, файл оставлен без изменений";
 }
 
-enum class Removal { NoProfile, NotInDocument, NoBlock, Cut };
-
-// Steps of a removal that touch the profile; the caller holds lock_profiles().
-Removal cut_from_default_locked(const std::string& addr) {
+// The cuts of a removal; the caller holds lock_profiles(). nullopt when there is no
+// Default profile.
+std::optional<EntryCuts> cut_from_default_locked(const std::vector<std::string>& addrs) {
     if (!platform::is_file(DEFAULT_CONFIG)) {
-        return Removal::NoProfile;
+        return std::nullopt;
     }
-    ProfileText profile = read_profile_text(DEFAULT_CONFIG);
-    if (!profile.parse) {
-        // Parsed once more for the error that names the file and the place.
-        profile.parse = parse_profile_layout(profile.text, DEFAULT_CONFIG);
+    const std::string text = read_text_file(DEFAULT_CONFIG);
+    // One parse serves the question and every cut; an error names the file.
+    EntryCuts cuts = cut_server_entries(text, addrs, parse_profile_layout(text, DEFAULT_CONFIG));
+    if (std::find(cuts.outcome.begin(), cuts.outcome.end(), EntryCut::Cut) != cuts.outcome.end()) {
+        write_text_file(DEFAULT_CONFIG, cuts.text, profile_line_end());
     }
-    // One parse serves the question and the cut.
-    const bool listed = std::any_of(profile.parse->entries.begin(), profile.parse->entries.end(),
-                                    [&](const ServerEntryTexts& e) { return e.addr == addr; });
-    if (!listed) {
-        keep_profile_text(DEFAULT_CONFIG, std::move(profile));
-        return Removal::NotInDocument;
-    }
-    TextEditResult edit = cut_server_entry(profile.text, addr, profile.parse);
-    if (!edit.ok()) {
-        keep_profile_text(DEFAULT_CONFIG, std::move(profile));
-        return Removal::NoBlock;
-    }
-    write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
-    if (edit.parse_follows) {
-        keep_profile_text(DEFAULT_CONFIG, {std::move(edit.text), std::move(profile.parse)});
-    }
-    return Removal::Cut;
+    return cuts;
 }
 
 }  // namespace
@@ -74,25 +57,19 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
         if (!platform::is_file(DEFAULT_CONFIG)) {
             refusal_line = "❌ Не найден " + shown(DEFAULT_CONFIG);
         } else {
-            ProfileText profile = read_profile_text(DEFAULT_CONFIG);
+            const std::string text = read_text_file(DEFAULT_CONFIG);
             TextEditResult edit;
-            if (holds_server_addr(profile.text, addr)) {
+            if (holds_server_addr(text, addr)) {
                 refusal_line = "❌ Сервер с адресом '" + addr + "' уже есть";
             } else {
-                edit = append_server_entry(profile.text, name, addr, profile.parse);
+                edit = append_server_entry(text, name, addr);
                 if (!edit.ok()) {
                     refusal_line = add_refused_line(name, edit.refusal);
                 }
             }
-            if (refusal_line) {
-                keep_profile_text(DEFAULT_CONFIG, std::move(profile));
-            } else {
-                write_text_file(default_config_backup(), profile.text, profile_line_end());
+            if (!refusal_line) {
+                write_text_file(default_config_backup(), text, profile_line_end());
                 write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
-                if (edit.parse_follows) {
-                    keep_profile_text(DEFAULT_CONFIG,
-                                      {std::move(edit.text), std::move(profile.parse)});
-                }
             }
         }
     }
@@ -104,28 +81,43 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
     return true;
 }
 
-bool remove_server(const std::string& addr, const LogCallback& log) {
+std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
+                                        const LogCallback& log) {
+    if (addrs.empty()) {
+        return {};
+    }
     const LogCallback out = log_or_stdout(log);
-    Removal removal = Removal::NoProfile;
+    std::optional<EntryCuts> cuts;
     {
         const auto lock = lock_profiles();
-        removal = cut_from_default_locked(addr);
+        cuts = cut_from_default_locked(addrs);
     }
-    switch (removal) {
-        case Removal::NoProfile:
-            return false;
-        case Removal::NotInDocument:
-            out("❌ Сервер с адресом '" + addr + "' не найден");
-            return false;
-        case Removal::NoBlock:
-            out("❌ Не удалось найти отдельный блок для '" + addr + "'");
-            return false;
-        case Removal::Cut:
-            break;
+    std::vector<std::string> removed;
+    if (!cuts) {
+        return removed;
     }
-    out("✅ Сервер '" + addr + "' удалён из конфига");
-    remove_domain_folder(domain_from_addr(addr), out);
-    return true;
+    for (std::size_t i = 0; i < addrs.size(); ++i) {
+        const std::string& addr = addrs[i];
+        switch (cuts->outcome[i]) {
+            case EntryCut::NotListed:
+                out("❌ Сервер с адресом '" + addr + "' не найден");
+                break;
+            case EntryCut::NoBlock:
+            case EntryCut::WouldBreakDocument:
+                out("❌ Не удалось найти отдельный блок для '" + addr + "'");
+                break;
+            case EntryCut::Cut:
+                out("✅ Сервер '" + addr + "' удалён из конфига");
+                remove_domain_folder(domain_from_addr(addr), out);
+                removed.push_back(addr);
+                break;
+        }
+    }
+    return removed;
+}
+
+bool remove_server(const std::string& addr, const LogCallback& log) {
+    return !remove_servers({addr}, log).empty();
 }
 
 }  // namespace iiko_core

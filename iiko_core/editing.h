@@ -4,6 +4,7 @@
 // every outcome as one log line. Called on the main thread; a login may edit the same
 // profile meanwhile, and the profile lock keeps both changes.
 #include <string>
+#include <vector>
 
 #include "iiko_core/log.h"
 
@@ -17,11 +18,29 @@ namespace iiko_core {
 // File, decoding and write errors reach the caller.
 bool add_server(const std::string& name, const std::string& addr, const LogCallback& log = {});
 
-// Cuts the first entry with this address out of the Default profile and removes the
-// domain folder of the address. True when the entry was cut, whatever became of the
-// folder; false (profile unchanged) when there is no Default profile or no such entry,
-// or the entry cannot be cut out as a block of its own. File, decoding, XML and write
-// errors reach the caller.
+// Cuts the entries of `addrs` out of the Default profile in one edit: one read, one
+// parse and, when anything was cut, one write of the file, under the profile lock; no
+// backup. The entries go as successive single removals would cut them: for each
+// address the first entry with it in text order, so an address given twice takes the
+// first two. Gives the addresses cut, in the order given (twice for one cut twice).
+// After the write, for each address in the order given, its lines as a single removal
+// logs them:
+// - cut: "✅ Сервер '{addr}' удалён из конфига", then its domain folder is removed
+//   (remove_domain_folder: a "🗑 …" or "⚠ …" line, or none when there is no folder,
+//   as for a folder shared with a server removed before it);
+// - no list entry with it left: "❌ Сервер с адресом '{addr}' не найден";
+// - listed, but not as a block of its own that can be cut out: "❌ Не удалось найти
+//   отдельный блок для '{addr}'".
+// An address not cut stops none of the others. An empty list, or no Default profile:
+// nothing read, written or logged. File, decoding, XML and write errors reach the
+// caller before any line is logged; the profile then stays as it was and no domain
+// folder is removed. No line is logged while the profile lock is held.
+std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
+                                        const LogCallback& log = {});
+
+// remove_servers for one address: true when its entry was cut, whatever became of its
+// domain folder; false (profile unchanged) when there is no Default profile or no
+// such entry, or the entry cannot be cut out as a block of its own.
 bool remove_server(const std::string& addr, const LogCallback& log = {});
 
 }  // namespace iiko_core

@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "iiko_core/kept_profile.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
 #include "iiko_core/servers.h"
@@ -47,26 +46,19 @@ std::optional<platform::FileStamp> stamp_of(const fs::path& path) {
 }
 
 // The login written into the profile at `cfg_path`; the caller holds lock_profiles().
-// False when there is no such file. Only the Default profile's text is kept for the
-// next edit: it is the large one that every login, add and removal edits, and the small
-// domain profile a login edits next must not take its place.
+// False when there is no such file.
 bool update_login_locked(const fs::path& cfg_path, const std::string& login) {
     if (!platform::is_file(cfg_path)) {
         return false;
     }
-    const bool default_profile = cfg_path == DEFAULT_CONFIG;
-    const auto before = default_profile ? stamp_of(cfg_path) : std::nullopt;
-    ProfileText profile = read_profile_text(cfg_path);
-    TextEditResult edit = set_login_in_text(profile.text, login, profile.parse);
+    const auto before = cfg_path == DEFAULT_CONFIG ? stamp_of(cfg_path) : std::nullopt;
+    const std::string text = read_text_file(cfg_path);
+    const TextEditResult edit = set_login_in_text(text, login);
     if (!edit.ok()) {
-        if (default_profile) {
-            keep_profile_text(cfg_path, std::move(profile));
-        }
         refuse_login_edit(cfg_path, edit.refusal);
     }
-    if (edit.text != profile.text) {
+    if (edit.text != text) {
         write_text_file(cfg_path, edit.text, profile_line_end());
-        profile.text = std::move(edit.text);
         // Only the Login changed, so whoever shows the list read before it may skip
         // reading it again.
         if (before) {
@@ -74,9 +66,6 @@ bool update_login_locked(const fs::path& cfg_path, const std::string& login) {
                 note_list_kept_write(*before, *after);
             }
         }
-    }
-    if (default_profile && edit.parse_follows) {
-        keep_profile_text(cfg_path, std::move(profile));
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "iiko_core/servers.h"
@@ -9,15 +11,16 @@
 
 namespace iiko_core {
 
-TextParse parse_if_well_formed(std::string_view text) {
+namespace {
+
+// parse_profile_layout(text), or nullopt when the text is not well-formed.
+std::optional<ProfileLayout> parse_if_well_formed(std::string_view text) {
     try {
         return parse_profile_layout(text, {});
     } catch (const ProfileParseError&) {
         return std::nullopt;
     }
 }
-
-namespace {
 
 constexpr std::string_view ROOT_END = "</config>";
 constexpr std::string_view LOGIN_OPEN = "<Login>";
@@ -28,7 +31,7 @@ constexpr std::string_view ADDR_OPEN = "<ServerAddr>";
 constexpr std::string_view ADDR_CLOSE = "</ServerAddr>";
 
 TextEditResult refused(EditRefusal why) {
-    return {std::string(), why, false};
+    return {std::string(), why};
 }
 
 // Where the single "</config>" of the text starts; nullopt when it is missing or
@@ -89,6 +92,108 @@ struct Splice {
     std::string_view with;
 };
 
+// A profile text with some pieces already cut out of it, kept as the text and the
+// ranges cut, so that a run of cuts need not copy the whole text after each one.
+// Positions are those of the text as given.
+class CutText {
+public:
+    explicit CutText(std::string_view text) : text_(text) {}
+
+    std::string_view text() const { return text_; }
+
+    // Cuts [begin, end), which overlaps no range cut before.
+    void cut(std::size_t begin, std::size_t end) {
+        if (begin < end) {
+            cuts_.emplace(begin, end);
+        }
+    }
+
+    // The first position at or after `pos` that is not cut.
+    std::size_t kept_from(std::size_t pos) const {
+        auto it = cuts_.upper_bound(pos);
+        if (it != cuts_.begin() && std::prev(it)->second > pos) {
+            pos = std::prev(it)->second;
+        }
+        for (; it != cuts_.end() && it->first == pos; ++it) {
+            pos = it->second;
+        }
+        return pos;
+    }
+
+    // Right after the last '>' that is kept before `pos`; `floor` when there is none
+    // from `floor` on.
+    std::size_t after_last_tag_end(std::size_t pos, std::size_t floor) const {
+        while (pos > floor) {
+            const std::size_t at = text_.rfind('>', pos - 1);
+            if (at == std::string_view::npos || at < floor) {
+                return floor;
+            }
+            const auto holder = cut_holding(at);
+            if (holder == cuts_.end()) {
+                return at + 1;
+            }
+            pos = holder->first;
+        }
+        return floor;
+    }
+
+    // The first '<' that is kept at or after `pos`; `limit` when there is none before it.
+    std::size_t next_tag_start(std::size_t pos, std::size_t limit) const {
+        for (;;) {
+            const std::size_t at = text_.find('<', pos);
+            if (at == std::string_view::npos || at >= limit) {
+                return limit;
+            }
+            const auto holder = cut_holding(at);
+            if (holder == cuts_.end()) {
+                return at;
+            }
+            pos = holder->second;
+        }
+    }
+
+    // Appends what is kept of [from, to).
+    void append_kept(std::string& out, std::size_t from, std::size_t to) const {
+        auto it = cuts_.upper_bound(from);
+        if (it != cuts_.begin() && std::prev(it)->second > from) {
+            --it;
+        }
+        std::size_t pos = from;
+        for (; it != cuts_.end() && it->first < to; ++it) {
+            if (it->first > pos) {
+                out.append(text_.substr(pos, it->first - pos));
+            }
+            pos = std::max(pos, it->second);
+        }
+        if (pos < to) {
+            out.append(text_.substr(pos, to - pos));
+        }
+    }
+
+    // The whole text without the cuts.
+    std::string kept() const {
+        std::string out;
+        out.reserve(text_.size());
+        append_kept(out, 0, text_.size());
+        return out;
+    }
+
+private:
+    using Cuts = std::map<std::size_t, std::size_t>;  // begin -> end
+
+    Cuts::const_iterator cut_holding(std::size_t pos) const {
+        auto it = cuts_.upper_bound(pos);
+        if (it == cuts_.begin()) {
+            return cuts_.end();
+        }
+        --it;
+        return it->second > pos ? it : cuts_.end();
+    }
+
+    std::string_view text_;
+    Cuts cuts_;
+};
+
 // The edited piece parsed in its place, without the rest of the root's content: the
 // prolog and the root's start tag, the character data right before the piece, its new
 // text, the character data right after it, the root's end tag and what follows it.
@@ -98,136 +203,26 @@ struct Splice {
 // parses except the encoding and the namespaces the prolog and the root's start tag
 // declare, and the character data the edit joins. So this small document is
 // well-formed exactly when the whole edited one is, and its list entries are the ones
-// the edit brings in. nullopt when it is not well-formed.
-struct PlacedPiece {
-    ProfileLayout layout;
-    std::size_t with_at = 0;  // where the splice's new text starts in the small document
-};
-
-std::optional<PlacedPiece> splice_in_place(std::string_view text, const ProfileLayout& layout,
-                                           const Splice& s) {
+// the edit brings in. nullopt when it is not well-formed. The splice is placed in the
+// text as `text` keeps it: what was cut from it before is left out, also between the
+// splice's ends.
+std::optional<ProfileLayout> splice_in_place(const CutText& text, const ProfileLayout& layout,
+                                             const Splice& s) {
+    const std::string_view whole = text.text();
     const std::size_t root_end = *layout.root_end;
     // The root's start tag ends with the last '>' before its content, so this stays in
     // the root's content; from the last '>' on there is only character data.
-    const std::size_t tail = std::max(layout.root_content_begin, text.rfind('>', s.begin - 1) + 1);
-    const std::size_t head = std::min(root_end, text.find('<', s.end));
+    const std::size_t tail = text.after_last_tag_end(s.begin, layout.root_content_begin);
+    const std::size_t head = text.next_tag_start(s.end, root_end);
     std::string doc;
     doc.reserve(layout.root_content_begin + (s.begin - tail) + s.with.size() + (head - s.end) +
-                (text.size() - root_end));
-    doc.append(text.substr(0, layout.root_content_begin));
-    doc.append(text.substr(tail, s.begin - tail));
-    const std::size_t with_at = doc.size();
+                (whole.size() - root_end));
+    doc.append(whole.substr(0, layout.root_content_begin));
+    text.append_kept(doc, tail, s.begin);
     doc.append(s.with);
-    doc.append(text.substr(s.end, head - s.end));
-    doc.append(text.substr(root_end));
-    auto piece = parse_if_well_formed(doc);
-    if (!piece) {
-        return std::nullopt;
-    }
-    return PlacedPiece{std::move(*piece), with_at};
-}
-
-// Carries the spans of one kind of element (and, for the list entries, their texts)
-// over the splices: an element a splice replaces goes, the elements the splice's new
-// text holds (as its piece parse reports them) come in its place, and every other one
-// moves by the length the splices before it added or took away. False when an element
-// and a splice overlap only in part, or a piece reports an element outside its new
-// text: then nothing here is exact.
-template <class PieceSpans, class Take>
-bool carry_over(std::vector<TextSpan>& spans, const std::vector<Splice>& splices,
-                const std::vector<PlacedPiece>& pieces, PieceSpans piece_spans, Take take) {
-    std::vector<TextSpan> out;
-    out.reserve(spans.size() + 1);
-    std::size_t k = 0;
-    std::size_t added = 0;  // the splices so far grow the text by added - removed bytes
-    std::size_t removed = 0;
-    const auto bring_in = [&](std::size_t splice) {
-        const Splice& s = splices[splice];
-        const PlacedPiece& piece = pieces[splice];
-        const std::vector<TextSpan>& brought = piece_spans(piece.layout);
-        const std::size_t at = s.begin + added - removed;  // where the new text starts now
-        for (std::size_t j = 0; j < brought.size(); ++j) {
-            const TextSpan b = brought[j];
-            if (b.begin < piece.with_at || b.end > piece.with_at + s.with.size()) {
-                return false;
-            }
-            out.push_back({at + (b.begin - piece.with_at), at + (b.end - piece.with_at)});
-            take(&piece.layout, j);
-        }
-        added += s.with.size();
-        removed += s.end - s.begin;
-        return true;
-    };
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const TextSpan span = spans[i];
-        while (k < splices.size() && splices[k].end <= span.begin) {
-            if (!bring_in(k++)) {
-                return false;
-            }
-        }
-        if (k < splices.size() && splices[k].begin < span.end) {
-            if (splices[k].begin <= span.begin && span.end <= splices[k].end) {
-                continue;  // replaced or cut
-            }
-            return false;
-        }
-        out.push_back({span.begin + added - removed, span.end + added - removed});
-        take(nullptr, i);
-    }
-    while (k < splices.size()) {
-        if (!bring_in(k++)) {
-            return false;
-        }
-    }
-    spans = std::move(out);
-    return true;
-}
-
-// `layout` made the layout of the text after the splices (in text order, inside the
-// root's content), given each splice's piece parse. False (and `layout` unspecified)
-// when that cannot be done exactly.
-bool follow_splices(ProfileLayout& layout, const std::vector<Splice>& splices,
-                    const std::vector<PlacedPiece>& pieces) {
-    std::size_t added = 0;
-    std::size_t removed = 0;
-    for (const Splice& s : splices) {
-        if (s.begin < layout.root_content_begin || s.end > *layout.root_end) {
-            return false;
-        }
-        added += s.with.size();
-        removed += s.end - s.begin;
-    }
-    std::vector<ServerEntryTexts> entries;
-    entries.reserve(layout.entries.size() + 1);
-    const bool entries_ok = carry_over(
-        layout.entry_spans, splices, pieces,
-        [](const ProfileLayout& piece) -> const std::vector<TextSpan>& {
-            return piece.entry_spans;
-        },
-        [&](const ProfileLayout* piece, std::size_t i) {
-            if (piece != nullptr) {
-                entries.push_back(piece->entries[i]);
-            } else {
-                entries.push_back(std::move(layout.entries[i]));
-            }
-        });
-    if (!entries_ok) {
-        return false;
-    }
-    layout.entries = std::move(entries);
-    const bool logins_ok = carry_over(
-        layout.login_spans, splices, pieces,
-        [](const ProfileLayout& piece) -> const std::vector<TextSpan>& {
-            return piece.login_spans;
-        },
-        [](const ProfileLayout*, std::size_t) {});
-    if (!logins_ok) {
-        return false;
-    }
-    // Every splice lies in the root's content, so its start tag stays where it was and
-    // its end tag moves by all of them.
-    *layout.root_end = *layout.root_end + added - removed;
-    return true;
+    text.append_kept(doc, s.end, head);
+    doc.append(whole.substr(root_end));
+    return parse_if_well_formed(doc);
 }
 
 // The text with the splices (in text order, not overlapping) made.
@@ -244,39 +239,39 @@ std::string spliced(std::string_view text, const std::vector<Splice>& splices) {
     return out;
 }
 
+// Whether the parse of a profile is enough to check an edit in its place alone
+// (splice_in_place); otherwise the whole edited text is parsed again.
+bool checked_in_place(const ProfileLayout& layout) {
+    return !layout.has_doctype && layout.root_end.has_value();
+}
+
 // A last check of every edit against the parsed result: an edit of a well-formed
 // profile must leave it well-formed, and change the server list exactly as meant:
 // `piece_ok` gets the list entries each splice brings in, and `list_ok` the whole list
 // before and after. A profile that was not well-formed to begin with is edited as text
 // only. Where the profile declares no document type each splice is parsed in its place
 // alone (splice_in_place), which the whole list then follows from; otherwise the whole
-// edited text is parsed again. Once the edit is made, `before` is carried over to the
-// edited text (see TextParse).
+// edited text is parsed again. Each splice begins and ends with a tag, so the
+// character data around one never joins that around another.
 template <class PieceCheck, class ListCheck>
-TextEditResult checked(std::string_view text, TextParse& before, const std::vector<Splice>& splices,
-                       PieceCheck piece_ok, ListCheck list_ok) {
+TextEditResult checked(std::string_view text, const std::optional<ProfileLayout>& before,
+                       const std::vector<Splice>& splices, PieceCheck piece_ok, ListCheck list_ok) {
     std::string after = spliced(text, splices);
-    bool follows = false;
-    if (before && !before->has_doctype && before->root_end) {
-        std::vector<PlacedPiece> pieces;
-        pieces.reserve(splices.size());
+    if (before && checked_in_place(*before)) {
+        const CutText whole(text);
         for (const Splice& s : splices) {
-            auto piece = splice_in_place(text, *before, s);
-            if (!piece || !piece_ok(piece->layout.entries)) {
+            const auto piece = splice_in_place(whole, *before, s);
+            if (!piece || !piece_ok(piece->entries)) {
                 return refused(EditRefusal::WouldBreakDocument);
             }
-            pieces.push_back(std::move(*piece));
         }
-        follows = follow_splices(*before, splices, pieces);
     } else if (before) {
-        auto now = parse_if_well_formed(after);
+        const auto now = parse_if_well_formed(after);
         if (!now || !list_ok(before->entries, now->entries)) {
             return refused(EditRefusal::WouldBreakDocument);
         }
-        before = std::move(now);
-        follows = true;
     }
-    return {std::move(after), EditRefusal::None, follows};
+    return {std::move(after), EditRefusal::None};
 }
 
 // The login elements as the textual marks find them, for a profile that does not parse.
@@ -417,11 +412,7 @@ std::string fill_minimal_template(const ServerRecord& server, std::string_view l
 }
 
 TextEditResult set_login_in_text(std::string_view text, std::string_view login) {
-    TextParse parse = parse_if_well_formed(text);
-    return set_login_in_text(text, login, parse);
-}
-
-TextEditResult set_login_in_text(std::string_view text, std::string_view login, TextParse& parse) {
+    const auto parse = parse_if_well_formed(text);
     const std::string element =
         std::string(LOGIN_OPEN) + xml_escape(login) + std::string(LOGIN_CLOSE);
     std::vector<TextSpan> spans;
@@ -452,7 +443,7 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login, 
         return text.substr(s.begin, s.end - s.begin) == s.with;
     });
     if (unchanged) {
-        return {std::string(text), EditRefusal::None, true};
+        return {std::string(text), EditRefusal::None};
     }
     return checked(
         text, parse, splices, [](const auto&) { return true; },
@@ -485,12 +476,7 @@ bool holds_server_addr(std::string_view text, std::string_view addr) {
 
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr) {
-    TextParse parse = parse_if_well_formed(text);
-    return append_server_entry(text, name, addr, parse);
-}
-
-TextEditResult append_server_entry(std::string_view text, std::string_view name,
-                                   std::string_view addr, TextParse& parse) {
+    const auto parse = parse_if_well_formed(text);
     EditRefusal why = EditRefusal::None;
     const auto at = insertion_point(text, parse, why);
     if (!at) {
@@ -551,19 +537,100 @@ std::optional<TextSpan> find_entry(std::string_view text,
     return layout ? find_parsed_entry(text, *layout, addr) : find_textual_entry(text, addr);
 }
 
+// One address of cut_server_entries, on the text as `text` keeps it; `gone` marks the
+// list entries cut before.
+EntryCut cut_one(CutText& text, const ProfileLayout& layout, std::vector<bool>& gone,
+                 std::string_view addr) {
+    const std::string_view whole = text.text();
+    bool listed = false;
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < layout.entries.size() && !found; ++i) {
+        if (gone[i] || layout.entries[i].addr != addr) {
+            continue;
+        }
+        listed = true;
+        if (plain_element(whole, layout.entry_spans[i], ENTRY_OPEN)) {
+            found = i;
+        }
+    }
+    if (!listed) {
+        return EntryCut::NotListed;
+    }
+    if (!found) {
+        return EntryCut::NoBlock;
+    }
+    // The entry and the one line break right after it, as the text stands now.
+    const TextSpan span = layout.entry_spans[*found];
+    const std::size_t next = text.kept_from(span.end);
+    const bool line_break = next < whole.size() && whole[next] == '\n';
+    const auto cut = [&](CutText& t) {
+        t.cut(span.begin, span.end);
+        if (line_break) {
+            t.cut(next, next + 1);
+        }
+    };
+    if (checked_in_place(layout)) {
+        // The list must read as before with exactly this entry gone.
+        const auto piece =
+            splice_in_place(text, layout, {span.begin, line_break ? next + 1 : span.end, {}});
+        if (!piece || !piece->entries.empty()) {
+            return EntryCut::WouldBreakDocument;
+        }
+    } else {
+        CutText trial = text;
+        cut(trial);
+        const auto now = parse_if_well_formed(trial.kept());
+        std::vector<ServerEntryTexts> expected;
+        expected.reserve(layout.entries.size());
+        for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+            if (!gone[i] && i != *found) {
+                expected.push_back(layout.entries[i]);
+            }
+        }
+        if (!now || now->entries != expected) {
+            return EntryCut::WouldBreakDocument;
+        }
+    }
+    cut(text);
+    gone[*found] = true;
+    return EntryCut::Cut;
+}
+
 }  // namespace
 
 std::optional<TextSpan> find_server_entry(std::string_view text, std::string_view addr) {
     return find_entry(text, parse_if_well_formed(text), addr);
 }
 
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
-    TextParse parse = parse_if_well_formed(text);
-    return cut_server_entry(text, addr, parse);
+EntryCuts cut_server_entries(std::string_view text, const std::vector<std::string>& addrs,
+                             const ProfileLayout& layout) {
+    CutText cut(text);
+    std::vector<bool> gone(layout.entries.size(), false);
+    EntryCuts out;
+    out.outcome.reserve(addrs.size());
+    for (const std::string& addr : addrs) {
+        out.outcome.push_back(cut_one(cut, layout, gone, addr));
+    }
+    out.text = cut.kept();
+    return out;
 }
 
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr, TextParse& parse) {
-    const auto span = find_entry(text, parse, addr);
+TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
+    const auto parse = parse_if_well_formed(text);
+    if (parse) {
+        EntryCuts cuts = cut_server_entries(text, {std::string(addr)}, *parse);
+        switch (cuts.outcome.front()) {
+            case EntryCut::Cut:
+                return {std::move(cuts.text), EditRefusal::None};
+            case EntryCut::WouldBreakDocument:
+                return refused(EditRefusal::WouldBreakDocument);
+            case EntryCut::NotListed:
+            case EntryCut::NoBlock:
+                break;
+        }
+        return refused(EditRefusal::EntryNotFound);
+    }
+    const auto span = find_textual_entry(text, addr);
     if (!span) {
         return refused(EditRefusal::EntryNotFound);
     }
@@ -571,20 +638,7 @@ TextEditResult cut_server_entry(std::string_view text, std::string_view addr, Te
     if (end < text.size() && text[end] == '\n') {
         ++end;
     }
-    // The list must read as before with exactly one entry of this address gone.
-    return checked(
-        text, parse, {{span->begin, end, {}}}, [](const auto& brought) { return brought.empty(); },
-        [&](const auto& before, const auto& after) {
-            if (after.size() + 1 != before.size()) {
-                return false;
-            }
-            std::size_t i = 0;
-            while (i < after.size() && same_entry(before[i], after[i])) {
-                ++i;
-            }
-            return before[i].addr == addr &&
-                   same_entries(before, i + 1, after, i, after.size() - i);
-        });
+    return {spliced(text, {{span->begin, end, {}}}), EditRefusal::None};
 }
 
 std::string resolve_xml_references(std::string_view text) {

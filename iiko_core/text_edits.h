@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iiko_core/server_record.h"
 #include "iiko_core/servers.h"
@@ -58,18 +59,8 @@ enum class EditRefusal {
 struct TextEditResult {
     std::string text;  // the edited text; empty when refused
     EditRefusal refusal = EditRefusal::None;
-    // For an edit given the parse of its text: whether that parse now describes `text`
-    // exactly (see TextParse below).
-    bool parse_follows = false;
     bool ok() const { return refusal == EditRefusal::None; }
 };
-
-// What is known of a profile text's parse: what parse_profile_layout gives for it when
-// it is well-formed, nullopt when it is not.
-using TextParse = std::optional<ProfileLayout>;
-
-// parse_profile_layout(text), or nullopt when the text is not well-formed.
-TextParse parse_if_well_formed(std::string_view text);
 
 // Every login element becomes "<Login>", the escaped login and "</Login>". In a
 // well-formed profile a login element is a direct child of the root whose start tag is
@@ -78,8 +69,6 @@ TextParse parse_if_well_formed(std::string_view text);
 // before "</config>" (which must be the root's end tag). The result equals the input
 // when every login element already holds the login.
 TextEditResult set_login_in_text(std::string_view text, std::string_view login);
-// The same for a caller that keeps the parse of its text (see "A caller's parse" below).
-TextEditResult set_login_in_text(std::string_view text, std::string_view login, TextParse& parse);
 
 // The block of lines of one server entry as an add writes it, ending with a line break.
 std::string server_entry_block(std::string_view name, std::string_view addr);
@@ -91,8 +80,6 @@ bool holds_server_addr(std::string_view text, std::string_view addr);
 // The text with server_entry_block(name, addr) right before "</config>".
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr);
-TextEditResult append_server_entry(std::string_view text, std::string_view name,
-                                   std::string_view addr, TextParse& parse);
 
 // The first server entry in text order whose address equals `addr`. In a well-formed
 // profile: a direct child of the root whose start tag is exactly "<ServersList>", its
@@ -106,16 +93,34 @@ std::optional<TextSpan> find_server_entry(std::string_view text, std::string_vie
 // The text without the entry that find_server_entry gives, and without the one line
 // break right after it when there is one.
 TextEditResult cut_server_entry(std::string_view text, std::string_view addr);
-TextEditResult cut_server_entry(std::string_view text, std::string_view addr, TextParse& parse);
 
-// A caller's parse: the overloads above that take a TextParse work from `parse`, which
-// must be parse_if_well_formed(text) for exactly this text, instead of parsing the
-// text. When an edit succeeds with parse_follows set, `parse` has become the parse of
-// the edited text, made from the one before, the edited places and the check of what
-// they bring in; the whole edited text is not parsed again unless the profile declares
-// a document type, where the check parses it whole anyway. Without parse_follows (a
-// profile that does not parse, or a layout that cannot be carried over exactly) its
-// content is unspecified after a success. A refused edit leaves it as it was.
+// What a cut of several entries came to for one of its addresses.
+enum class EntryCut {
+    Cut,
+    // No list entry (a direct ServersList child of the root) with this address is left.
+    NotListed,
+    // There is, but none of them is a server entry block (its start tag carries
+    // attributes or white space, say).
+    NoBlock,
+    // The first block of this address cannot be cut: the profile would no longer be
+    // well-formed, or its list would not lose just that entry.
+    WouldBreakDocument,
+};
+
+struct EntryCuts {
+    std::string text;               // the text after the cuts; the input when none was made
+    std::vector<EntryCut> outcome;  // one per address, in the order given
+};
+
+// The entries of `addrs` cut out of a well-formed profile `text`, whose parse is
+// `layout`, exactly as cut_server_entry would cut them one address after another, each
+// on the text the one before left: an address given twice cuts its first two entries,
+// and a cut that is refused leaves the text as it was for the addresses after it. One
+// parse serves them all: each cut is checked in its place, with the cuts before it made
+// (where the profile declares a document type, the whole text is parsed again for each
+// cut instead).
+EntryCuts cut_server_entries(std::string_view text, const std::vector<std::string>& addrs,
+                             const ProfileLayout& layout);
 
 // XML character references and the five predefined entity references resolved; any
 // other "&…;" (or a reference to a code point XML does not allow) stays as it is.

@@ -165,28 +165,26 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
     }
 
     DeleteOutcome outcome;
-    std::optional<std::string> failed_addr;
-    std::string failure;
+    std::optional<std::string> failure;
+    try {
+        outcome.removed = iiko_core::remove_servers(addrs, log);
+    } catch (const std::exception& e) {
+        failure = describe_profile_error(e);  // the profile stays as it was
+    }
+    // What was not cut, in the order asked; an address asked twice counts twice.
+    std::map<std::string, std::size_t> cut;
+    for (const auto& addr : outcome.removed) {
+        ++cut[addr];
+    }
     for (const auto& addr : addrs) {
-        if (failed_addr) {
-            outcome.not_removed.push_back(addr);  // not tried after the failure
-            continue;
-        }
-        bool removed = false;
-        try {
-            removed = iiko_core::remove_server(addr, log);
-        } catch (const std::exception& e) {
-            failed_addr = addr;
-            failure = describe_profile_error(e);
+        if (auto it = cut.find(addr); it != cut.end() && it->second > 0) {
+            --it->second;
+        } else {
             outcome.not_removed.push_back(addr);
-            continue;
         }
-        if (!removed) {
-            outcome.not_removed.push_back(addr);
-            continue;
-        }
-        outcome.removed.push_back(addr);
-        if (server_colors.is_object()) {
+    }
+    if (server_colors.is_object()) {
+        for (const auto& addr : outcome.removed) {
             server_colors.erase(addr);
             if (auto it = by_addr.find(addr); it != by_addr.end()) {
                 server_colors.erase(it->second->name);
@@ -198,10 +196,9 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
     outcome.fresh_servers = std::move(reread.servers);
     outcome.fresh_stamp = reread.stamp;
     std::string text;
-    if (failed_addr) {
-        text = "Не удалось удалить сервер «" + *failed_addr + "»; удаление остановлено.\n\n" +
-               failure + "\n\nУдалены:\n" + lines_or_dash(outcome.removed) + "\n\nНе удалены:\n" +
-               lines_or_dash(outcome.not_removed);
+    if (failure) {
+        text = "Профиль клиента Default не изменён, ни один сервер не удалён.\n\n" + *failure +
+               "\n\nНе удалены:\n" + lines_or_dash(addrs);
     }
     if (!outcome.fresh_servers) {
         if (!text.empty()) {
@@ -211,7 +208,7 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
     }
     if (!text.empty()) {
         outcome.box = Box{Box::Kind::Error,
-                          failed_addr ? "Удаление прервано" : "Список серверов не обновлён", text};
+                          failure ? "Серверы не удалены" : "Список серверов не обновлён", text};
     }
     return outcome;
 }

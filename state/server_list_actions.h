@@ -79,14 +79,15 @@ std::string delete_question(const std::vector<std::string>& addrs);
 // What a delete came to.
 struct DeleteOutcome {
     std::vector<std::string> removed;      // removed from the Default profile, in order
-    std::vector<std::string> not_removed;  // refused, failed, or not tried after a failure
+    std::vector<std::string> not_removed;  // not found, or all of them after an error
     std::optional<Box> box;                // an error to show after the redraw
     std::optional<std::vector<iiko_core::ServerRecord>> fresh_servers;  // as for an add
     platform::FileStamp fresh_stamp;                                    // likewise
 };
 
-// Removes the servers at `addrs` one by one with iiko_core::remove_server (reporting
-// through `log`), stopping at the first file or parse error. For each server actually
+// Removes the servers at `addrs` in one edit of the Default profile with
+// iiko_core::remove_servers (reporting through `log`). A file or parse error removes
+// none of them and becomes an error box that says so. For each server actually
 // removed, its color entries go from `server_colors`: the one under its address and the
 // one under the name of the last listed record with that address. Afterwards the list is
 // read again. The window then saves the settings and redraws the list, whatever the

@@ -4,9 +4,10 @@
 // the first NUL, then the profile text. Each edit must leave every byte outside the
 // span it edits as it was, and must leave a well-formed profile well-formed; in a
 // well-formed profile that span is an element the parser reports (a direct child of the
-// root) or the place of the root's end tag. The parse an edit carries over to its
-// result must be exactly a fresh parse of the result. The reader may refuse a document
-// but must never misbehave.
+// root) or the place of the root's end tag. A cut of several entries at once must come
+// to exactly what single cuts, one after another, come to. The reader may refuse a
+// document but must never misbehave.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -70,20 +71,6 @@ void require_insert_at_root_end(std::string_view text, const ProfileLayout& layo
             std::string(text.substr(0, at)) + std::string(inserted) + std::string(text.substr(at)));
 }
 
-// An edit given the parse of its text: refused, the parse is as it was; made in a
-// well-formed profile, the parse has become that of the result.
-void require_carried(std::string_view text, const TextEditResult& r, const TextParse& carried) {
-    const auto before = layout_of(text);
-    if (!r.ok()) {
-        require(carried == before);
-        return;
-    }
-    if (before) {
-        require(r.parse_follows);
-        require(carried == layout_of(r.text));
-    }
-}
-
 // The text with every login element taken out, in pieces; the elements themselves.
 struct Pieces {
     std::string outside;  // the outside pieces, each followed by '\x01' as a separator
@@ -109,9 +96,7 @@ Pieces split_logins(std::string_view text) {
 }
 
 void check_login(std::string_view text, std::string_view login) {
-    TextParse carried = layout_of(text);
-    const TextEditResult r = set_login_in_text(text, login, carried);
-    require_carried(text, r, carried);
+    const TextEditResult r = set_login_in_text(text, login);
     const std::string element = "<Login>" + xml_escape(login) + "</Login>";
     if (const auto layout = layout_of(text)) {
         std::vector<TextSpan> spans;
@@ -158,9 +143,7 @@ void check_append(std::string_view text, std::string_view value) {
     const std::size_t cut = value.find('|');  // "name|address"
     const std::string_view name = value.substr(0, cut);
     const std::string_view addr = cut == std::string_view::npos ? "" : value.substr(cut + 1);
-    TextParse carried = layout_of(text);
-    const TextEditResult r = append_server_entry(text, name, addr, carried);
-    require_carried(text, r, carried);
+    const TextEditResult r = append_server_entry(text, name, addr);
     if (!r.ok()) {
         require(r.refusal == EditRefusal::RootEndNotSingle
                     ? count_occurrences(text, "</config>") != 1
@@ -177,12 +160,52 @@ void check_append(std::string_view text, std::string_view value) {
     }
 }
 
+// The address twice, then every listed address from the last entry back: a cut of them
+// all at once against single cuts one after another, each on what the one before left.
+void check_cuts(std::string_view text, std::string_view addr, const ProfileLayout& layout) {
+    std::vector<std::string> addrs{std::string(addr), std::string(addr)};
+    for (std::size_t i = layout.entries.size(); i-- > 0 && addrs.size() < 10;) {
+        addrs.push_back(layout.entries[i].addr);
+    }
+    const EntryCuts all = cut_server_entries(text, addrs, layout);
+    require(all.outcome.size() == addrs.size());
+    std::string now(text);
+    for (std::size_t i = 0; i < addrs.size(); ++i) {
+        const auto listed = layout_of(now);
+        require(listed.has_value());
+        const bool in_list =
+            std::any_of(listed->entries.begin(), listed->entries.end(),
+                        [&](const ServerEntryTexts& e) { return e.addr == addrs[i]; });
+        TextEditResult one = cut_server_entry(now, addrs[i]);
+        switch (all.outcome[i]) {
+            case EntryCut::Cut: {
+                require(one.ok());
+                now = std::move(one.text);
+                const auto after = layout_of(now);
+                require(after && after->entries.size() + 1 == listed->entries.size());
+                break;
+            }
+            case EntryCut::NotListed:
+                require(!in_list && one.refusal == EditRefusal::EntryNotFound);
+                break;
+            case EntryCut::NoBlock:
+                require(in_list && one.refusal == EditRefusal::EntryNotFound);
+                break;
+            case EntryCut::WouldBreakDocument:
+                require(one.refusal == EditRefusal::WouldBreakDocument);
+                break;
+        }
+    }
+    require(all.text == now && well_formed(now));
+}
+
 void check_cut(std::string_view text, std::string_view addr) {
-    TextParse carried = layout_of(text);
-    const TextEditResult r = cut_server_entry(text, addr, carried);
-    require_carried(text, r, carried);
+    const TextEditResult r = cut_server_entry(text, addr);
     const std::optional<TextSpan> span = find_server_entry(text, addr);
     const auto layout = layout_of(text);
+    if (layout) {
+        check_cuts(text, addr, *layout);
+    }
     if (!r.ok()) {
         require(r.refusal == EditRefusal::EntryNotFound ? !span : span && layout);
         return;

@@ -1,12 +1,14 @@
 // Adding and removing servers in a real Default profile in a temporary APPDATA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #ifdef __linux__
 #include <linux/capability.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -15,6 +17,7 @@
 #include "iiko_core/paths.h"
 #include "iiko_core/servers.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "profile_sandbox.h"
 
 namespace fs = std::filesystem;
@@ -277,6 +280,194 @@ TEST(RemoveServer, AddressWithoutUsableDomainCutsTheEntryButNoFolder) {
     EXPECT_TRUE(fs::exists(DEFAULT_CONFIG));
 }
 
+// How often the Default profile was written (replaced or written in place) since this
+// was made; -1 where the system cannot tell.
+class ProfileWrites {
+public:
+#ifdef __linux__
+    ProfileWrites() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) {
+            ::inotify_add_watch(fd_, DEFAULT_CONFIG.parent_path().c_str(),
+                                IN_MOVED_TO | IN_CLOSE_WRITE);
+        }
+    }
+    ~ProfileWrites() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int count() const {
+        if (fd_ < 0) {
+            return -1;
+        }
+        int writes = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(fd_, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+                if (event->len > 0 && DEFAULT_CONFIG.filename() == event->name) {
+                    ++writes;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return writes;
+    }
+    ProfileWrites(const ProfileWrites&) = delete;
+    ProfileWrites& operator=(const ProfileWrites&) = delete;
+
+private:
+    int fd_;
+#else
+    int count() const {
+        return -1;
+    }
+#endif
+};
+
+std::string removed_line(const std::string& addr) {
+    return "✅ Сервер '" + addr + "' удалён из конфига";
+}
+std::string folder_line(const std::string& domain) {
+    return "🗑 Удалена папка домена: " + shown(domain_dir(domain));
+}
+std::string not_found_line(const std::string& addr) {
+    return "❌ Сервер с адресом '" + addr + "' не найден";
+}
+
+TEST(RemoveServers, CutsEveryEntryInOneWriteAndLogsAsSingleRemovalsWould) {
+    Sandbox box;  // one for all cases, so the folders' paths in the lines are known here
+    const std::string a = entry("A", "a.example");
+    const std::string b = entry("B", "b.example");
+    const std::string c = entry("C", "c.example");
+    const std::string blockless =
+        "  <ServersList id=\"7\">\n    <ServerAddr>x.example</ServerAddr>\n  </ServersList>\n";
+    const struct {
+        const char* what;
+        std::string profile;
+        std::vector<std::string> addrs;
+        std::vector<std::string> removed;
+        std::vector<std::string> lines;
+        std::string expected;  // the profile after
+    } cases[] = {
+        {"several addresses, not in list order",
+         profile_with(a + b + c),
+         {"c.example", "a.example"},
+         {"c.example", "a.example"},
+         {removed_line("c.example"), folder_line("c"), removed_line("a.example"), folder_line("a")},
+         profile_with("  " + b + "  ")},
+        {"an address not found among found ones",
+         profile_with(a + b + c),
+         {"a.example", "missing.example", "c.example"},
+         {"a.example", "c.example"},
+         {removed_line("a.example"), folder_line("a"), not_found_line("missing.example"),
+          removed_line("c.example"), folder_line("c")},
+         profile_with("  " + b + "  ")},
+        {"an address listed without a block of its own",
+         profile_with(a + blockless + b),
+         {"x.example", "b.example"},
+         {"b.example"},
+         {"❌ Не удалось найти отдельный блок для 'x.example'", removed_line("b.example"),
+          folder_line("b")},
+         profile_with(a + blockless + "  ")},
+        {"the same address twice, two entries with it",
+         profile_with(a + entry("A2", "a.example") + b),
+         {"a.example", "a.example"},
+         {"a.example", "a.example"},
+         {removed_line("a.example"), folder_line("a"), removed_line("a.example")},
+         profile_with("    " + b)},
+        {"the same address twice, one entry with it",
+         profile_with(a + b),
+         {"a.example", "a.example"},
+         {"a.example"},
+         {removed_line("a.example"), folder_line("a"), not_found_line("a.example")},
+         profile_with("  " + b)},
+        {"two entries with one address, given once",
+         profile_with(a + b + entry("A2", "a.example")),
+         {"a.example"},
+         {"a.example"},
+         {removed_line("a.example"), folder_line("a")},
+         profile_with("  " + b + entry("A2", "a.example"))},
+        {"a domain folder shared by two removed servers",
+         profile_with(entry("S1", "a.one.example") + b + entry("S2", "a.two.example")),
+         {"a.one.example", "a.two.example"},
+         {"a.one.example", "a.two.example"},
+         {removed_line("a.one.example"), folder_line("a"), removed_line("a.two.example")},
+         profile_with("  " + b + "  ")},
+        {"none of them listed",
+         profile_with(a),
+         {"missing.example", "b.example"},
+         {},
+         {not_found_line("missing.example"), not_found_line("b.example")},
+         profile_with(a)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(RMS_DIR);
+        box.write_default(c.profile);
+        for (const char* domain : {"a", "b", "c", "x"}) {
+            test_support::write_bytes(domain_config_path(domain), "<config/>");
+        }
+        const ProfileWrites writes;
+        LogLines log;
+        EXPECT_EQ(remove_servers(c.addrs, log.callback()), c.removed);
+        EXPECT_EQ(log.lines(), c.lines);
+        EXPECT_EQ(box.read_default(), c.expected);
+        if (const int count = writes.count(); count >= 0) {
+            EXPECT_EQ(count, c.removed.empty() ? 0 : 1);
+        }
+        for (const char* domain : {"a", "b", "c", "x"}) {
+            const bool removed = std::any_of(
+                c.removed.begin(), c.removed.end(),
+                [&](const std::string& addr) { return domain_from_addr(addr) == domain; });
+            EXPECT_EQ(fs::exists(domain_dir(domain)), !removed) << domain;
+        }
+    }
+}
+
+TEST(RemoveServers, WithoutDefaultProfileOrAddressesDoesNothing) {
+    {
+        Sandbox box;
+        test_support::write_bytes(domain_config_path("a"), "<config/>");
+        LogLines log;
+        EXPECT_TRUE(remove_servers({"a.example", "b.example"}, log.callback()).empty());
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_FALSE(fs::exists(DEFAULT_CONFIG));
+        EXPECT_TRUE(fs::exists(domain_config_path("a")));
+    }
+    {
+        Sandbox box;
+        box.write_default();
+        const ProfileWrites writes;
+        LogLines log;
+        EXPECT_TRUE(remove_servers({}, log.callback()).empty());
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(box.read_default(), DEFAULT_PROFILE);
+        EXPECT_LE(writes.count(), 0);
+    }
+}
+
+// An error in the one read, parse or write: it reaches the caller, and nothing of the
+// removal has happened, neither in the profile nor in the domain folders nor in the log.
+void expect_nothing_removed(const Sandbox& box, const std::string& profile, const LogLines& log) {
+    EXPECT_EQ(box.read_default(), profile);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(fs::exists(domain_config_path("a")));
+    EXPECT_TRUE(fs::exists(domain_config_path("b")));
+}
+
+TEST(RemoveServers, AProfileThatDoesNotParseRemovesNothing) {
+    Sandbox box;
+    const std::string profile =
+        profile_with(entry("A", "a.example") + entry("B", "b.example")) + "<trailing/>";
+    box.write_default(profile);
+    test_support::write_bytes(domain_config_path("a"), "<config/>");
+    test_support::write_bytes(domain_config_path("b"), "<config/>");
+    LogLines log;
+    EXPECT_THROW(remove_servers({"a.example", "b.example"}, log.callback()), ProfileParseError);
+    expect_nothing_removed(box, profile, log);
+}
+
 #ifdef __linux__
 // Root is not held back by file permissions; for a while this thread gives up the
 // capabilities that let it through, so a read-only folder stops it as it would a user.
@@ -331,6 +522,25 @@ TEST(RemoveServer, FolderThatCannotBeRemovedIsWarnedAboutAndTheRemovalStands) {
     EXPECT_EQ(addresses(), std::vector<std::string>{"other.example"});
     EXPECT_FALSE(fs::exists(domain_config_path("shop")));  // what could go, went
     EXPECT_TRUE(fs::exists(locked / "in-use.dat"));
+}
+TEST(RemoveServers, AWriteThatFailsRemovesNothing) {
+    Sandbox box;
+    const std::string profile = profile_with(entry("A", "a.example") + entry("B", "b.example"));
+    box.write_default(profile);
+    test_support::write_bytes(domain_config_path("a"), "<config/>");
+    test_support::write_bytes(domain_config_path("b"), "<config/>");
+    // The crash-safe write puts the new text beside the profile first, which a folder
+    // that cannot be written to refuses.
+    const fs::path folder = DEFAULT_CONFIG.parent_path();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    LogLines log;
+    {
+        WithoutPermissionOverride as_user;
+        EXPECT_THROW(remove_servers({"a.example", "missing.example", "b.example"}, log.callback()),
+                     platform::Error);
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    expect_nothing_removed(box, profile, log);
 }
 #endif
 

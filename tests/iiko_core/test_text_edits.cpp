@@ -3,7 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "iiko_core/servers.h"
 #include "iiko_core/text_edits.h"
 
 using namespace iiko_core;
@@ -206,6 +208,80 @@ TEST(ServerEntryTextEdit, CutsTheFirstTextualEntryOfTheAddress) {
     }
 }
 
+// Several entries cut at once from one parse come to what single cuts, one after
+// another on what the one before left, come to: which entry goes, which line break goes
+// with it, and what the text around a cut joins.
+TEST(ServerEntryTextEdit, CutsSeveralEntriesAsSingleCutsOneAfterAnother) {
+    const auto e = [](const std::string& addr) {
+        return "<ServersList><ServerAddr>" + addr + "</ServerAddr></ServersList>";
+    };
+    const std::string side_by_side =
+        "<config>\n" + e("b") + e("a") + "\n\n<Login>u</Login>\n</config>\n";
+    const std::string brackets = "<config>]" + e("a") + "]" + e("b") + "></config>";
+    const std::string doctype = "<!DOCTYPE config [<!ENTITY h \"a\">]>\n<config>]" + e("&h;") +
+                                "]" + e("b") + ">\n" + e("c") + "\n</config>\n";
+    using C = EntryCut;
+    const struct {
+        const char* what;
+        std::string input;
+        std::vector<std::string> addrs;
+        std::vector<EntryCut> outcome;
+        std::string expected;
+    } cases[] = {
+        {"the later cut takes the line break both entries are followed by",
+         side_by_side,
+         {"a", "b"},
+         {C::Cut, C::Cut},
+         "<config>\n<Login>u</Login>\n</config>\n"},
+        {"the same entries the other way round",
+         side_by_side,
+         {"b", "a"},
+         {C::Cut, C::Cut},
+         "<config>\n\n<Login>u</Login>\n</config>\n"},
+        {"a cut that would join ]] and > across an earlier cut",
+         brackets,
+         {"a", "b"},
+         {C::Cut, C::WouldBreakDocument},
+         "<config>]]" + e("b") + "></config>"},
+        {"the same the other way round",
+         brackets,
+         {"b", "a"},
+         {C::Cut, C::WouldBreakDocument},
+         "<config>]" + e("a") + "]></config>"},
+        {"an address given until none is left",
+         "<config>" + e("x") + e("y") + e("x") + "</config>",
+         {"x", "y", "x", "x"},
+         {C::Cut, C::Cut, C::Cut, C::NotListed},
+         "<config></config>"},
+        {"an entry without a block of its own is passed over, then refused",
+         "<config><ServersList a=\"1\"><ServerAddr>x</ServerAddr></ServersList>" + e("x") + e("y") +
+             "</config>",
+         {"x", "x", "y"},
+         {C::Cut, C::NoBlock, C::Cut},
+         "<config><ServersList a=\"1\"><ServerAddr>x</ServerAddr></ServersList></config>"},
+        {"a document type: the whole text is checked after each cut",
+         doctype,
+         {"c", "a", "b", "a"},
+         {C::Cut, C::Cut, C::WouldBreakDocument, C::NotListed},
+         "<!DOCTYPE config [<!ENTITY h \"a\">]>\n<config>]]" + e("b") + ">\n</config>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EntryCuts cuts =
+            cut_server_entries(c.input, c.addrs, parse_profile_layout(c.input, {}));
+        EXPECT_EQ(cuts.outcome, c.outcome);
+        EXPECT_EQ(cuts.text, c.expected);
+        std::string one_by_one = c.input;
+        for (const auto& addr : c.addrs) {
+            const TextEditResult r = cut_server_entry(one_by_one, addr);
+            if (r.ok()) {
+                one_by_one = r.text;
+            }
+        }
+        EXPECT_EQ(cuts.text, one_by_one);
+    }
+}
+
 // A mention of the element's tag in a CDATA section, a comment or a processing
 // instruction before the real element, with other content between them: the edit
 // changes the real element and not one byte outside it.
@@ -325,103 +401,4 @@ TEST(DomainProfileTemplate, FilledInEscapedWithDefaultsInOnePass) {
     const std::string with_port = fill_minimal_template({"N", "a.b", "8080", "http", ""}, "u");
     EXPECT_NE(with_port.find("    <Protocol>http</Protocol>\n"), std::string::npos);
     EXPECT_NE(with_port.find("    <Port>8080</Port>\n"), std::string::npos);
-}
-
-// An edit given the parse of its text carries it over to the edited text instead of
-// parsing that whole: the result must be exactly what a fresh parse gives, element
-// places, list texts and all.
-TEST(TextEdits, TheCarriedParseIsTheParseOfTheEditedText) {
-    const auto entry = [](const std::string& name, const std::string& addr) {
-        return "  <ServersList>\n    <ServerName>" + name + "</ServerName>\n    <ServerAddr>" +
-               addr + "</ServerAddr>\n    <Port>443</Port>\n  </ServersList>\n";
-    };
-    const std::string three = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config a=\"1\">\n" +
-                              entry("First", "a.example") + "  <Login>old</Login>\n" +
-                              entry("Middle", "b.example") + entry("Last", "c.example") +
-                              "  <UICultureName>ru-RU</UICultureName>\n</config>\n";
-    const std::string logins =
-        "<config>\n  <Login>a</Login>\n" + entry("A", "a.example") +
-        "  <Login attr=\"1\">kept</Login>\n  <Proxy><Login>deep</Login></Proxy>\n"
-        "<Login>b</Login><Login/>\n" +
-        entry("B", "b.example") + "  <Login>\n    c\n  </Login>\n</config>";
-    const std::string references = BOM + "<config>\n" +
-                                   entry("Caf&#233; &amp; bar", "r&#x2e;example") +
-                                   "  <ServersList><ServerAddr> &lt;x&gt; </ServerAddr><!-- "
-                                   "</ServersList> --></ServersList>\n" +
-                                   entry("&#x41;&lt;B&gt;", "s.example") + "</config>\n";
-    const std::string crlf =
-        "<config>\r\n  <ServersList><ServerAddr>a.example</ServerAddr></ServersList>\r\n"
-        "  <Login>x</Login>\r\n</config>\r\n";
-    const std::string doctype =
-        "<!DOCTYPE config [<!ENTITY host \"a.b\"><!ENTITY two \"<ServersList><ServerAddr>"
-        "e.b</ServerAddr></ServersList>\">]>\n<config>\n  <ServersList><ServerName>A</ServerName>"
-        "<ServerAddr>&host;</ServerAddr></ServersList>\n&two;\n  <Login>old</Login>\n" +
-        entry("Z", "z.example") + "</config>\n";
-    const struct {
-        const char* what;
-        char edit;  // 'l' login, 'a' append (the value is the address), 'c' cut
-        std::string input;
-        std::string value;
-    } cases[] = {
-        {"a login replaced among entries", 'l', three, "кассир"},
-        {"a login that must be escaped", 'l', three, "a&b<c>"},
-        {"a login that is there already", 'l', three, "old"},
-        {"several login elements, some not ours", 'l', logins, "u"},
-        {"a login added before the root end", 'l',
-         BOM + "<config>\n" + entry("A", "a.b") + "</config>\n", "u"},
-        {"a login added to an empty root", 'l', "<config></config>", "u"},
-        {"a login in a profile with CR LF in its text", 'l', crlf, "u"},
-        {"an append after three entries", 'a', three, "new.example"},
-        {"an append to an empty root", 'a', "<config></config>", "new.example"},
-        {"an append beside references", 'a', references, "new&.example"},
-        {"an append with CR LF in the text", 'a', crlf, "new.example"},
-        {"a cut of the first entry", 'c', three, "a.example"},
-        {"a cut of the middle entry", 'c', three, "b.example"},
-        {"a cut of the last entry", 'c', three, "c.example"},
-        {"a cut of an entry with references", 'c', references, "r.example"},
-        {"a cut of an entry holding a comment", 'c', references, "<x>"},
-        {"a cut with CR LF in the text", 'c', crlf, "a.example"},
-        {"a cut among several login elements", 'c', logins, "a.example"},
-        {"a document type: a login", 'l', doctype, "u"},
-        {"a document type: an append", 'a', doctype, "n.example"},
-        {"a document type: a cut", 'c', doctype, "z.example"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TextParse parse = parse_if_well_formed(c.input);
-        ASSERT_TRUE(parse.has_value());
-        const TextEditResult r = c.edit == 'l'   ? set_login_in_text(c.input, c.value, parse)
-                                 : c.edit == 'a' ? append_server_entry(c.input, "N", c.value, parse)
-                                                 : cut_server_entry(c.input, c.value, parse);
-        ASSERT_TRUE(r.ok()) << static_cast<int>(r.refusal);
-        // The same edit as without a parse of the caller's.
-        const TextEditResult plain = c.edit == 'l'   ? set_login_in_text(c.input, c.value)
-                                     : c.edit == 'a' ? append_server_entry(c.input, "N", c.value)
-                                                     : cut_server_entry(c.input, c.value);
-        EXPECT_EQ(r.text, plain.text);
-        ASSERT_TRUE(r.parse_follows);
-        const TextParse fresh = parse_if_well_formed(r.text);
-        ASSERT_TRUE(fresh.has_value());
-        EXPECT_EQ(parse->entries, fresh->entries);
-        EXPECT_EQ(parse->entry_spans, fresh->entry_spans);
-        EXPECT_EQ(parse->login_spans, fresh->login_spans);
-        EXPECT_EQ(parse->root_end, fresh->root_end);
-        EXPECT_EQ(parse->root_content_begin, fresh->root_content_begin);
-        EXPECT_EQ(parse->has_doctype, fresh->has_doctype);
-    }
-}
-
-// A refused edit leaves the caller's parse as it was: it still describes the text.
-TEST(TextEdits, ARefusedEditLeavesTheCarriedParseAsItWas) {
-    const std::string text =
-        "<config>\n  <ServersList><ServerAddr>a.b</ServerAddr></ServersList>\n"
-        "  <Login>old</Login>\n</config>\n";
-    const TextParse original = parse_if_well_formed(text);
-    ASSERT_TRUE(original.has_value());
-    TextParse parse = original;
-    EXPECT_EQ(cut_server_entry(text, "missing.b", parse).refusal, EditRefusal::EntryNotFound);
-    EXPECT_EQ(set_login_in_text(text, "bad\x01", parse).refusal, EditRefusal::WouldBreakDocument);
-    EXPECT_EQ(append_server_entry(text, "bad\x02", "n.b", parse).refusal,
-              EditRefusal::WouldBreakDocument);
-    EXPECT_EQ(parse, original);
 }

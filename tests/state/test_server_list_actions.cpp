@@ -382,53 +382,60 @@ TEST_F(ListRules, DeleteTakesTheNameOfTheLastRecordSharingAnAddress) {
     EXPECT_EQ(colors, (state::SettingsMap{{"Old", "#D9F2E2"}}));
 }
 
-TEST_F(ListRules, DeleteStopsAtTheFirstErrorAndListsWhatWasAndWasNotRemoved) {
+TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
     struct Case {
         const char* what;
-        bool break_after_first;  // else the profile is broken before the first
+        bool broken_before;  // else the profile breaks right after the delete's write
     };
-    for (const Case c : {Case{"error on the second", true}, Case{"error on the first", false}}) {
+    for (const Case c : {Case{"the profile cannot be read", true},
+                         Case{"it breaks after the write", false}}) {
         SCOPED_TRACE(c.what);
         write_profile({{"Alpha", "alpha.example.com"},
                        {"Beta", "beta.example.com"},
                        {"Gamma", "gamma.example.com"}});
         const auto servers = listed();
-        if (!c.break_after_first) {
+        if (c.broken_before) {
             write_bytes(iiko_core::DEFAULT_CONFIG, BROKEN_PROFILE);
         }
         hook = [&](const std::string& line) {
-            if (c.break_after_first && line.rfind("✅", 0) == 0) {
+            if (!c.broken_before && line.rfind("✅", 0) == 0) {
                 write_bytes(iiko_core::DEFAULT_CONFIG, BROKEN_PROFILE);
             }
         };
         state::SettingsMap colors = {{"alpha.example.com", "#D9F2E2"},
                                      {"Beta", "#FBE0E2"},
                                      {"gamma.example.com", "#DCEBFF"}};
-        const auto outcome = state::delete_servers(
-            servers, {"alpha.example.com", "beta.example.com", "gamma.example.com"}, colors, log());
-        const std::string failed = c.break_after_first ? "beta.example.com" : "alpha.example.com";
-        const std::string removed = c.break_after_first ? "alpha.example.com" : "—";
-        const std::string not_removed =
-            c.break_after_first ? "beta.example.com\ngamma.example.com"
-                                : "alpha.example.com\nbeta.example.com\ngamma.example.com";
-        EXPECT_EQ(outcome.removed.size(), c.break_after_first ? 1u : 0u);
+        const std::vector<std::string> all = {"alpha.example.com", "beta.example.com",
+                                              "gamma.example.com"};
+        const auto outcome = state::delete_servers(servers, all, colors, log());
+        EXPECT_EQ(outcome.removed, c.broken_before ? std::vector<std::string>{} : all);
+        EXPECT_EQ(outcome.not_removed, c.broken_before ? all : std::vector<std::string>{});
         EXPECT_FALSE(outcome.fresh_servers);  // the profile stays broken
         ASSERT_TRUE(outcome.box);
         EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
-        EXPECT_EQ(outcome.box->title, "Удаление прервано");
         const std::string& text = outcome.box->text;
-        const std::string head = "Не удалось удалить сервер «" + failed +
-                                 "»; удаление остановлено.\n\nФайл: " +
-                                 platform::path_to_utf8(iiko_core::DEFAULT_CONFIG) + "\nСтрока ";
-        EXPECT_EQ(text.rfind(head, 0), 0u) << text;
-        EXPECT_NE(text.find("\n\nУдалены:\n" + removed + "\n\nНе удалены:\n" + not_removed +
-                            "\n\nПрофиль клиента Default не удалось прочитать заново"),
-                  std::string::npos)
-            << text;
-        // Only the server actually removed lost its color.
-        EXPECT_EQ(colors.contains("alpha.example.com"), !c.break_after_first);
-        EXPECT_TRUE(colors.contains("Beta"));
-        EXPECT_TRUE(colors.contains("gamma.example.com"));
+        if (c.broken_before) {
+            EXPECT_EQ(outcome.box->title, "Серверы не удалены");
+            const std::string head =
+                "Профиль клиента Default не изменён, ни один сервер не удалён.\n\nФайл: " +
+                platform::path_to_utf8(iiko_core::DEFAULT_CONFIG) + "\nСтрока ";
+            EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+            EXPECT_NE(text.find("\n\nНе удалены:\nalpha.example.com\nbeta.example.com\n"
+                                "gamma.example.com\n\nПрофиль клиента Default не удалось "
+                                "прочитать заново"),
+                      std::string::npos)
+                << text;
+            EXPECT_TRUE(lines.empty());  // nothing was cut, nothing to report
+        } else {
+            EXPECT_EQ(outcome.box->title, "Список серверов не обновлён");
+            EXPECT_EQ(text.rfind("Профиль клиента Default не удалось прочитать заново", 0), 0u)
+                << text;
+            EXPECT_EQ(lines.size(), 3u);
+        }
+        // Only servers actually removed lose their colors, the name-keyed one included.
+        EXPECT_EQ(colors.contains("alpha.example.com"), c.broken_before);
+        EXPECT_EQ(colors.contains("Beta"), c.broken_before);
+        EXPECT_EQ(colors.contains("gamma.example.com"), c.broken_before);
         lines.clear();
     }
 }

@@ -1,7 +1,7 @@
 // Deleting servers with "Удалить" on the main window, on real files: the question and
 // its answer, the profile entries, domain folders and color labels of the servers
 // actually removed, the settings written, logins and stored passwords left alone, the
-// list and its count redrawn, and the error box when the profile breaks in the middle.
+// list and its count redrawn, and the error box when the profile cannot be edited.
 #include <filesystem>
 
 #include "gui_fixture.h"
@@ -126,10 +126,10 @@ private slots:
         QCOMPARE(window.shown().size(), 3u);
         const auto& box = window.shown()[2];
         QCOMPARE(box.kind, QStringLiteral("error"));
-        QCOMPARE(box.title, QStringLiteral("Удаление прервано"));
-        QVERIFY(
-            box.text.startsWith(QStringLiteral("Не удалось удалить сервер «beta.example.com»")));
-        QVERIFY(box.text.contains(QStringLiteral("Удалены:\n—\n\nНе удалены:\nbeta.example.com")));
+        QCOMPARE(box.title, QStringLiteral("Серверы не удалены"));
+        QVERIFY(box.text.startsWith(
+            QStringLiteral("Профиль клиента Default не изменён, ни один сервер не удалён.")));
+        QVERIFY(box.text.contains(QStringLiteral("\n\nНе удалены:\nbeta.example.com")));
         QVERIFY(box.text.contains(QStringLiteral("в списке показано прежнее содержимое")));
         QCOMPARE(box.owner, &window.root());
         // Colors: the removed server's went, the one that failed keeps its own; the
