@@ -54,14 +54,14 @@ CredentialsPanel::CredentialsPanel(QWidget* parent) : QFrame(parent) {
     auto* options_layout = new QHBoxLayout(options);
     options_layout->setContentsMargins(0, 0, 0, 0);
     options_layout->setSpacing(0);
-    save_password_box_ = new QCheckBox(QStringLiteral("Сохранять пароль в системе"), options);
-    save_password_box_->setObjectName(QStringLiteral("save_pwd_check"));
-    connect(save_password_box_, &QCheckBox::clicked, this,
+    save_password_check_ = new QCheckBox(QStringLiteral("Сохранять пароль в системе"), options);
+    save_password_check_->setObjectName(QStringLiteral("save_password_check"));
+    connect(save_password_check_, &QCheckBox::clicked, this,
             &CredentialsPanel::save_password_toggled);
     show_password_box_ = new QCheckBox(QStringLiteral("Показать пароль"), options);
     show_password_box_->setObjectName(QStringLiteral("show_pwd_check"));
     connect(show_password_box_, &QCheckBox::toggled, this, &CredentialsPanel::show_password);
-    options_layout->addWidget(save_password_box_);
+    options_layout->addWidget(save_password_check_);
     options_layout->addSpacing(18);
     options_layout->addWidget(show_password_box_);
     options_layout->addStretch(1);
@@ -82,7 +82,7 @@ void CredentialsPanel::set_credentials(const QString& login, const QString& pass
 }
 
 void CredentialsPanel::set_save_password(bool on) {
-    save_password_box_->setChecked(on);
+    save_password_check_->setChecked(on);
 }
 
 void CredentialsPanel::show_password(bool shown) {

@@ -34,7 +34,7 @@ private:
 
     QLineEdit* login_edit_;
     QLineEdit* password_edit_;
-    QCheckBox* save_password_box_;
+    QCheckBox* save_password_check_;
     QCheckBox* show_password_box_;
 };
 

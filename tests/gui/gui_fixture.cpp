@@ -97,8 +97,8 @@ QTreeView* Window::list() const {
     return find_by_accessible_name<QTreeView>(*window_, QStringLiteral("Серверы"));
 }
 
-QCheckBox* Window::save_password_box() const {
-    return find_named<QCheckBox>(*window_, "save_pwd_check");
+QCheckBox* Window::save_password_check() const {
+    return find_named<QCheckBox>(*window_, "save_password_check");
 }
 
 QCheckBox* Window::show_password_box() const {

@@ -98,7 +98,7 @@ public:
     QLineEdit* search_field() const;
     QComboBox* color_filter() const;
     QTreeView* list() const;
-    QCheckBox* save_password_box() const;
+    QCheckBox* save_password_check() const;
     QCheckBox* show_password_box() const;
     QPushButton* login_button() const;
     QLabel* status_label() const;

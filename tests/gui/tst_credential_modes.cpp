@@ -60,7 +60,7 @@ private slots:
         Window::set_text(window.password_field(), QStringLiteral("typed"));
         const qsizetype before = window.log_lines().size();
 
-        QCheckBox* box = window.save_password_box();
+        QCheckBox* box = window.save_password_check();
         QCOMPARE(box->isChecked(), !turn_on);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         QCOMPARE(box->isChecked(), turn_on);

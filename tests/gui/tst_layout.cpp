@@ -56,7 +56,7 @@ private slots:
         QTest::newRow("password label") << "password_label"
                                         << "Пароль"
                                         << "card";
-        QTest::newRow("save box") << "save_pwd_check"
+        QTest::newRow("save box") << "save_password_check"
                                   << "Сохранять пароль в системе"
                                   << "";
         QTest::newRow("show box") << "show_pwd_check"
@@ -200,7 +200,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order, (QStringList{"login_entry", "pwd_entry", "save_pwd_check", "show_pwd_check",
+        QCOMPARE(order, (QStringList{"login_entry", "pwd_entry", "save_password_check", "show_pwd_check",
                                      "search_entry", "color_combo", "add_button", "color_button",
                                      "delete_button", "tree", "login_button", "settings_button"}));
     }

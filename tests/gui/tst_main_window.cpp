@@ -40,7 +40,7 @@ private slots:
         Window window;
         QCOMPARE(window.login_field()->text(), QString());
         QCOMPARE(window.password_field()->text(), QString());
-        QVERIFY(!window.save_password_box()->isChecked());
+        QVERIFY(!window.save_password_check()->isChecked());
         QVERIFY(!window.show_password_box()->isChecked());
         QVERIFY(!(window.root().windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(window.color_filter()->currentText(), QStringLiteral("Все"));
@@ -68,7 +68,7 @@ private slots:
         // Individual mode shows the shared values until one server is selected.
         QCOMPARE(window.login_field()->text(), QStringLiteral("Иван"));
         QCOMPARE(window.password_field()->text(), QStringLiteral("общий пароль"));
-        QVERIFY(window.save_password_box()->isChecked());
+        QVERIFY(window.save_password_check()->isChecked());
         QVERIFY(window.root().windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(window.list()->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
                  QColor("#D9F2E2"));
