@@ -1,16 +1,12 @@
 // The profile work of a login, an add and a removal on a 5,000-entry Default profile,
-// beside their floor: one plain read plus one crash-safe write of the same file.
+// and a delete of 100 servers out of 10,000, beside their floor: one plain read plus
+// one crash-safe write of the same file.
 //
 // The profiles are written with CR LF line ends, as on Windows, so every edit writes
 // as many bytes as the floor does. Each benchmark starts from a freshly generated
 // profile; whatever an iteration changed beyond what it measures is put back with the
-// timer paused.
-//
-// Each edit is measured twice. Cold: the profile was last written by another program
-// (here: put back as generated), so the edit parses it whole. After an edit: the
-// profile still holds what an edit of ours last read or wrote, whose parse the edit
-// takes over; this is the second edit of a session, an add after an add or a login
-// after a login. The names of these end in "AfterEdit".
+// timer paused. Every edit reads and parses the file whole, as after the client or
+// another program changed it.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -36,24 +32,34 @@ namespace {
 
 constexpr std::size_t ENTRIES = 5000;
 
+// A delete of many servers: 100 servers spread over a 10,000-entry profile.
+constexpr std::size_t DELETE_FROM = 10000;
+constexpr std::size_t DELETED = 100;
+
 void quiet(const std::string& /*line*/) {}
 
-// A sandbox with a fresh 5,000-entry Default profile, and the server in the middle of it.
+// A sandbox with a fresh Default profile of `entries` entries, and the server in the
+// middle of it.
 struct Profile {
     bench::Sandbox sandbox;
+    std::size_t entries;
     std::string original;
     iiko_core::ServerRecord server;
 
-    Profile() : original(bench::default_profile(ENTRIES)) {
+    explicit Profile(std::size_t entries = ENTRIES)
+        : entries(entries), original(bench::default_profile(entries)) {
         iiko_core::set_appdata(sandbox.path());
         iiko_core::set_profile_line_end("\r\n");
         restore();
-        const bench::GeneratedServer s = bench::generated_server(ENTRIES / 2);
-        server = {s.name, s.addr, s.port, s.protocol, ""};
+        server = server_at(entries / 2);
     }
     void restore() const { bench::write_bytes(iiko_core::DEFAULT_CONFIG, original); }
     fs::path domain_dir() const {
         return iiko_core::domain_dir(iiko_core::domain_from_addr(server.addr));
+    }
+    static iiko_core::ServerRecord server_at(std::size_t i) {
+        const bench::GeneratedServer s = bench::generated_server(i);
+        return {s.name, s.addr, s.port, s.protocol, ""};
     }
 };
 
@@ -65,17 +71,18 @@ const std::string& login_for(std::size_t i) {
     return logins[i % 2];
 }
 
-void set_counters(benchmark::State& state) {
-    state.counters["entries"] = static_cast<double>(ENTRIES);
+void set_counters(benchmark::State& state, std::size_t entries = ENTRIES) {
+    state.counters["entries"] = static_cast<double>(entries);
 }
 
+// For the edits of 5,000 entries and for the delete from 10,000.
 void BM_ReadWriteFloor(benchmark::State& state) {
-    const Profile p;
+    const Profile p(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const std::string bytes = platform::read_file(iiko_core::DEFAULT_CONFIG);
         platform::write_file_atomic(iiko_core::DEFAULT_CONFIG, bytes);
     }
-    set_counters(state);
+    set_counters(state, p.entries);
 }
 
 // What do_login does to the profiles: the login written into the Default profile, then
@@ -106,22 +113,10 @@ void BM_LoginCreatesDomainProfile(benchmark::State& state) {
     });
 }
 
-void BM_LoginCreatesDomainProfileAfterEdit(benchmark::State& state) {
-    const Profile p;
-    login_profile_work(p, login_for(1));
-    time_logins(state, p, [&] { platform::remove_tree(p.domain_dir()); });
-}
-
 void BM_LoginUpdatesDomainProfile(benchmark::State& state) {
     const Profile p;
     login_profile_work(p, login_for(1));  // the first login made the domain profile
     time_logins(state, p, [&] { p.restore(); });
-}
-
-void BM_LoginUpdatesDomainProfileAfterEdit(benchmark::State& state) {
-    const Profile p;
-    login_profile_work(p, login_for(1));
-    time_logins(state, p, [] {});
 }
 
 // do_login from end to end, second login to the server, after the client rewrote the
@@ -163,34 +158,6 @@ void BM_AddServer(benchmark::State& state) {
     set_counters(state);
 }
 
-// Each add is taken back by a removal of ours, so the next one finds the text that
-// removal wrote.
-void BM_AddServerAfterEdit(benchmark::State& state) {
-    const Profile p;
-    const auto take_back = [&](std::size_t i) {
-        if (!iiko_core::remove_server(added_addr(i), quiet)) {
-            state.SkipWithError("the added server was not removed");
-            return false;
-        }
-        return true;
-    };
-    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, login_for(0));  // an edit of ours
-    std::size_t i = 0;
-    for (auto _ : state) {
-        if (!iiko_core::add_server(added_name(i), added_addr(i), quiet)) {
-            state.SkipWithError("the server was not added");
-            break;
-        }
-        state.PauseTiming();
-        const bool taken_back = take_back(i++);
-        state.ResumeTiming();
-        if (!taken_back) {
-            break;
-        }
-    }
-    set_counters(state);
-}
-
 // The server in the middle of the list, one that has been logged into: its domain
 // folder goes with it.
 void BM_RemoveServer(benchmark::State& state) {
@@ -208,69 +175,29 @@ void BM_RemoveServer(benchmark::State& state) {
     set_counters(state);
 }
 
-// Each removal is taken back by an add of ours (the server then comes back last), so
-// the next removal finds the text that add wrote.
-void BM_RemoveServerAfterEdit(benchmark::State& state) {
-    const Profile p;
-    const auto put_back = [&] {
-        iiko_core::ensure_domain_config(p.server, "admin", quiet);
-        if (!iiko_core::add_server(p.server.name, p.server.addr, quiet)) {
-            state.SkipWithError("the removed server was not added back");
-            return false;
-        }
-        return true;
-    };
-    iiko_core::update_login_in_file(iiko_core::DEFAULT_CONFIG, login_for(0));  // an edit of ours
-    iiko_core::ensure_domain_config(p.server, "admin", quiet);
-    for (auto _ : state) {
-        if (!iiko_core::remove_server(p.server.addr, quiet)) {
-            state.SkipWithError("the server was not removed");
-            break;
-        }
-        state.PauseTiming();
-        const bool put = put_back();
-        state.ResumeTiming();
-        if (!put) {
-            break;
-        }
-    }
-    set_counters(state);
-}
-
-// A delete of many servers as the program's delete runs it: 100 servers spread over a
-// 10,000-entry profile, each one logged into (its domain folder goes with it).
-constexpr std::size_t DELETE_FROM = 10000;
-constexpr std::size_t DELETED = 100;
-
+// A delete of 100 servers spread over a 10,000-entry profile, each one logged into (its
+// domain folder goes with it), in one call as the program's delete makes it.
 void BM_DeleteServers(benchmark::State& state) {
-    bench::Sandbox sandbox;
-    iiko_core::set_appdata(sandbox.path());
-    iiko_core::set_profile_line_end("\r\n");
-    const std::string original = bench::default_profile(DELETE_FROM);
+    const Profile p(DELETE_FROM);
     std::vector<iiko_core::ServerRecord> servers;
     std::vector<std::string> addrs;
     for (std::size_t i = DELETE_FROM / DELETED / 2; i < DELETE_FROM; i += DELETE_FROM / DELETED) {
-        const bench::GeneratedServer s = bench::generated_server(i);
-        servers.push_back({s.name, s.addr, s.port, s.protocol, ""});
-        addrs.push_back(s.addr);
+        servers.push_back(Profile::server_at(i));
+        addrs.push_back(servers.back().addr);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        bench::write_bytes(iiko_core::DEFAULT_CONFIG, original);
+        p.restore();
         for (const auto& server : servers) {
             iiko_core::ensure_domain_config(server, "admin", quiet);
         }
         state.ResumeTiming();
-        std::size_t removed = 0;
-        for (const auto& addr : addrs) {
-            removed += iiko_core::remove_server(addr, quiet) ? 1 : 0;
-        }
-        if (removed != addrs.size()) {
+        if (iiko_core::remove_servers(addrs, quiet).size() != addrs.size()) {
             state.SkipWithError("not every server was removed");
             break;
         }
     }
-    state.counters["entries"] = static_cast<double>(DELETE_FROM);
+    set_counters(state, DELETE_FROM);
     state.counters["deleted"] = static_cast<double>(addrs.size());
 }
 
@@ -279,16 +206,12 @@ void BM_DeleteServers(benchmark::State& state) {
 #define ORVINTA_EDIT_BENCHMARK(fn) \
     BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true)
 
-ORVINTA_EDIT_BENCHMARK(BM_ReadWriteFloor);
+ORVINTA_EDIT_BENCHMARK(BM_ReadWriteFloor)->ArgName("entries")->Arg(ENTRIES)->Arg(DELETE_FROM);
 ORVINTA_EDIT_BENCHMARK(BM_LoginCreatesDomainProfile);
-ORVINTA_EDIT_BENCHMARK(BM_LoginCreatesDomainProfileAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_LoginUpdatesDomainProfile);
-ORVINTA_EDIT_BENCHMARK(BM_LoginUpdatesDomainProfileAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_DoLoginWithNoopClient);
 ORVINTA_EDIT_BENCHMARK(BM_AddServer);
-ORVINTA_EDIT_BENCHMARK(BM_AddServerAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_RemoveServer);
-ORVINTA_EDIT_BENCHMARK(BM_RemoveServerAfterEdit);
 ORVINTA_EDIT_BENCHMARK(BM_DeleteServers);
 
 BENCHMARK_MAIN();

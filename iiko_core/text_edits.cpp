@@ -251,8 +251,9 @@ bool checked_in_place(const ProfileLayout& layout) {
 // before and after. A profile that was not well-formed to begin with is edited as text
 // only. Where the profile declares no document type each splice is parsed in its place
 // alone (splice_in_place), which the whole list then follows from; otherwise the whole
-// edited text is parsed again. Each splice begins and ends with a tag, so the
-// character data around one never joins that around another.
+// edited text is parsed again. Where an edit makes several splices, each puts an
+// element in the place of an element, so the character data around one never joins
+// that around another.
 template <class PieceCheck, class ListCheck>
 TextEditResult checked(std::string_view text, const std::optional<ProfileLayout>& before,
                        const std::vector<Splice>& splices, PieceCheck piece_ok, ListCheck list_ok) {
