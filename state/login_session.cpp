@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "iiko_core/paths.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
 #include "platform/fs.h"
