@@ -1,15 +1,20 @@
-// The program's entry point: fix the data folders, build the main window, run the
-// event loop until the window is closed, then end without waiting for a login worker.
+// The program's entry point: fix the data folders, hand over to a copy already running
+// on them, or build the main window, run the event loop until the window is closed, then
+// end without waiting for a login worker.
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include "app/demo.h"
+#include "gui/activity_log.h"
 #include "gui/first_paint.h"
+#include "gui/later_starts.h"
 #include "gui/login_worker.h"
 #include "gui/main_window.h"
 #include "gui/profile_watcher.h"
@@ -18,6 +23,7 @@
 #include "iiko_core/paths.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
+#include "platform/single_instance.h"
 #include "state/settings.h"
 
 namespace {
@@ -27,6 +33,25 @@ int refuse_to_start(const QString& text) {
     return 1;
 }
 
+// How long a later start waits for the running copy to come forward.
+constexpr std::chrono::milliseconds RUNNING_COPY_ANSWER_TIME{2000};
+
+// The first place among the user's copies on the settings folder, or null when every
+// start may open a window: ORVINTA_ALLOW_SECOND_INSTANCE=1 (the test suites that start
+// many windows), or no place can be claimed here (then `failure` says why, and the
+// program runs as if it were the only one).
+std::unique_ptr<platform::SingleInstance> claim_first_place(std::optional<std::string>& failure) {
+    if (platform::get_env("ORVINTA_ALLOW_SECOND_INSTANCE") == "1") {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<platform::SingleInstance>(state::APP_DIR);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +59,9 @@ int main(int argc, char** argv) {
     // system starts: a long list is then read while Qt starts and the window is built.
     std::optional<QString> refusal;
     std::unique_ptr<orvinta::ProfileWatcher::FirstRead> first_read;
+    std::unique_ptr<platform::SingleInstance> instance;
+    std::optional<std::string> instance_failure;
+    bool running_copy_silent = false;
     try {
         std::filesystem::path appdata;
         std::filesystem::path program_dir = platform::executable_dir();
@@ -53,7 +81,17 @@ int main(int argc, char** argv) {
         if (!refusal) {
             iiko_core::set_appdata(appdata);
             state::init_app_dir(appdata, program_dir);
-            first_read = std::make_unique<orvinta::ProfileWatcher::FirstRead>();
+            // Another copy of the user on this settings folder would keep settings of its
+            // own in memory and overwrite this one's: it shows its window instead.
+            instance = claim_first_place(instance_failure);
+            if (instance && !instance->is_first()) {
+                if (instance->ask_first_to_come_forward(RUNNING_COPY_ANSWER_TIME)) {
+                    return 0;
+                }
+                running_copy_silent = true;
+            } else {
+                first_read = std::make_unique<orvinta::ProfileWatcher::FirstRead>();
+            }
         }
     } catch (const std::exception& e) {
         refusal =
@@ -65,12 +103,26 @@ int main(int argc, char** argv) {
     if (refusal) {
         return refuse_to_start(*refusal);
     }
+    if (running_copy_silent) {
+        QMessageBox::warning(nullptr, QStringLiteral("Orvinta"),
+                             QStringLiteral("Orvinta уже запущена, но не отвечает"));
+        return 1;
+    }
 
     orvinta::MainWindow window(platform::make_system_credential_store(),
                                std::make_unique<orvinta::QtPrompter>(), std::move(first_read));
+    QObject* later_starts = nullptr;
+    if (instance) {
+        later_starts = orvinta::answer_later_starts(std::move(instance), window);
+    } else if (instance_failure) {
+        window.activity_log().write("⚠ Не удалось проверить, не запущена ли Orvinta уже: " +
+                                    *instance_failure);
+    }
     orvinta::exit_after_first_paint_if_asked(window);
     window.show();
     const int exit_code = application.exec();
+    // The first place is given up before the program ends, its socket removed with it.
+    delete later_starts;
     // The event loop has ended; the window is closed but still exists, and end_program
     // does not return, so it is never destroyed. A login worker may still be running: the
     // program does not wait for it, only for a profile write it may have in progress.

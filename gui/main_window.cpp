@@ -3,6 +3,7 @@
 #include <exception>
 #include <variant>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QShortcut>
@@ -246,6 +247,19 @@ void MainWindow::change_login_mode(const std::string& mode) {
             QStringLiteral("Выберите один сервер для его индивидуальных учётных данных"));
     }
     save_settings();
+}
+
+void MainWindow::come_forward() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    server_list_->focus_search();
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != this) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+    log_->write(QStringLiteral("Окно уже открыто — показано"));
 }
 
 void MainWindow::login() {

@@ -56,6 +56,11 @@ public:
     // filled for the new mode and the settings saved.
     void change_login_mode(const std::string& mode);
 
+    // Brings the window to the user, as a later start of the program asks: restored if
+    // minimised, raised, activated, the focus in the search field with its text
+    // selected; says so in the log. A dialog open over the window stays on top of it.
+    void come_forward();
+
 private slots:
     // The actions of the list card and the header, wired to their buttons. The log
     // window has no button here: the settings dialog opens it.
