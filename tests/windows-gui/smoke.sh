@@ -9,8 +9,9 @@
 # <work>/window.png and copied to [screenshot] when given); the password typed with
 # spaces, quotes and backslashes reaches the client intact beside /AdditionalTmpFolder=;
 # the Default profile gets the login and the domain profile is written; with saving
-# switched on, the password is in Wine's Credential Manager; a close request ends the
-# program with exit code 0.
+# switched on, the password is in Wine's Credential Manager; a second start hands over to
+# the running window and ends with exit code 0, one window titled Orvinta remaining; a
+# close request ends the program with exit code 0.
 set -euo pipefail
 exe=$1 client=$2 cred_read=$3 work=$4 keep_shot=${5:-}
 for tool in wine wineboot wineserver Xvfb xdotool import; do
@@ -132,6 +133,18 @@ grep -q '<ServerAddr>kolos.iiko.it</ServerAddr>' "$domain_profile" \
 step "Credential Manager"
 stored=$(wine "$cred_read" orvinta default </dev/null 2>/dev/null) || fail "no saved password"
 [ "$stored" = "$password" ] || fail "the saved password differs"
+
+step "a second start"
+windows_named() { xdotool search --onlyvisible --name '^Orvinta$' 2>/dev/null | sort -u; }
+second=0
+timeout 30 wine "$exe" </dev/null >"$work/second.out" 2>&1 || second=$?
+[ "$second" -eq 0 ] || fail "the second start ended with exit code $second (log: $work/second.out)"
+sleep 1
+remaining=$(windows_named)
+[ "$(printf '%s\n' "$remaining" | grep -c .)" -eq 1 ] \
+    || fail "not one window titled Orvinta after the second start: $(echo $remaining)"
+[ "$remaining" = "$window" ] || fail "the remaining window is another one ($remaining, not $window)"
+kill -0 "$program_pid" 2>/dev/null || fail "the first orvinta.exe ended on the second start"
 
 step "close"
 wine taskkill /IM orvinta.exe </dev/null >/dev/null 2>&1 || true
