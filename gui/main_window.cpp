@@ -269,6 +269,9 @@ void MainWindow::login() {
     profile_watcher_->pause();  // the list stays as the login saw it until it ends
     footer_->set_login_enabled(false);
     log_->write("Подключение к серверу «" + job.server.name + "»…");
+    if (!job.client_line.empty()) {
+        log_->write(job.client_line);
+    }
     try {
         start_login_worker(link_, job);
     } catch (const std::exception& e) {
