@@ -5,7 +5,11 @@
 // the main client path serves every server none of them fits.
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "platform/installed_clients.h"
+#include "state/box.h"
 #include "state/settings.h"
 
 namespace state {
@@ -27,5 +31,16 @@ struct ClientChoice {
 // it, otherwise (no prefix fits, or the version is empty) `main_client`.
 ClientChoice choose_client(const VersionClients& clients, std::string_view version,
                            const std::string& main_client);
+
+// The clients of the settings dialog's table as they are saved: each version prefix
+// and path trimmed of Unicode white space, in the table's order. A version left empty
+// or given twice is refused with the box to show, and nothing is saved.
+std::variant<Box, VersionClients> checked_version_clients(const VersionClients& rows);
+
+// Rows for the clients found installed that the table does not list yet: one per
+// client whose path and whose version are both new to it, with its full version as the
+// prefix. A client without a version is passed over: no server could choose it.
+VersionClients proposed_clients(const VersionClients& listed,
+                                const std::vector<platform::InstalledClient>& found);
 
 }  // namespace state
