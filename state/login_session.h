@@ -46,8 +46,8 @@ struct LoginRequest {
 
 // A login that passed its checks: everything the worker needs, fixed when it starts.
 struct LoginJob {
-    std::string
-        iiko_exe;       // the client's path: the one kept for the server's version, or the main one
+    // The client's path: the one kept for the server's version, or the main one.
+    std::string iiko_exe;
     std::string login;  // trimmed
     platform::SecretString password;
     iiko_core::ServerRecord server;

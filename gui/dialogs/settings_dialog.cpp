@@ -122,65 +122,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     body->addLayout(iiko_exe_row);
     body->addSpacing(13);
 
-    const QString clients_label_text = QStringLiteral("Клиенты по версиям");
-    auto* clients_label = new QLabel(clients_label_text);
-    body->addWidget(clients_label, 0, Qt::AlignLeft);
-    body->addSpacing(5);
-    auto* clients_row = new QHBoxLayout;
-    clients_row->setSpacing(8);
-    version_clients_table_ = new QTableWidget(0, 2);
-    version_clients_table_->setObjectName(QStringLiteral("version_clients_table"));
-    version_clients_table_->setAccessibleName(clients_label_text);
-    clients_label->setBuddy(version_clients_table_);
-    version_clients_table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Версия"), QStringLiteral("Путь к BackOffice.exe")});
-    version_clients_table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft |
-                                                                    Qt::AlignVCenter);
-    version_clients_table_->verticalHeader()->hide();
-    version_clients_table_->verticalHeader()->setDefaultSectionSize(24);
-    version_clients_table_->horizontalHeader()->setSectionResizeMode(PATH_COLUMN,
-                                                                     QHeaderView::Stretch);
-    version_clients_table_->setColumnWidth(PREFIX_COLUMN, 110);
-    version_clients_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    version_clients_table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    version_clients_table_->setFixedHeight(VERSION_CLIENTS_HEIGHT);
-    for (const state::VersionClient& client : values.iiko_exe_by_version) {
-        append_version_client(client);
-    }
-    auto* client_buttons = new QVBoxLayout;
-    client_buttons->setSpacing(6);
-    auto* add_client =
-        make_button(QStringLiteral("Добавить…"), QStringLiteral("add_version_client_button"));
-    change_version_client_button_ = make_button(QStringLiteral("Изменить путь…"),
-                                                QStringLiteral("change_version_client_button"));
-    remove_version_client_button_ =
-        make_button(QStringLiteral("Удалить"), QStringLiteral("remove_version_client_button"));
-    for (QPushButton* button :
-         {add_client, change_version_client_button_, remove_version_client_button_}) {
-        button->setAccessibleName(button->text());
-        client_buttons->addWidget(button);
-    }
-    connect(add_client, &QPushButton::clicked, this, &SettingsDialog::add_version_client);
-    connect(change_version_client_button_, &QPushButton::clicked, this,
-            &SettingsDialog::change_version_client_path);
-    connect(remove_version_client_button_, &QPushButton::clicked, this,
-            &SettingsDialog::remove_version_client);
-    // Only Windows has install folders and version resources to look at.
-    if (platform::can_find_installed_clients()) {
-        auto* find = make_button(QStringLiteral("Найти установленные"),
-                                 QStringLiteral("find_installed_button"));
-        find->setAccessibleName(find->text());
-        client_buttons->addWidget(find);
-        connect(find, &QPushButton::clicked, this, &SettingsDialog::find_installed_clients);
-    }
-    client_buttons->addStretch(1);
-    clients_row->addWidget(version_clients_table_, 1);
-    clients_row->addLayout(client_buttons);
-    body->addLayout(clients_row);
-    body->addSpacing(13);
-    connect(version_clients_table_, &QTableWidget::itemSelectionChanged, this,
-            &SettingsDialog::update_version_client_buttons);
-    update_version_client_buttons();
+    build_version_clients(body, values.iiko_exe_by_version);
 
     close_after_launch_check_ =
         check_box(body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
@@ -233,6 +175,69 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
 
     show();
     center_on_parent(this, parent);
+}
+
+void SettingsDialog::build_version_clients(QVBoxLayout* body,
+                                           const state::VersionClients& clients) {
+    const QString clients_label_text = QStringLiteral("Клиенты по версиям");
+    auto* clients_label = new QLabel(clients_label_text);
+    body->addWidget(clients_label, 0, Qt::AlignLeft);
+    body->addSpacing(5);
+    auto* clients_row = new QHBoxLayout;
+    clients_row->setSpacing(8);
+    version_clients_table_ = new QTableWidget(0, 2);
+    version_clients_table_->setObjectName(QStringLiteral("version_clients_table"));
+    version_clients_table_->setAccessibleName(clients_label_text);
+    clients_label->setBuddy(version_clients_table_);
+    version_clients_table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Версия"), QStringLiteral("Путь к BackOffice.exe")});
+    version_clients_table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft |
+                                                                    Qt::AlignVCenter);
+    version_clients_table_->verticalHeader()->hide();
+    version_clients_table_->verticalHeader()->setDefaultSectionSize(24);
+    version_clients_table_->horizontalHeader()->setSectionResizeMode(PATH_COLUMN,
+                                                                     QHeaderView::Stretch);
+    version_clients_table_->setColumnWidth(PREFIX_COLUMN, 110);
+    version_clients_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    version_clients_table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    version_clients_table_->setFixedHeight(VERSION_CLIENTS_HEIGHT);
+    for (const state::VersionClient& client : clients) {
+        append_version_client(client);
+    }
+    auto* client_buttons = new QVBoxLayout;
+    client_buttons->setSpacing(6);
+    auto* add_client =
+        make_button(QStringLiteral("Добавить…"), QStringLiteral("add_version_client_button"));
+    change_version_client_button_ = make_button(QStringLiteral("Изменить путь…"),
+                                                QStringLiteral("change_version_client_button"));
+    remove_version_client_button_ =
+        make_button(QStringLiteral("Удалить"), QStringLiteral("remove_version_client_button"));
+    for (QPushButton* button :
+         {add_client, change_version_client_button_, remove_version_client_button_}) {
+        button->setAccessibleName(button->text());
+        client_buttons->addWidget(button);
+    }
+    connect(add_client, &QPushButton::clicked, this, &SettingsDialog::add_version_client);
+    connect(change_version_client_button_, &QPushButton::clicked, this,
+            &SettingsDialog::change_version_client_path);
+    connect(remove_version_client_button_, &QPushButton::clicked, this,
+            &SettingsDialog::remove_version_client);
+    // Only Windows has install folders and version resources to look at.
+    if (platform::can_find_installed_clients()) {
+        auto* find = make_button(QStringLiteral("Найти установленные"),
+                                 QStringLiteral("find_installed_button"));
+        find->setAccessibleName(find->text());
+        client_buttons->addWidget(find);
+        connect(find, &QPushButton::clicked, this, &SettingsDialog::find_installed_clients);
+    }
+    client_buttons->addStretch(1);
+    clients_row->addWidget(version_clients_table_, 1);
+    clients_row->addLayout(client_buttons);
+    body->addLayout(clients_row);
+    body->addSpacing(13);
+    connect(version_clients_table_, &QTableWidget::itemSelectionChanged, this,
+            &SettingsDialog::update_version_client_buttons);
+    update_version_client_buttons();
 }
 
 QString SettingsDialog::pick_client() {

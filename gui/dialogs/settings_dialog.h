@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace orvinta {
 
@@ -76,6 +77,8 @@ public:
     QPushButton* cancel_button() const { return cancel_button_; }
 
 private:
+    // The section "Клиенты по версиям": its label, the table and its buttons.
+    void build_version_clients(QVBoxLayout* body, const state::VersionClients& clients);
     QString pick_client();
     state::VersionClients version_client_rows() const;
     void append_version_client(const state::VersionClient& client);
