@@ -49,7 +49,8 @@ TEST_F(ProgramFiles, FindsEveryClientUnderIikoWithItsVersion) {
                      box_ / "Program Files/iiko/iikoRMS 8.4/Office/BackOfficeHelper.exe");
     install_stand_in("orvinta_backoffice_9_1.exe", box_ / "Program Files/Other/BackOffice.exe");
     // A client without a version resource is found, with no version.
-    const fs::path plain = install_reporter(box_ / "Program Files/iiko/Без версии", "BackOffice.exe");
+    const fs::path plain =
+        install_reporter(box_ / "Program Files/iiko/Без версии", "BackOffice.exe");
 
     const std::vector<platform::InstalledClient> found = platform::find_installed_clients();
     ASSERT_EQ(found.size(), 3u);
