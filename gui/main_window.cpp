@@ -283,6 +283,9 @@ void MainWindow::login() {
     profile_watcher_->pause();  // the list stays as the login saw it until it ends
     footer_->set_login_enabled(false);
     log_->write("Подключение к серверу «" + job.server.name + "»…");
+    if (!job.client_line.empty()) {
+        log_->write(job.client_line);
+    }
     try {
         start_login_worker(link_, job);
     } catch (const std::exception& e) {
@@ -382,8 +385,11 @@ void MainWindow::apply_color(const std::string& color) {
 
 void MainWindow::open_settings() {
     const state::Settings& settings = session_.settings();
-    const SettingsValues values{settings.iiko_exe(), settings.close_after_launch(),
-                                settings.close_existing_backoffice(), settings.topmost(),
+    const SettingsValues values{settings.iiko_exe(),
+                                settings.iiko_exe_by_version(),
+                                settings.close_after_launch(),
+                                settings.close_existing_backoffice(),
+                                settings.topmost(),
                                 settings.login_mode()};
     new SettingsDialog(
         this, *prompter_, values, [this](const SettingsValues& saved) { apply_settings(saved); },
@@ -392,6 +398,11 @@ void MainWindow::open_settings() {
 
 void MainWindow::apply_settings(const SettingsValues& values) {
     session_.set_iiko_exe(values.iiko_exe);
+    // Set only when changed: a table left alone keeps a hand-edited value the dialog
+    // could not show, and a file without clients by version gains no empty key.
+    if (values.iiko_exe_by_version != session_.settings().iiko_exe_by_version()) {
+        session_.set_iiko_exe_by_version(values.iiko_exe_by_version);
+    }
     set_topmost(values.topmost);
     session_.set_close_after_launch(values.close_after_launch);
     session_.set_close_existing_backoffice(values.close_existing_backoffice);

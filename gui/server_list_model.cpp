@@ -103,6 +103,10 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return qs(index.column() == NAME ? server.name : server.addr);
+        case Qt::ToolTipRole:
+            // The version decides which client a login takes.
+            return server.version.empty() ? QStringLiteral("Версия сервера не указана")
+                                          : QStringLiteral("Версия сервера: ") + qs(server.version);
         case Qt::BackgroundRole:
             return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
         case TagRole:

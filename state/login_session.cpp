@@ -5,6 +5,7 @@
 #include "iiko_core/text.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "state/client_choice.h"
 #include "state/credentials.h"
 
 namespace state {
@@ -134,13 +135,26 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     if (request.selected.size() != 1) {
         return refusal("Нужен один сервер", "Выберите ровно один сервер для входа.");
     }
+    const std::string& addr = request.selected.front();
+    // Where the list holds an address twice, the first record of it is the server.
+    const iiko_core::ServerRecord* server = nullptr;
+    for (const auto& record : servers) {
+        if (record.addr == addr) {
+            server = &record;
+            break;
+        }
+    }
+
     const std::string iiko_exe = settings_.iiko_exe();  // as set, not trimmed
-    if (!names_a_file(iiko_exe)) {
-        return refusal("Файл не найден", "Не найден BackOffice.exe:\n" + iiko_exe +
+    // The server's version picks its client; a server missing from the list is refused
+    // below, after the login and the password, so its client is the main one here.
+    const ClientChoice client =
+        choose_client(settings_.iiko_exe_by_version(), server ? server->version : "", iiko_exe);
+    if (!names_a_file(client.path)) {
+        return refusal("Файл не найден", "Не найден BackOffice.exe:\n" + client.path +
                                              "\n\nПроверьте путь в настройках.");
     }
 
-    const std::string& addr = request.selected.front();
     const std::string login = iiko_core::trim_unicode_ws(request.login);
     const platform::SecretString& password = request.password;
     if (individual_mode()) {
@@ -154,14 +168,6 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
         return refusal("Нет пароля", "Введите пароль для входа.");
     }
 
-    // Where the list holds an address twice, the first record of it is the server.
-    const iiko_core::ServerRecord* server = nullptr;
-    for (const auto& record : servers) {
-        if (record.addr == addr) {
-            server = &record;
-            break;
-        }
-    }
     if (!server) {
         return refusal("Сервер не найден", "Сервер «" + addr + "» отсутствует в конфигурации.");
     }
@@ -183,12 +189,13 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     settings_.set_last_server(addr);
     save(request.login);  // a failure is logged there; the login goes on
 
-    return LoginJob{iiko_exe,
+    return LoginJob{client.path,
                     login,
                     password,
                     *server,
                     settings_.close_after_launch(),
-                    settings_.close_existing_backoffice()};
+                    settings_.close_existing_backoffice(),
+                    client.log_line};
 }
 
 }  // namespace state

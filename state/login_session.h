@@ -46,12 +46,16 @@ struct LoginRequest {
 
 // A login that passed its checks: everything the worker needs, fixed when it starts.
 struct LoginJob {
-    std::string iiko_exe;  // the client's path
-    std::string login;     // trimmed
+    // The client's path: the one kept for the server's version, or the main one.
+    std::string iiko_exe;
+    std::string login;  // trimmed
     platform::SecretString password;
     iiko_core::ServerRecord server;
     bool close_after_launch = false;
     bool close_existing_backoffice = false;
+    // Which client was chosen and why, for the log of the run; empty when no clients by
+    // version are kept.
+    std::string client_line;
 };
 
 // What the fields show after a change of the login mode. `pick_one_server`: individual
@@ -71,6 +75,9 @@ public:
     // --- The settings held in memory ---
     const Settings& settings() const { return settings_; }
     void set_iiko_exe(std::string path) { settings_.set_iiko_exe(std::move(path)); }
+    void set_iiko_exe_by_version(VersionClients clients) {
+        settings_.set_iiko_exe_by_version(std::move(clients));
+    }
     void set_topmost(bool on) { settings_.set_topmost(on); }
     void set_close_after_launch(bool on) { settings_.set_close_after_launch(on); }
     void set_close_existing_backoffice(bool on) { settings_.set_close_existing_backoffice(on); }
@@ -117,7 +124,9 @@ public:
     ModeChange change_login_mode(std::string mode, const std::vector<std::string>& selected);
 
     // --- A login ---
-    // The checks before a login, in order, against `servers` (the list as shown).
+    // The checks before a login, in order, against `servers` (the list as shown). The
+    // client is the one kept for the server's version, else the main one; the check of
+    // the client's path applies to the one chosen.
     // In individual mode the typed login and password are stored for the server before
     // the login and the password are checked. A login that passes stores the shared
     // password (unified mode with saving on), records the settings of the login and

@@ -250,6 +250,7 @@ constexpr const char* SAVE_PASSWORD = "save_password";
 constexpr const char* TOPMOST = "topmost";
 constexpr const char* SERVER_COLORS = "server_colors";
 constexpr const char* SERVER_LOGINS = "server_logins";
+constexpr const char* IIKO_EXE_BY_VERSION = "iiko_exe_by_version";
 
 const SettingsMap& empty_map() {
     static const SettingsMap empty = SettingsMap::object();
@@ -275,6 +276,34 @@ void read(const SettingsMap& file, const char* key, std::optional<T>& member) {
     }
 }
 
+// A map from version prefix to path; anything else, or a path that is not text, leaves
+// the member absent.
+void read(const SettingsMap& file, const char* key, std::optional<VersionClients>& member) {
+    const auto it = file.find(key);
+    if (it == file.end() || !it->is_object()) {
+        return;
+    }
+    VersionClients clients;
+    for (const auto& [prefix, path] : it->items()) {
+        if (!path.is_string()) {
+            return;
+        }
+        clients.push_back({prefix, path.get<std::string>()});
+    }
+    member = std::move(clients);
+}
+
+void write(SettingsMap& map, const char* key, const std::optional<VersionClients>& member) {
+    if (!member) {
+        return;
+    }
+    SettingsMap clients = SettingsMap::object();
+    for (const VersionClient& client : *member) {
+        clients[client.prefix] = client.path;
+    }
+    map[key] = std::move(clients);
+}
+
 template <class T>
 void write(SettingsMap& map, const char* key, const std::optional<T>& member) {
     if (member) {
@@ -295,6 +324,7 @@ Settings::Settings(SettingsMap map) : file_(map.is_object() ? std::move(map) : e
     read(file_, TOPMOST, topmost_);
     read(file_, SERVER_COLORS, server_colors_);
     read(file_, SERVER_LOGINS, server_logins_);
+    read(file_, IIKO_EXE_BY_VERSION, iiko_exe_by_version_);
 }
 
 SettingsMap Settings::map() const {
@@ -311,6 +341,7 @@ SettingsMap Settings::map() const {
     map[TOPMOST] = topmost();
     map[SERVER_COLORS] = server_colors();
     map[SERVER_LOGINS] = server_logins_ ? *server_logins_ : empty_map();
+    write(map, IIKO_EXE_BY_VERSION, iiko_exe_by_version_);
     return map;
 }
 
@@ -340,6 +371,11 @@ std::string Settings::server_login(const std::string& addr) const {
     }
     const auto login = entry->find(LOGIN);
     return login != entry->end() && login->is_string() ? login->get<std::string>() : "";
+}
+
+const VersionClients& Settings::iiko_exe_by_version() const {
+    static const VersionClients none;
+    return iiko_exe_by_version_ ? *iiko_exe_by_version_ : none;
 }
 
 void Settings::set_server_login(const std::string& addr, std::string login) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,17 @@ using SettingsMap = nlohmann::ordered_json;
 inline constexpr std::string_view LOGIN_MODE_UNIFIED = "unified";
 inline constexpr std::string_view LOGIN_MODE_INDIVIDUAL = "individual";
 
+// A client kept for the servers of one version: the servers whose version begins with
+// `prefix`, by whole dot-separated parts, are signed in to through the BackOffice.exe at
+// `path`.
+struct VersionClient {
+    std::string prefix;  // "8.4", "8.4.6023"
+    std::string path;
+    bool operator==(const VersionClient&) const = default;
+};
+// In the file's order; each prefix once.
+using VersionClients = std::vector<VersionClient>;
+
 // The settings, one member per key the program uses, read from the file's map. A
 // getter gives the value when the key is present and of the expected kind, otherwise
 // its default (a text where a map belongs counts as absent).
@@ -25,9 +37,9 @@ inline constexpr std::string_view LOGIN_MODE_INDIVIDUAL = "individual";
 // map() is what a save writes: the file's map with the values the program holds. The
 // login mode, the client path, save_password, topmost and both per-server maps are
 // always in it (a default as well; a value of the wrong kind becomes the default); the
-// login, last_server and the two closing options once they were read or set (a value
-// of the wrong kind stays as it was). A key that was in the file keeps its place; one
-// that was not goes last, in the order of the members below, which is the order the
+// login, last_server, the two closing options and the clients by version once they were
+// read or set (a value of the wrong kind stays as it was). A key that was in the file keeps its
+// place; one that was not goes last, in the order of the members below, which is the order the
 // file's keys have always had. Keys the program does not use stay as they were read.
 class Settings {
 public:
@@ -64,6 +76,12 @@ public:
     // The login kept for the server at `addr` ("" when none), and a new one for it.
     std::string server_login(const std::string& addr) const;
     void set_server_login(const std::string& addr, std::string login);
+    // The clients kept for servers of given versions, in the file's order; none when
+    // absent, or when the value is not a map of texts (a hand edit).
+    const VersionClients& iiko_exe_by_version() const;
+    void set_iiko_exe_by_version(VersionClients clients) {
+        iiko_exe_by_version_ = std::move(clients);
+    }
 
     SettingsMap map() const;
 
@@ -79,6 +97,7 @@ private:
     std::optional<bool> topmost_;
     std::optional<SettingsMap> server_colors_;
     std::optional<SettingsMap> server_logins_;  // address -> {"login": text}
+    std::optional<VersionClients> iiko_exe_by_version_;
 };
 
 // The settings folder and file. Fixed once at start by init_app_dir.

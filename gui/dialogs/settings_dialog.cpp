@@ -5,28 +5,57 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <variant>
 
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "iiko_core/text.h"
+#include "platform/installed_clients.h"
+#include "state/client_choice.h"
 
 namespace orvinta {
 
 namespace {
 
+// The fixed height of the dialog: the layout of the settings and, below the client's
+// path, the table of clients by version.
+constexpr int VERSION_CLIENTS_HEIGHT = 110;
+constexpr int DIALOG_HEIGHT = 430 + VERSION_CLIENTS_HEIGHT + 40;
+
 // The dialog's own radio button style: a lighter background than the window's and a
-// darker text, the same under the pointer.
+// darker text, the same under the pointer. The table of clients by version is framed
+// like an entry field, with headings and cell editors as compact as its small height
+// asks.
 const char* const DIALOG_STYLE = R"css(
 QRadioButton[role="setting"] {
     background-color: #F4F7FB; color: #18263A; padding: 2px 0px;
 }
 QRadioButton[role="setting"]:hover { background-color: #F4F7FB; }
+QTableWidget#version_clients_table {
+    background-color: #FFFFFF; color: #1D2939; font-size: 9pt;
+    border: 1px solid #DCE4EF; border-radius: 3px; gridline-color: #EEF2F7;
+    selection-background-color: #D8E9FF; selection-color: #1D2939;
+}
+QTableWidget#version_clients_table QHeaderView::section { padding: 3px 6px; }
+QTableWidget#version_clients_table QLineEdit {
+    padding: 0px 4px; border: none; border-radius: 0px; font-size: 9pt;
+}
 )css";
+
+enum VersionClientColumn { PREFIX_COLUMN = 0, PATH_COLUMN = 1 };
+
+QString cell_text(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
 
 QLabel* heading(const QString& text, int point_size) {
     auto* label = new QLabel(text);
@@ -67,7 +96,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     setObjectName(QStringLiteral("settings_dialog"));
     setWindowTitle(QStringLiteral("Настройки"));
     setWindowModality(Qt::NonModal);
-    setFixedSize(610, 430);
+    setFixedSize(610, DIALOG_HEIGHT);
     setStyleSheet(QLatin1String(DIALOG_STYLE));
 
     auto* body = new QVBoxLayout(this);
@@ -92,6 +121,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     iiko_exe_row->addWidget(browse);
     body->addLayout(iiko_exe_row);
     body->addSpacing(13);
+
+    build_version_clients(body, values.iiko_exe_by_version);
 
     close_after_launch_check_ =
         check_box(body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
@@ -146,11 +177,146 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     center_on_parent(this, parent);
 }
 
-void SettingsDialog::pick() {
+void SettingsDialog::build_version_clients(QVBoxLayout* body,
+                                           const state::VersionClients& clients) {
+    const QString clients_label_text = QStringLiteral("Клиенты по версиям");
+    auto* clients_label = new QLabel(clients_label_text);
+    body->addWidget(clients_label, 0, Qt::AlignLeft);
+    body->addSpacing(5);
+    auto* clients_row = new QHBoxLayout;
+    clients_row->setSpacing(8);
+    version_clients_table_ = new QTableWidget(0, 2);
+    version_clients_table_->setObjectName(QStringLiteral("version_clients_table"));
+    version_clients_table_->setAccessibleName(clients_label_text);
+    clients_label->setBuddy(version_clients_table_);
+    version_clients_table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Версия"), QStringLiteral("Путь к BackOffice.exe")});
+    version_clients_table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft |
+                                                                    Qt::AlignVCenter);
+    version_clients_table_->verticalHeader()->hide();
+    version_clients_table_->verticalHeader()->setDefaultSectionSize(24);
+    version_clients_table_->horizontalHeader()->setSectionResizeMode(PATH_COLUMN,
+                                                                     QHeaderView::Stretch);
+    version_clients_table_->setColumnWidth(PREFIX_COLUMN, 110);
+    version_clients_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    version_clients_table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    version_clients_table_->setFixedHeight(VERSION_CLIENTS_HEIGHT);
+    for (const state::VersionClient& client : clients) {
+        append_version_client(client);
+    }
+    auto* client_buttons = new QVBoxLayout;
+    client_buttons->setSpacing(6);
+    auto* add_client =
+        make_button(QStringLiteral("Добавить…"), QStringLiteral("add_version_client_button"));
+    change_version_client_button_ = make_button(QStringLiteral("Изменить путь…"),
+                                                QStringLiteral("change_version_client_button"));
+    remove_version_client_button_ =
+        make_button(QStringLiteral("Удалить"), QStringLiteral("remove_version_client_button"));
+    for (QPushButton* button :
+         {add_client, change_version_client_button_, remove_version_client_button_}) {
+        button->setAccessibleName(button->text());
+        client_buttons->addWidget(button);
+    }
+    connect(add_client, &QPushButton::clicked, this, &SettingsDialog::add_version_client);
+    connect(change_version_client_button_, &QPushButton::clicked, this,
+            &SettingsDialog::change_version_client_path);
+    connect(remove_version_client_button_, &QPushButton::clicked, this,
+            &SettingsDialog::remove_version_client);
+    // Only Windows has install folders and version resources to look at.
+    if (platform::can_find_installed_clients()) {
+        auto* find = make_button(QStringLiteral("Найти установленные"),
+                                 QStringLiteral("find_installed_button"));
+        find->setAccessibleName(find->text());
+        client_buttons->addWidget(find);
+        connect(find, &QPushButton::clicked, this, &SettingsDialog::find_installed_clients);
+    }
+    client_buttons->addStretch(1);
+    clients_row->addWidget(version_clients_table_, 1);
+    clients_row->addLayout(client_buttons);
+    body->addLayout(clients_row);
+    body->addSpacing(13);
+    connect(version_clients_table_, &QTableWidget::itemSelectionChanged, this,
+            &SettingsDialog::update_version_client_buttons);
+    update_version_client_buttons();
+}
+
+QString SettingsDialog::pick_client() {
     const QString file = prompter_.open_file(this, QString::fromUtf8(PICK_TITLE), QString(),
                                              QString::fromUtf8(PICK_FILTERS));
+    return file.isEmpty() ? QString() : QDir::toNativeSeparators(file);
+}
+
+void SettingsDialog::pick() {
+    const QString file = pick_client();
     if (!file.isEmpty()) {
-        iiko_exe_entry_->setText(QDir::toNativeSeparators(file));
+        iiko_exe_entry_->setText(file);
+    }
+}
+
+void SettingsDialog::append_version_client(const state::VersionClient& client) {
+    const int row = version_clients_table_->rowCount();
+    version_clients_table_->insertRow(row);
+    version_clients_table_->setItem(row, PREFIX_COLUMN, new QTableWidgetItem(qs(client.prefix)));
+    version_clients_table_->setItem(row, PATH_COLUMN, new QTableWidgetItem(qs(client.path)));
+}
+
+state::VersionClients SettingsDialog::version_client_rows() const {
+    state::VersionClients rows;
+    for (int row = 0; row < version_clients_table_->rowCount(); ++row) {
+        rows.push_back({u8(cell_text(version_clients_table_, row, PREFIX_COLUMN)),
+                        u8(cell_text(version_clients_table_, row, PATH_COLUMN))});
+    }
+    return rows;
+}
+
+void SettingsDialog::update_version_client_buttons() {
+    const bool selected = !version_clients_table_->selectedItems().isEmpty();
+    change_version_client_button_->setEnabled(selected);
+    remove_version_client_button_->setEnabled(selected);
+}
+
+void SettingsDialog::add_version_client() {
+    const QString file = pick_client();
+    if (file.isEmpty()) {
+        return;
+    }
+    append_version_client({"", u8(file)});
+    // The version is what only the user knows: its cell is edited at once.
+    const int row = version_clients_table_->rowCount() - 1;
+    version_clients_table_->selectRow(row);
+    version_clients_table_->setCurrentCell(row, PREFIX_COLUMN);
+    version_clients_table_->editItem(version_clients_table_->item(row, PREFIX_COLUMN));
+}
+
+void SettingsDialog::change_version_client_path() {
+    const int row = version_clients_table_->currentRow();
+    if (row < 0) {
+        return;
+    }
+    const QString file = pick_client();
+    if (!file.isEmpty()) {
+        version_clients_table_->item(row, PATH_COLUMN)->setText(file);
+    }
+}
+
+void SettingsDialog::remove_version_client() {
+    const int row = version_clients_table_->currentRow();
+    if (row >= 0) {
+        version_clients_table_->removeRow(row);
+    }
+    update_version_client_buttons();
+}
+
+void SettingsDialog::find_installed_clients() {
+    const state::VersionClients proposed =
+        state::proposed_clients(version_client_rows(), platform::find_installed_clients());
+    if (proposed.empty()) {
+        prompter_.info(this, QStringLiteral("Клиенты по версиям"),
+                       QStringLiteral("Новых установленных клиентов не найдено."));
+        return;
+    }
+    for (const state::VersionClient& client : proposed) {
+        append_version_client(client);
     }
 }
 
@@ -161,8 +327,19 @@ void SettingsDialog::open_log() {
 }
 
 void SettingsDialog::save() {
+    // A version being typed counts as typed.
+    if (QWidget* editor = version_clients_table_->focusWidget();
+        editor && version_clients_table_->isAncestorOf(editor)) {
+        version_clients_table_->setCurrentItem(nullptr);
+    }
+    auto clients = state::checked_version_clients(version_client_rows());
+    if (const auto* refusal = std::get_if<state::Box>(&clients)) {
+        show_box(prompter_, this, *refusal);
+        return;
+    }
     SettingsValues values;
     values.iiko_exe = iiko_core::trim_unicode_ws(u8(iiko_exe_entry_->text()));
+    values.iiko_exe_by_version = std::move(std::get<state::VersionClients>(clients));
     values.close_after_launch = close_after_launch_check_->isChecked();
     values.close_existing_backoffice = close_existing_backoffice_check_->isChecked();
     values.topmost = topmost_check_->isChecked();

@@ -19,13 +19,14 @@
 
 namespace gui_test {
 
-// The stand-in client copied to <sandbox>/client/BackOffice.exe. It records the
+// The stand-in client copied to <sandbox>/<folder>/BackOffice.exe. It records the
 // arguments it was started with in this test's own file: the variable is set here,
-// and the client inherits it from the test process.
+// and the client inherits it from the test process. Stand-ins in several folders of
+// one sandbox share the file; the first argument tells which one was started.
 class StandinClient {
 public:
-    explicit StandinClient(const Sandbox& sandbox)
-        : exe_(sandbox.root() / "client" / "BackOffice.exe"),
+    explicit StandinClient(const Sandbox& sandbox, const std::string& folder = "client")
+        : exe_(sandbox.root() / folder / "BackOffice.exe"),
           record_(sandbox.root() / "client-args.txt") {
         std::filesystem::create_directories(exe_.parent_path());
         std::filesystem::copy_file(ORVINTA_STANDIN_CLIENT, exe_,

@@ -231,6 +231,54 @@ private slots:
         QVERIFY(window.root().isVisible());  // close_after_launch is off
     }
 
+    void each_server_starts_the_client_kept_for_its_version() {
+        Sandbox sandbox;
+        sandbox.write_default(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n"
+            "  <ServersList><ServerName>Старый</ServerName><ServerAddr>old.example</ServerAddr>"
+            "<Version>8.4.6023.0</Version></ServersList>\n"
+            "  <ServersList><ServerName>Новый</ServerName><ServerAddr>new.example</ServerAddr>"
+            "<Version>9.1.1012.0</Version></ServersList>\n"
+            "  <Login>old</Login>\n</config>\n");
+        const StandinClient old_client(sandbox, "iiko 8.4");
+        const StandinClient new_client(sandbox, "iiko 9.1");
+        sandbox.write_settings(
+            {{"iiko_exe", (sandbox.root() / "нет" / "BackOffice.exe").string()},
+             {"login", "ivan"},
+             {"iiko_exe_by_version",
+              {{"8.4", old_client.exe().string()}, {"9", new_client.exe().string()}}}});
+        Window window;
+        Window::set_text(window.password_field(), QStringLiteral("secret"));
+
+        const struct {
+            int row;
+            QString name;
+            const StandinClient& client;
+            QString prefix;
+        } runs[] = {{0, QStringLiteral("Старый"), old_client, QStringLiteral("8.4")},
+                    {1, QStringLiteral("Новый"), new_client, QStringLiteral("9")}};
+        for (const auto& run : runs) {
+            fs::remove(run.client.record());
+            window.select_rows({run.row});
+            window.click("login_button");
+            QVERIFY(gui_test::wait_for_login_end(window));
+            const QStringList messages = gui_test::messages_from(window.log_lines(), CONNECTING);
+            QVERIFY(messages.size() > 2);
+            QCOMPARE(messages[0],
+                     QStringLiteral("Подключение к серверу «") + run.name + QStringLiteral("»…"));
+            QCOMPARE(messages[1], QStringLiteral("Клиент для версии ") + run.prefix +
+                                      QStringLiteral(": ") + run.client.exe_text());
+            QVERIFY(messages.contains(QStringLiteral("Запуск: ") + run.client.exe_text() +
+                                      QStringLiteral(" /AdditionalTmpFolder=") +
+                                      (run.row == 0 ? "old" : "new") +
+                                      QStringLiteral(" /password=***")));
+            const auto args = run.client.recorded();
+            QVERIFY(!args.empty());
+            QCOMPARE(args[0], run.client.exe().string());
+        }
+        QVERIFY(window.shown().empty());
+    }
+
     void ending_running_clients_is_handed_to_the_worker() {
         Sandbox sandbox;
         sandbox.write_profile({{"Один", "one.example"}});

@@ -91,6 +91,21 @@ private slots:
         QVERIFY(model.server_at(0) == nullptr);
         QVERIFY(!model.server_index(0).has_value());
         QCOMPARE(model.row_of_server(0), -1);
+        QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+    }
+
+    void every_cell_of_a_row_shows_its_servers_version_in_a_tooltip() {
+        const std::vector<iiko_core::ServerRecord> servers = {
+            {"Старый", "old.example", "443", "https", "8.4.6023.0"},
+            {"Без версии", "plain.example", "443", "https", ""}};
+        ServerListModel model(servers);
+        model.set_rows(state::filter_servers(servers, json::object(), "", "Все"));
+        for (int column : {ServerListModel::NAME, ServerListModel::ADDR}) {
+            QCOMPARE(model.index(0, column).data(Qt::ToolTipRole).toString(),
+                     QStringLiteral("Версия сервера: 8.4.6023.0"));
+            QCOMPARE(model.index(1, column).data(Qt::ToolTipRole).toString(),
+                     QStringLiteral("Версия сервера не указана"));
+        }
     }
 };
 

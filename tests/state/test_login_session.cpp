@@ -731,4 +731,62 @@ TEST_F(Session, TheFirstRecordOfAListedAddressIsTheServer) {
     EXPECT_TRUE(std::get<state::LoginJob>(outcome).close_after_launch);
 }
 
+// Two servers of two versions, each with a client of its own in a folder of its own.
+TEST_F(Session, EachServerTakesTheClientKeptForItsVersion) {
+    const std::filesystem::path old_client = dir_ / "8.4" / "BackOffice.exe";
+    const std::filesystem::path new_client = dir_ / "9.1" / "BackOffice.exe";
+    test_support::write_bytes(old_client, "8.4");
+    test_support::write_bytes(new_client, "9.1");
+    LoginSession& session = start(
+        {{"iiko_exe", client()},
+         {"iiko_exe_by_version", {{"8.4", old_client.string()}, {"9.1", new_client.string()}}}});
+    const std::vector<iiko_core::ServerRecord> servers = {
+        {"Старый", "old.example", "443", "https", "8.4.6023.0"},
+        {"Новый", "new.example", "443", "https", "9.1.1"},
+        {"Без версии", "plain.example", "443", "https", ""}};
+    struct Case {
+        const char* addr;
+        std::string path;
+        std::string line;
+    };
+    for (const Case& c :
+         {Case{"old.example", old_client.string(), "Клиент для версии 8.4: " + old_client.string()},
+          Case{"new.example", new_client.string(), "Клиент для версии 9.1: " + new_client.string()},
+          Case{"plain.example", client(),
+               "Версия сервера не указана, основной клиент: " + client()}}) {
+        const auto outcome =
+            session.prepare_login({{c.addr}, "ivan", platform::SecretString("pw")}, servers);
+        ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome)) << c.addr;
+        EXPECT_EQ(std::get<state::LoginJob>(outcome).iiko_exe, c.path) << c.addr;
+        EXPECT_EQ(std::get<state::LoginJob>(outcome).client_line, c.line) << c.addr;
+        // The main client stays the main client.
+        EXPECT_EQ(saved()["iiko_exe"], client()) << c.addr;
+    }
+    EXPECT_EQ(saved()["iiko_exe_by_version"]["9.1"], new_client.string());
+}
+
+// The check of the client's path applies to the client chosen, with the same texts.
+TEST_F(Session, TheChosenClientIsTheOneChecked) {
+    const std::string missing = (dir_ / "8.4" / "BackOffice.exe").string();
+    LoginSession& session = start(
+        {{"iiko_exe", client()}, {"iiko_exe_by_version", {{"8.4", missing}, {"9", client()}}}});
+    const std::vector<iiko_core::ServerRecord> servers = {
+        {"Старый", "old.example", "443", "https", "8.4.6023.0"}};
+    auto outcome =
+        session.prepare_login({{"old.example"}, "ivan", platform::SecretString("pw")}, servers);
+    ASSERT_TRUE(std::holds_alternative<Box>(outcome));
+    EXPECT_EQ(std::get<Box>(outcome),
+              (Box{Box::Kind::Error, "Файл не найден",
+                   "Не найден BackOffice.exe:\n" + missing + "\n\nПроверьте путь в настройках."}));
+    EXPECT_FALSE(file_written());
+
+    // The main client missing does not stop a server whose own client is there.
+    session.set_iiko_exe((dir_ / "нет.exe").string());
+    session.set_iiko_exe_by_version({{"8", client()}});
+    outcome =
+        session.prepare_login({{"old.example"}, "ivan", platform::SecretString("pw")}, servers);
+    ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
+    EXPECT_EQ(std::get<state::LoginJob>(outcome).iiko_exe, client());
+}
+
 }  // namespace

@@ -298,6 +298,33 @@ TEST(TypedSettings, ASaveWritesTheHeldValuesAndKeepsWhatItDoesNotUse) {
          R"({"server_logins":{"a.x":{"login":"a"},"b.x":{"login":"б"}},"login_mode":"unified",)"
          R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
          R"("save_password":false,"topmost":false,"server_colors":{}})"},
+        {"the clients by version, set on a file without them, come last of all", "{}",
+         [](state::Settings& s) {
+             s.set_iiko_exe_by_version({{"8.4", "D:\\8.4\\BackOffice.exe"}, {"7", "D:\\7.exe"}});
+             s.set_close_after_launch(false);
+         },
+         R"({"login_mode":"unified","close_after_launch":false,)"
+         R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
+         R"("save_password":false,"topmost":false,"server_colors":{},"server_logins":{},)"
+         R"("iiko_exe_by_version":{"8.4":"D:\\8.4\\BackOffice.exe","7":"D:\\7.exe"}})"},
+        {"the clients by version as read keep their place and their order",
+         R"({"iiko_exe_by_version":{"9":"b","8.4":"a"},"topmost":true})", [](state::Settings&) {},
+         R"({"iiko_exe_by_version":{"9":"b","8.4":"a"},"topmost":true,"login_mode":"unified",)"
+         R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
+         R"("save_password":false,"server_colors":{},"server_logins":{}})"},
+        {"clients by version set anew replace the old ones in their place",
+         R"({"iiko_exe_by_version":{"9":"b","8.4":"a"},"topmost":true})",
+         [](state::Settings& s) {
+             s.set_iiko_exe_by_version({{"8.4", "c"}});
+         },
+         R"({"iiko_exe_by_version":{"8.4":"c"},"topmost":true,"login_mode":"unified",)"
+         R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
+         R"("save_password":false,"server_colors":{},"server_logins":{}})"},
+        {"malformed clients by version are written back unchanged",
+         R"({"iiko_exe_by_version":{"8.4":"a","9":5}})", [](state::Settings&) {},
+         R"({"iiko_exe_by_version":{"8.4":"a","9":5},"login_mode":"unified",)"
+         R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
+         R"("save_password":false,"topmost":false,"server_colors":{},"server_logins":{}})"},
     };
     for (const Case& c : cases) {
         state::Settings settings(Settings::parse(c.file));
@@ -326,6 +353,20 @@ TEST(TypedSettings, DefaultsAndValuesOfTheWrongKind) {
     EXPECT_EQ(odd.server_login("a.x"), "");
     EXPECT_EQ(odd.server_login("b.x"), "");
     EXPECT_EQ(odd.server_login("c.x"), "");
+
+    EXPECT_TRUE(none.iiko_exe_by_version().empty());
+    const std::vector<state::VersionClient> two = {{"8.4", "D:\\a.exe"}, {"8", "D:\\б.exe"}};
+    EXPECT_EQ(state::Settings(
+                  Settings::parse(R"({"iiko_exe_by_version":{"8.4":"D:\\a.exe","8":"D:\\б.exe"}})"))
+                  .iiko_exe_by_version(),
+              two);
+    // A value that is not a map of texts counts as absent, whole.
+    for (const char* malformed :
+         {R"("8.4")", R"([["8.4","a"]])", R"({"8.4":"a","9":null})", R"({"8.4":{"path":"a"}})"}) {
+        const std::string file = std::string(R"({"iiko_exe_by_version":)") + malformed + "}";
+        EXPECT_TRUE(state::Settings(Settings::parse(file)).iiko_exe_by_version().empty())
+            << malformed;
+    }
 
     EXPECT_TRUE(state::Settings(Settings::array({1})).map().is_object());
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include "gui_fixture.h"
 
@@ -58,6 +59,35 @@ void set_checked(QDialog* dialog, const char* name, bool on) {
     QCOMPARE(box->isChecked(), on);
 }
 
+QTableWidget* clients_table(QDialog* dialog) {
+    return gui_test::find_named<QTableWidget>(*dialog, "version_clients_table");
+}
+
+// The table's rows as "version | path".
+QStringList client_rows(QDialog* dialog) {
+    QTableWidget* table = clients_table(dialog);
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        rows << table->item(row, 0)->text() + QStringLiteral(" | ") + table->item(row, 1)->text();
+    }
+    return rows;
+}
+
+void select_client_row(QDialog* dialog, int row) {
+    clients_table(dialog)->selectRow(row);
+    clients_table(dialog)->setCurrentCell(row, 0);
+}
+
+// The editor of the version cell that "Добавить…" opens, as the user types into it.
+QLineEdit* version_editor(QDialog* dialog) {
+    for (QLineEdit* editor : clients_table(dialog)->findChildren<QLineEdit*>()) {
+        if (editor->isVisible()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 class TestSettingsDialog : public QObject {
@@ -77,8 +107,8 @@ private slots:
         QCOMPARE(dialog->parentWidget(), &window.root());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
-        QCOMPARE(dialog->size(), QSize(610, 430));
-        QCOMPARE(dialog->maximumSize(), QSize(610, 430));
+        QCOMPARE(dialog->size(), QSize(610, 580));
+        QCOMPARE(dialog->maximumSize(), QSize(610, 580));
         QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
         QCOMPARE(iiko_exe_entry(dialog)->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
         QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
@@ -111,6 +141,154 @@ private slots:
         Window::settle();
         QVERIFY(dialog.isNull());
         QVERIFY(!window.messages_after(0).contains(QStringLiteral("Настройки сохранены")));
+    }
+
+    void shows_the_clients_by_version_below_the_path() {
+        Sandbox sandbox;
+        sandbox.write_settings(
+            {{"iiko_exe_by_version",
+              {{"9.1", "D:\\iiko 9.1\\BackOffice.exe"}, {"8.4", "D:\\iiko 8.4\\BackOffice.exe"}}}});
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        QTableWidget* table = clients_table(dialog);
+        QCOMPARE(table->accessibleName(), QStringLiteral("Клиенты по версиям"));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Версия"));
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Путь к BackOffice.exe"));
+        QCOMPARE(client_rows(dialog),
+                 (QStringList{QStringLiteral("9.1 | D:\\iiko 9.1\\BackOffice.exe"),
+                              QStringLiteral("8.4 | D:\\iiko 8.4\\BackOffice.exe")}));
+        QVERIFY(iiko_exe_entry(dialog)->geometry().bottom() < table->geometry().top());
+        QVERIFY(table->geometry().bottom() <
+                check(dialog, "close_after_launch_check")->geometry().top());
+        const struct {
+            const char* name;
+            QString text;
+        } buttons[] = {{"add_version_client_button", QStringLiteral("Добавить…")},
+                       {"change_version_client_button", QStringLiteral("Изменить путь…")},
+                       {"remove_version_client_button", QStringLiteral("Удалить")}};
+        for (const auto& b : buttons) {
+            QCOMPARE(button(dialog, b.name)->text(), b.text);
+            QCOMPARE(button(dialog, b.name)->accessibleName(), b.text);
+            QVERIFY(button(dialog, b.name)->isVisible());
+        }
+        // Nothing selected: no row to change or remove.
+        QVERIFY(!button(dialog, "change_version_client_button")->isEnabled());
+        QVERIFY(!button(dialog, "remove_version_client_button")->isEnabled());
+        // Installed clients are looked for on Windows only.
+        QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("find_installed_button")));
+        // The last radio button still has room above the buttons at the bottom.
+        QVERIFY(radio(dialog, "individual_radio")->geometry().bottom() <
+                button(dialog, "save_button")->geometry().top());
+        dialog->close();
+    }
+
+    void adds_changes_and_removes_clients_by_version_and_saves_them_in_order() {
+        Sandbox sandbox;
+        sandbox.write_settings({{"iiko_exe", "C:\\iiko\\BackOffice.exe"},
+                                {"iiko_exe_by_version", {{"8", "D:\\8.exe"}, {"7", "D:\\7.exe"}}},
+                                {"zeta", 1}});
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        // Added through the same file dialog as the main path; cancelled, nothing added.
+        window.prompter().files = {QString(), QStringLiteral("/opt/iiko 9.1/BackOffice.exe"),
+                                   QStringLiteral("/opt/iiko 8/BackOffice.exe")};
+        press(dialog, "add_version_client_button");
+        QCOMPARE(clients_table(dialog)->rowCount(), 2);
+        press(dialog, "add_version_client_button");
+        QCOMPARE(window.shown().size(), 2u);
+        for (const auto& shown : window.shown()) {
+            QCOMPARE(shown.kind, QStringLiteral("open_file"));
+            QCOMPARE(shown.title, QStringLiteral("Выберите BackOffice.exe"));
+            QCOMPARE(shown.text, QStringLiteral("Исполняемые файлы (*.exe);;Все файлы (*.*)"));
+            QCOMPARE(shown.owner, dialog.data());
+        }
+        // The new row's version is being edited; typed, it counts at the save.
+        QLineEdit* editor = version_editor(dialog);
+        QVERIFY(editor);
+        Window::type(editor, QStringLiteral(" 9.1 "));
+        // The path of the first row changed, the second row removed.
+        select_client_row(dialog, 0);
+        QVERIFY(button(dialog, "change_version_client_button")->isEnabled());
+        press(dialog, "change_version_client_button");
+        select_client_row(dialog, 1);
+        press(dialog, "remove_version_client_button");
+        const QString nine =
+            QDir::toNativeSeparators(QStringLiteral("/opt/iiko 9.1/BackOffice.exe"));
+        const QString eight =
+            QDir::toNativeSeparators(QStringLiteral("/opt/iiko 8/BackOffice.exe"));
+        // The version stands as typed; the save trims it.
+        QCOMPARE(client_rows(dialog),
+                 (QStringList{QStringLiteral("8 | ") + eight, QStringLiteral(" 9.1  | ") + nine}));
+        press(dialog, "save_button");
+        QVERIFY(dialog.isNull());
+        const json saved = sandbox.read_settings();
+        QCOMPARE(saved["iiko_exe_by_version"],
+                 (json{{"8", eight.toStdString()}, {"9.1", nine.toStdString()}}));
+        // The key keeps its place in the file; the main path stays as it was.
+        QCOMPARE(saved.begin().key(), std::string("iiko_exe"));
+        QCOMPARE((++saved.begin()).key(), std::string("iiko_exe_by_version"));
+        QCOMPARE(saved["iiko_exe"], std::string("C:\\iiko\\BackOffice.exe"));
+        // The next dialog shows what was saved.
+        dialog = open(window);
+        QCOMPARE(client_rows(dialog),
+                 (QStringList{QStringLiteral("8 | ") + eight, QStringLiteral("9.1 | ") + nine}));
+        dialog->close();
+    }
+
+    void a_client_without_a_version_or_a_version_twice_is_refused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no version")
+            << QStringLiteral("  ")
+            << QStringLiteral("Укажите версию сервера для каждого клиента.");
+        QTest::newRow("a version twice")
+            << QStringLiteral("8.4") << QStringLiteral("Версия «8.4» указана дважды.");
+    }
+    void a_client_without_a_version_or_a_version_twice_is_refused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        Sandbox sandbox;
+        sandbox.write_settings({{"iiko_exe_by_version", {{"8.4", "D:\\8.4.exe"}}}});
+        const std::string before = sandbox.read_settings_text();
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        window.prompter().files = {QStringLiteral("/opt/BackOffice.exe")};
+        press(dialog, "add_version_client_button");
+        QVERIFY(version_editor(dialog));
+        Window::set_text(version_editor(dialog), typed);
+        press(dialog, "save_button");
+        QVERIFY(!dialog.isNull());
+        QCOMPARE(window.shown().back().kind, QStringLiteral("warning"));
+        QCOMPARE(window.shown().back().title, QStringLiteral("Клиенты по версиям"));
+        QCOMPARE(window.shown().back().text, text);
+        QCOMPARE(window.shown().back().owner, dialog.data());
+        QCOMPARE(sandbox.read_settings_text(), before);
+        QVERIFY(!window.messages_after(0).contains(QStringLiteral("Настройки сохранены")));
+        dialog->close();
+    }
+
+    void a_table_left_alone_keeps_a_malformed_value_and_adds_no_key_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("not a map of texts: no clients shown, written back as it was")
+            << R"({"iiko_exe_by_version":{"8.4":5}})";
+        QTest::newRow("no clients by version: no key added") << "{}";
+    }
+    void a_table_left_alone_keeps_a_malformed_value_and_adds_no_key() {
+        QFETCH(QString, file);
+        Sandbox sandbox;
+        const json settings = json::parse(file.toStdString());
+        sandbox.write_settings(settings);
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        QCOMPARE(clients_table(dialog)->rowCount(), 0);
+        press(dialog, "save_button");
+        QVERIFY(dialog.isNull());
+        const json saved = sandbox.read_settings();
+        QVERIFY(saved.contains("close_after_launch"));
+        QCOMPARE(saved.contains("iiko_exe_by_version"), settings.contains("iiko_exe_by_version"));
+        if (settings.contains("iiko_exe_by_version")) {
+            QCOMPARE(saved["iiko_exe_by_version"], settings["iiko_exe_by_version"]);
+        }
     }
 
     void the_closing_options_come_from_the_file_and_count_as_off_when_absent() {
