@@ -25,9 +25,9 @@ ClientChoice choose_client(const VersionClients& clients, std::string_view versi
         }
     }
     if (best) {
-        return {best->path, best->prefix, "Клиент для версии " + best->prefix + ": " + best->path};
+        return {best->path, "Клиент для версии " + best->prefix + ": " + best->path};
     }
-    ClientChoice choice{main_client, "", ""};
+    ClientChoice choice{main_client, ""};
     if (!clients.empty()) {
         choice.log_line = version.empty()
                               ? "Версия сервера не указана, основной клиент: " + main_client

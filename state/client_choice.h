@@ -20,8 +20,6 @@ bool version_fits(std::string_view prefix, std::string_view version);
 
 struct ClientChoice {
     std::string path;
-    // The prefix that chose the client; empty when it is the main client.
-    std::string prefix;
     // The line the log of the run gets, naming the client and why it was chosen;
     // empty when no clients by version are kept, so the main client goes unremarked.
     std::string log_line;

@@ -73,6 +73,21 @@ QCheckBox* check_box(QVBoxLayout* body, const QString& text, bool checked, const
     return box;
 }
 
+// A label above a row for `field`, which takes the label's text as its accessible name
+// and `name` as its object name; the caller adds the field and its buttons to the row.
+QHBoxLayout* labelled_row(QVBoxLayout* body, const QString& text, QWidget* field,
+                          const QString& name) {
+    auto* label = new QLabel(text);
+    body->addWidget(label, 0, Qt::AlignLeft);
+    body->addSpacing(5);
+    field->setObjectName(name);
+    field->setAccessibleName(text);
+    label->setBuddy(field);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    return row;
+}
+
 QRadioButton* radio(QVBoxLayout* body, const QString& text, const QString& name) {
     auto* button = new QRadioButton(text);
     button->setObjectName(name);
@@ -106,16 +121,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     body->addWidget(heading(QStringLiteral("Настройки приложения"), 15), 0, Qt::AlignLeft);
     body->addSpacing(15);
 
-    const QString iiko_exe_label_text = QStringLiteral("Путь к BackOffice.exe");
-    auto* iiko_exe_label = new QLabel(iiko_exe_label_text);
-    body->addWidget(iiko_exe_label, 0, Qt::AlignLeft);
-    body->addSpacing(5);
-    auto* iiko_exe_row = new QHBoxLayout;
-    iiko_exe_row->setSpacing(8);
     iiko_exe_entry_ = new QLineEdit(qs(values.iiko_exe));
-    iiko_exe_entry_->setObjectName(QStringLiteral("iiko_exe_entry"));
-    iiko_exe_entry_->setAccessibleName(iiko_exe_label_text);
-    iiko_exe_label->setBuddy(iiko_exe_entry_);
+    QHBoxLayout* iiko_exe_row = labelled_row(body, QStringLiteral("Путь к BackOffice.exe"),
+                                             iiko_exe_entry_, QStringLiteral("iiko_exe_entry"));
     auto* browse = make_button(QStringLiteral("Обзор…"), QStringLiteral("browse_button"));
     iiko_exe_row->addWidget(iiko_exe_entry_, 1);
     iiko_exe_row->addWidget(browse);
@@ -179,16 +187,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
 
 void SettingsDialog::build_version_clients(QVBoxLayout* body,
                                            const state::VersionClients& clients) {
-    const QString clients_label_text = QStringLiteral("Клиенты по версиям");
-    auto* clients_label = new QLabel(clients_label_text);
-    body->addWidget(clients_label, 0, Qt::AlignLeft);
-    body->addSpacing(5);
-    auto* clients_row = new QHBoxLayout;
-    clients_row->setSpacing(8);
     version_clients_table_ = new QTableWidget(0, 2);
-    version_clients_table_->setObjectName(QStringLiteral("version_clients_table"));
-    version_clients_table_->setAccessibleName(clients_label_text);
-    clients_label->setBuddy(version_clients_table_);
+    QHBoxLayout* clients_row =
+        labelled_row(body, QStringLiteral("Клиенты по версиям"), version_clients_table_,
+                     QStringLiteral("version_clients_table"));
     version_clients_table_->setHorizontalHeaderLabels(
         {QStringLiteral("Версия"), QStringLiteral("Путь к BackOffice.exe")});
     version_clients_table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft |
