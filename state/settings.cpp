@@ -328,7 +328,8 @@ Settings::Settings(SettingsMap map) : file_(map.is_object() ? std::move(map) : e
 }
 
 SettingsMap Settings::map() const {
-    SettingsMap map = file_;
+    // Written into the kept map itself: see file_.
+    SettingsMap& map = file_;
     // Every save writes the values the program always holds, a default as well; the
     // others only once they were read or set.
     map[LOGIN_MODE] = login_mode();

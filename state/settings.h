@@ -38,9 +38,11 @@ using VersionClients = std::vector<VersionClient>;
 // login mode, the client path, save_password, topmost and both per-server maps are
 // always in it (a default as well; a value of the wrong kind becomes the default); the
 // login, last_server, the two closing options and the clients by version once they were
-// read or set (a value of the wrong kind stays as it was). A key that was in the file keeps its
-// place; one that was not goes last, in the order of the members below, which is the order the
-// file's keys have always had. Keys the program does not use stay as they were read.
+// read or set (a value of the wrong kind stays as it was). Keys keep the order in which they
+// first entered the map: the file's keys in the file's order, then each key new to it where a
+// map() first wrote it, in the order of the members below for keys new at the same map(), so a
+// save writes the keys of every earlier save of the run in their places. Keys the program does
+// not use stay as they were read.
 class Settings {
 public:
     // Anything but an object counts as an empty map.
@@ -86,7 +88,11 @@ public:
     SettingsMap map() const;
 
 private:
-    SettingsMap file_;  // as read: key order, unknown keys, values of an unexpected kind
+    // As read, then as the last map() wrote it: key order, unknown keys, values of an
+    // unexpected kind. map() keeps its result here, so that a key it added keeps its place
+    // at the next one; the values it holds are the members' own, so nothing observable
+    // changes.
+    mutable SettingsMap file_;
     std::optional<std::string> login_mode_;
     std::optional<bool> close_after_launch_;
     std::optional<bool> close_existing_backoffice_;

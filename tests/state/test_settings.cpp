@@ -333,6 +333,27 @@ TEST(TypedSettings, ASaveWritesTheHeldValuesAndKeepsWhatItDoesNotUse) {
     }
 }
 
+TEST(TypedSettings, KeysAddedByOneMapKeepTheirPlaceAtTheNext) {
+    state::Settings settings(Settings::parse(R"({"iiko_exe":"D:\\c.exe","zeta":1})"));
+    settings.set_server_login("a.x", "ivan");
+    const std::string first = settings.map().dump(-1, ' ', false);
+    EXPECT_EQ(first,
+              R"({"iiko_exe":"D:\\c.exe","zeta":1,"login_mode":"unified","save_password":false,)"
+              R"("topmost":false,"server_colors":{},"server_logins":{"a.x":{"login":"ivan"}}})");
+    // last_server and close_after_launch come before the keys above in a map of their
+    // own; here they follow them, in the order of the second map.
+    settings.set_last_server("a.x");
+    settings.set_close_after_launch(true);
+    settings.set_topmost(true);
+    EXPECT_EQ(settings.map().dump(-1, ' ', false),
+              first.substr(0, first.size() - 1)
+                      .replace(first.find(R"("topmost":false)"), 15, R"("topmost":true)") +
+                  R"(,"close_after_launch":true,"last_server":"a.x"})");
+    // A copy keeps the order too.
+    const state::Settings copy = settings;
+    EXPECT_EQ(copy.map(), settings.map());
+}
+
 TEST(TypedSettings, DefaultsAndValuesOfTheWrongKind) {
     const state::Settings none;
     EXPECT_EQ(none.iiko_exe(), "C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe");
