@@ -116,6 +116,10 @@ void LoginSession::set_save_password(bool on, const std::string& password_field,
 ModeChange LoginSession::change_login_mode(std::string mode,
                                            const std::vector<std::string>& selected) {
     settings_.set_login_mode(std::move(mode));
+    return fields_for_mode(selected);
+}
+
+ModeChange LoginSession::fields_for_mode(const std::vector<std::string>& selected) const {
     ModeChange change;
     if (individual_mode()) {
         if (selected.size() == 1) {

@@ -74,14 +74,9 @@ public:
 
     // --- The settings held in memory ---
     const Settings& settings() const { return settings_; }
-    void set_iiko_exe(std::string path) { settings_.set_iiko_exe(std::move(path)); }
-    void set_iiko_exe_by_version(VersionClients clients) {
-        settings_.set_iiko_exe_by_version(std::move(clients));
-    }
-    void set_topmost(bool on) { settings_.set_topmost(on); }
-    void set_close_after_launch(bool on) { settings_.set_close_after_launch(on); }
-    void set_close_existing_backoffice(bool on) { settings_.set_close_existing_backoffice(on); }
-    void set_server_colors(SettingsMap colors) { settings_.set_server_colors(std::move(colors)); }
+    // `change` edits the settings held in memory, as they are at the moment (a dialog's
+    // values, the colors); nothing is written: the caller saves.
+    void change_settings(const std::function<void(Settings&)>& change) { change(settings_); }
     // A mode other than these two (a hand-edited file) follows neither one's rules.
     bool individual_mode() const { return settings_.login_mode() == LOGIN_MODE_INDIVIDUAL; }
 
@@ -118,9 +113,11 @@ public:
     // deleted; in individual mode the store is not touched. Logs the outcome, saves.
     void set_save_password(bool on, const std::string& password_field,
                            std::string_view login_field);
-    // The login mode set to `mode` (by the settings dialog, when it changed). Returns
-    // what the fields show now. Saves nothing: the caller saves once the fields show
-    // the new values, as every change of the mode is written at once.
+    // What the fields show in the login mode now held, after a change of the mode (by
+    // the settings dialog). Saves nothing: the caller saves once the fields show the new
+    // values, as every change of the mode is written at once.
+    ModeChange fields_for_mode(const std::vector<std::string>& selected) const;
+    // The login mode set to `mode`, and fields_for_mode for it.
     ModeChange change_login_mode(std::string mode, const std::vector<std::string>& selected);
 
     // --- A login ---

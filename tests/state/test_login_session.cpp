@@ -204,7 +204,7 @@ TEST_F(Session, AFailedSaveIsLoggedAndKeptInMemory) {
     // The settings folder is a file: every write fails.
     test_support::write_bytes(dir_.path() / "blocked", "x");
     state::SETTINGS_FILE = dir_.path() / "blocked" / "settings.json";
-    session.set_topmost(true);
+    session.change_settings([&](state::Settings& s) { s.set_topmost(true); });
     session.save("");
     ASSERT_EQ(logged_.size(), 1u);
     const std::string prefix = "Не удалось сохранить настройки: ";
@@ -661,8 +661,8 @@ TEST_P(Passing, StoresAsTheModeSaysAndHandsOverTheJob) {
     const PassCase& c = GetParam();
     store_.write("orvinta", "default", "old");
     LoginSession& session = start({{"login_mode", c.mode}, {"save_password", c.save}});
-    session.set_iiko_exe(client());
-    session.set_close_existing_backoffice(true);
+    session.change_settings([&](state::Settings& s) { s.set_iiko_exe(client()); });
+    session.change_settings([&](state::Settings& s) { s.set_close_existing_backoffice(true); });
     if (!c.failure.empty()) {
         store_.set_failure(c.failure);
     }
@@ -711,7 +711,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Session, AFirstLoginWritesTheSettingsInTheirOrder) {
     LoginSession& session = start();
-    session.set_iiko_exe(client());
+    session.change_settings([&](state::Settings& s) { s.set_iiko_exe(client()); });
     const auto outcome =
         session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
                               servers_of({{"Один", "one.example"}}));
@@ -719,6 +719,34 @@ TEST_F(Session, AFirstLoginWritesTheSettingsInTheirOrder) {
     EXPECT_EQ(keys_of(saved()), (std::vector<std::string>{"login_mode", "iiko_exe", "login",
                                                           "last_server", "save_password", "topmost",
                                                           "server_colors", "server_logins"}));
+}
+
+// Each save of the run writes the keys an earlier one added in their places: the
+// store of the server's credentials adds three keys, the login's own save one more.
+TEST_F(Session, AnIndividualLoginKeepsTheKeyOrderFromSaveToSave) {
+    LoginSession& session = start({{"iiko_exe", client()},
+                                   {"login_mode", "individual"},
+                                   {"login", "общий"},
+                                   {"server_logins", json::object()}});
+    const auto outcome =
+        session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
+                              servers_of({{"Один", "one.example"}}));
+    ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
+    const std::string expected = "{\n  \"iiko_exe\": " + json(client()).dump() +
+                                 ",\n"
+                                 "  \"login_mode\": \"individual\",\n"
+                                 "  \"login\": \"общий\",\n"
+                                 "  \"server_logins\": {\n"
+                                 "    \"one.example\": {\n"
+                                 "      \"login\": \"ivan\"\n"
+                                 "    }\n"
+                                 "  },\n"
+                                 "  \"save_password\": false,\n"
+                                 "  \"topmost\": false,\n"
+                                 "  \"server_colors\": {},\n"
+                                 "  \"last_server\": \"one.example\"\n"
+                                 "}";
+    EXPECT_EQ(test_support::read_bytes(state::SETTINGS_FILE), expected);
 }
 
 TEST_F(Session, TheFirstRecordOfAListedAddressIsTheServer) {
@@ -781,8 +809,11 @@ TEST_F(Session, TheChosenClientIsTheOneChecked) {
     EXPECT_FALSE(file_written());
 
     // The main client missing does not stop a server whose own client is there.
-    session.set_iiko_exe((dir_ / "нет.exe").string());
-    session.set_iiko_exe_by_version({{"8", client()}});
+    session.change_settings(
+        [&](state::Settings& s) { s.set_iiko_exe((dir_ / "нет.exe").string()); });
+    session.change_settings([&](state::Settings& s) {
+        s.set_iiko_exe_by_version({{"8", client()}});
+    });
     outcome =
         session.prepare_login({{"old.example"}, "ivan", platform::SecretString("pw")}, servers);
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
