@@ -49,7 +49,7 @@ void BM_LoadServers(benchmark::State& state) {
     iiko_core::set_appdata(sandbox.path());
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto servers = iiko_core::load_servers();
+        const auto servers = iiko_core::load_servers_from(iiko_core::DEFAULT_CONFIG);
         count = servers.size();
         benchmark::DoNotOptimize(servers.data());
     }

@@ -32,19 +32,31 @@ std::string add_refused_line(const std::string& name, EditRefusal why) {
            " перестал бы быть корректным XML, файл оставлен без изменений";
 }
 
-// The cuts of a removal; the caller holds lock_profiles(). nullopt when there is no
-// Default profile.
-std::optional<EntryCuts> cut_from_default_locked(const std::vector<std::string>& addrs) {
+// The cuts of a removal, and the line of `before_write`; the caller holds
+// lock_profiles(). nullopt when there is no Default profile.
+struct Removal {
+    EntryCuts cuts;
+    std::string first_line;
+};
+
+std::optional<Removal> cut_from_default_locked(const std::vector<EntryRef>& entries,
+                                               const BeforeRemoval& before_write) {
     if (!platform::is_file(DEFAULT_CONFIG)) {
         return std::nullopt;
     }
-    const std::string text = read_text_file(DEFAULT_CONFIG);
+    std::string bytes = platform::read_file(DEFAULT_CONFIG);
+    const std::string text = decode_text_file(bytes, DEFAULT_CONFIG);
     // One parse serves the question and every cut; an error names the file.
-    EntryCuts cuts = cut_server_entries(text, addrs, parse_profile_layout(text, DEFAULT_CONFIG));
-    if (std::find(cuts.outcome.begin(), cuts.outcome.end(), EntryCut::Cut) != cuts.outcome.end()) {
-        write_text_file(DEFAULT_CONFIG, cuts.text, profile_line_end());
+    Removal removal{cut_server_entries(text, entries, parse_profile_layout(text, DEFAULT_CONFIG)),
+                    {}};
+    const auto& outcome = removal.cuts.outcome;
+    if (std::find(outcome.begin(), outcome.end(), EntryCut::Cut) != outcome.end()) {
+        if (before_write) {
+            removal.first_line = before_write(bytes);
+        }
+        write_text_file(DEFAULT_CONFIG, removal.cuts.text, profile_line_end());
     }
-    return cuts;
+    return removal;
 }
 
 }  // namespace
@@ -83,22 +95,35 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
 
 std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
                                         const LogCallback& log) {
-    if (addrs.empty()) {
+    std::vector<EntryRef> entries;
+    entries.reserve(addrs.size());
+    for (const std::string& addr : addrs) {
+        entries.push_back({addr, std::nullopt});
+    }
+    return remove_entries(entries, log);
+}
+
+std::vector<std::string> remove_entries(const std::vector<EntryRef>& entries,
+                                        const LogCallback& log, const BeforeRemoval& before_write) {
+    if (entries.empty()) {
         return {};
     }
     const LogCallback out = log_or_stdout(log);
-    std::optional<EntryCuts> cuts;
+    std::optional<Removal> removal;
     {
         const auto lock = lock_profiles();
-        cuts = cut_from_default_locked(addrs);
+        removal = cut_from_default_locked(entries, before_write);
     }
     std::vector<std::string> removed;
-    if (!cuts) {
+    if (!removal) {
         return removed;
     }
-    for (std::size_t i = 0; i < addrs.size(); ++i) {
-        const std::string& addr = addrs[i];
-        switch (cuts->outcome[i]) {
+    if (!removal->first_line.empty()) {
+        out(removal->first_line);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& addr = entries[i].addr;
+        switch (removal->cuts.outcome[i]) {
             case EntryCut::NotListed:
                 out("❌ Сервер с адресом '" + addr + "' не найден");
                 break;

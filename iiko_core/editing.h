@@ -3,10 +3,13 @@
 // list. Both edit the file as text, leaving everything else in it as it was, and report
 // every outcome as one log line. Called on the main thread; a login may edit the same
 // profile meanwhile, and the profile lock keeps both changes.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "iiko_core/log.h"
+#include "iiko_core/text_edits.h"
 
 namespace iiko_core {
 
@@ -37,6 +40,19 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
 // folder is removed. No line is logged while the profile lock is held.
 std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
                                         const LogCallback& log = {});
+
+// Called under the profile lock, once a removal knows it will write the profile,
+// with the profile's bytes as read; gives a line logged before every other line of
+// the removal. What it throws stops the removal before anything is written, and
+// reaches the caller.
+using BeforeRemoval = std::function<std::string(std::string_view bytes)>;
+
+// remove_servers for entries given with their places (see EntryRef): each cuts the
+// entry a row of the list shows, also where the list holds an address twice.
+// `before_write`, when given, runs before the write.
+std::vector<std::string> remove_entries(const std::vector<EntryRef>& entries,
+                                        const LogCallback& log = {},
+                                        const BeforeRemoval& before_write = {});
 
 // remove_servers for one address: true when its entry was cut, whatever became of its
 // domain folder; false (profile unchanged) when there is no Default profile or no

@@ -382,13 +382,6 @@ std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile
     return servers;
 }
 
-std::vector<ServerRecord> load_servers() {
-    if (DEFAULT_CONFIG.empty()) {
-        throw std::logic_error("the client's profile folder is not known yet (set_appdata)");
-    }
-    return load_servers_from(DEFAULT_CONFIG);
-}
-
 ServerListRead read_server_list() {
     if (DEFAULT_CONFIG.empty()) {
         throw std::logic_error("the client's profile folder is not known yet (set_appdata)");

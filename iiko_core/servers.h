@@ -73,10 +73,9 @@ std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
 // The same parse, with the places of the elements. Throws ProfileParseError.
 ProfileLayout parse_profile_layout(std::string_view document, const std::filesystem::path& file);
 
-// The ServerRecords of DEFAULT_CONFIG in file order; empty when it does not exist.
-// Throws ProfileParseError for a document that is not well-formed and
-// platform::Error for a file that cannot be read.
-std::vector<ServerRecord> load_servers();
+// The ServerRecords of the profile at `profile` in file order, the entries without a name
+// or an address left out; empty when it does not exist. Throws ProfileParseError for a
+// document that is not well-formed and platform::Error for a file that cannot be read.
 std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile);
 
 // The server list with the stamp of the Default profile it was read from.
@@ -85,11 +84,11 @@ struct ServerListRead {
     std::vector<ServerRecord> servers;
 };
 
-// load_servers() while holding lock_profiles(), so an edit of the program's own is never
-// read half-way. The stamp is taken just before the read: the bytes read are never
-// older than the stamp, so a change the read may have missed leaves the file with
-// another stamp and is read at the next check. Throws as load_servers does, and
-// platform::Error when the file cannot be described.
+// load_servers_from(DEFAULT_CONFIG) while holding lock_profiles(), so an edit of the program's own
+// is never read half-way. The stamp is taken just before the read: the bytes read are never older
+// than the stamp, so a change the read may have missed leaves the file with another stamp and is
+// read at the next check. Throws as load_servers_from does, and platform::Error when the file
+// cannot be described.
 ServerListRead read_server_list();
 
 // Whether the Default profile still holds the list read at `shown`: `now` is its stamp

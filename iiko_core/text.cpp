@@ -160,7 +160,10 @@ std::string normalize_newlines(std::string_view text) {
 }
 
 std::string read_text_file(const std::filesystem::path& path) {
-    std::string text = platform::read_file(path);
+    return decode_text_file(platform::read_file(path), path);
+}
+
+std::string decode_text_file(std::string text, const std::filesystem::path& path) {
     const std::size_t bad = first_invalid_utf8(text);
     if (bad != std::string_view::npos) {
         throw TextDecodeError(platform::path_to_utf8(path) + ": не является текстом UTF-8 (байт " +

@@ -36,6 +36,8 @@ std::string normalize_newlines(std::string_view text);
 // the first character. Throws TextDecodeError for bytes that are not UTF-8 and
 // platform::Error for a file that cannot be read.
 std::string read_text_file(const std::filesystem::path& path);
+// The same for bytes already read from `path` (which only names them in the error).
+std::string decode_text_file(std::string bytes, const std::filesystem::path& path);
 
 // Writes `text` whole as UTF-8 (no BOM added), every LF written as `line_end`,
 // through the crash-safe replace of the platform layer. Text that is not valid UTF-8

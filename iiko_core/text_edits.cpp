@@ -541,17 +541,31 @@ std::optional<TextSpan> find_entry(std::string_view text,
 // One address of cut_server_entries, on the text as `text` keeps it; `gone` marks the
 // list entries cut before.
 EntryCut cut_one(CutText& text, const ProfileLayout& layout, std::vector<bool>& gone,
-                 std::string_view addr) {
+                 const EntryRef& entry) {
     const std::string_view whole = text.text();
+    const std::string_view addr = entry.addr;
     bool listed = false;
     std::optional<std::size_t> found;
+    std::size_t shown = 0;  // entries with this address and a name, before i
     for (std::size_t i = 0; i < layout.entries.size() && !found; ++i) {
-        if (gone[i] || layout.entries[i].addr != addr) {
+        if (layout.entries[i].addr != addr) {
+            continue;
+        }
+        if (entry.nth) {
+            if (layout.entries[i].name.empty() || shown++ != *entry.nth) {
+                continue;
+            }
+            if (gone[i]) {
+                break;
+            }
+        } else if (gone[i]) {
             continue;
         }
         listed = true;
         if (plain_element(whole, layout.entry_spans[i], ENTRY_OPEN)) {
             found = i;
+        } else if (entry.nth) {
+            break;
         }
     }
     if (!listed) {
@@ -603,17 +617,27 @@ std::optional<TextSpan> find_server_entry(std::string_view text, std::string_vie
     return find_entry(text, parse_if_well_formed(text), addr);
 }
 
-EntryCuts cut_server_entries(std::string_view text, const std::vector<std::string>& addrs,
+EntryCuts cut_server_entries(std::string_view text, const std::vector<EntryRef>& entries,
                              const ProfileLayout& layout) {
     CutText cut(text);
     std::vector<bool> gone(layout.entries.size(), false);
     EntryCuts out;
-    out.outcome.reserve(addrs.size());
-    for (const std::string& addr : addrs) {
-        out.outcome.push_back(cut_one(cut, layout, gone, addr));
+    out.outcome.reserve(entries.size());
+    for (const EntryRef& entry : entries) {
+        out.outcome.push_back(cut_one(cut, layout, gone, entry));
     }
     out.text = cut.kept();
     return out;
+}
+
+EntryCuts cut_server_entries(std::string_view text, const std::vector<std::string>& addrs,
+                             const ProfileLayout& layout) {
+    std::vector<EntryRef> entries;
+    entries.reserve(addrs.size());
+    for (const std::string& addr : addrs) {
+        entries.push_back({addr, std::nullopt});
+    }
+    return cut_server_entries(text, entries, layout);
 }
 
 TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {

@@ -107,6 +107,15 @@ enum class EntryCut {
     WouldBreakDocument,
 };
 
+// An entry to cut: its address and, when the caller knows which of several entries
+// with that address it means, its place among them: the `nth` (from 0) of the entries
+// with this address that the server list shows (those with a name), in text order, as
+// the text was read. Without `nth`, the first entry of the address that can be cut.
+struct EntryRef {
+    std::string addr;
+    std::optional<std::size_t> nth;
+};
+
 struct EntryCuts {
     std::string text;               // the text after the cuts; the input when none was made
     std::vector<EntryCut> outcome;  // one per address, in the order given
@@ -119,6 +128,10 @@ struct EntryCuts {
 // parse serves them all: each cut is checked in its place, with the cuts before it made
 // (where the profile declares a document type, the whole text is parsed again for each
 // cut instead).
+// An entry given with its place is cut only as that entry: gone already, it counts as
+// not listed; not a block of its own, as no block.
+EntryCuts cut_server_entries(std::string_view text, const std::vector<EntryRef>& entries,
+                             const ProfileLayout& layout);
 EntryCuts cut_server_entries(std::string_view text, const std::vector<std::string>& addrs,
                              const ProfileLayout& layout);
 

@@ -1,5 +1,6 @@
 #pragma once
 // Environment variables and the conversions between UTF-8 text and paths.
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ std::optional<std::filesystem::path> appdata_dir();
 // UTF-8 text <-> path, never through the ANSI code page on Windows.
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string path_to_utf8(const std::filesystem::path& path);
+
+// `time` as the local time of this machine.
+std::tm local_time(std::time_t time);
 
 // The folder that holds the running executable.
 std::filesystem::path executable_dir();

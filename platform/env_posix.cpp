@@ -49,4 +49,10 @@ std::filesystem::path executable_dir() {
     return exe.parent_path();
 }
 
+std::tm local_time(std::time_t time) {
+    std::tm out{};
+    localtime_r(&time, &out);
+    return out;
+}
+
 }  // namespace platform

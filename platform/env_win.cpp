@@ -62,4 +62,10 @@ std::filesystem::path executable_dir() {
     }
 }
 
+std::tm local_time(std::time_t time) {
+    std::tm out{};
+    localtime_s(&out, &time);
+    return out;
+}
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "state/server_list_actions.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "iiko_core/editing.h"
@@ -7,15 +9,14 @@
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
+#include "state/profile_backups.h"
 #include "state/profile_messages.h"
 
 namespace state {
 namespace {
 
-std::string lines_or_dash(const std::vector<std::string>& items) {
-    if (items.empty()) {
-        return "—";
-    }
+// The items one per line.
+std::string lines_of(const std::vector<std::string>& items) {
     std::string text;
     for (const auto& item : items) {
         if (!text.empty()) {
@@ -28,17 +29,14 @@ std::string lines_or_dash(const std::vector<std::string>& items) {
 
 // The list read anew, or why it could not be.
 struct Reread {
-    std::optional<std::vector<iiko_core::ServerRecord>> servers;
-    platform::FileStamp stamp;
+    std::optional<iiko_core::ServerListRead> list;
     std::string error;
 };
 
 Reread read_list_again() {
     Reread result;
     try {
-        iiko_core::ServerListRead read = iiko_core::read_server_list();
-        result.servers = std::move(read.servers);
-        result.stamp = read.stamp;
+        result.list = iiko_core::read_server_list();
     } catch (const std::exception& e) {
         result.error = describe_profile_error(e);
     }
@@ -110,23 +108,20 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
                               "» в профиль клиента Default.\n\n" + describe_profile_error(e)};
         // The entry may have been written before the error: show what the file holds
         // now when it can be read; otherwise the old list stays and this box says why.
-        Reread reread = read_list_again();
-        outcome.fresh_servers = std::move(reread.servers);
-        outcome.fresh_stamp = reread.stamp;
+        outcome.fresh = read_list_again().list;
         return outcome;
     }
     if (!added) {
         return outcome;  // add_server logged why; the dialog stays open
     }
     Reread reread = read_list_again();
-    if (!reread.servers) {
+    if (!reread.list) {
         outcome.box =
             Box{Box::Kind::Error, "Список серверов не обновлён",
                 "Сервер «" + name + "» добавлен. " + NOT_REREAD_TEXT + "\n\n" + reread.error};
         return outcome;
     }
-    outcome.fresh_servers = std::move(reread.servers);
-    outcome.fresh_stamp = reread.stamp;
+    outcome.fresh = std::move(reread.list);
     outcome.close_dialog = true;
     return outcome;
 }
@@ -144,30 +139,37 @@ std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
 }
 
 std::string delete_question(const std::vector<std::string>& addrs) {
-    std::string listed;
-    for (const auto& addr : addrs) {
-        if (!listed.empty()) {
-            listed += "\n";
-        }
-        listed += addr;
-    }
-    return "Удалить " + std::to_string(addrs.size()) + " сервер(ов)?\n\n" + listed +
+    return "Удалить " + std::to_string(addrs.size()) + " сервер(ов)?\n\n" + lines_of(addrs) +
            "\n\nБудут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.";
 }
 
 DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
-                             const std::vector<std::string>& addrs, SettingsMap& server_colors,
+                             const std::vector<std::size_t>& selected, SettingsMap& server_colors,
                              const iiko_core::LogCallback& log) {
     // Where several records share an address, the last one names the color entry.
     std::map<std::string, const iiko_core::ServerRecord*> by_addr;
     for (const auto& server : servers) {
         by_addr[server.addr] = &server;
     }
+    // Each row's entry: its address, and which of the listed entries with that address.
+    std::vector<std::string> addrs;
+    std::vector<iiko_core::EntryRef> entries;
+    for (const std::size_t place : selected) {
+        const std::string& addr = servers.at(place).addr;
+        const auto before = std::count_if(servers.begin(), servers.begin() + place,
+                                          [&](const auto& server) { return server.addr == addr; });
+        addrs.push_back(addr);
+        entries.push_back({addr, static_cast<std::size_t>(before)});
+    }
+    const auto keep_copy = [](std::string_view bytes) {
+        return profile_copy_line(
+            keep_profile_copy(bytes, profile_copies_dir(), std::chrono::system_clock::now()));
+    };
 
     DeleteOutcome outcome;
     std::optional<std::string> failure;
     try {
-        outcome.removed = iiko_core::remove_servers(addrs, log);
+        outcome.removed = iiko_core::remove_entries(entries, log, keep_copy);
     } catch (const std::exception& e) {
         failure = describe_profile_error(e);  // the profile stays as it was
     }
@@ -193,14 +195,13 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
     }
 
     Reread reread = read_list_again();
-    outcome.fresh_servers = std::move(reread.servers);
-    outcome.fresh_stamp = reread.stamp;
+    outcome.fresh = std::move(reread.list);
     std::string text;
     if (failure) {
         text = "Профиль клиента Default не изменён, ни один сервер не удалён.\n\n" + *failure +
-               "\n\nНе удалены:\n" + lines_or_dash(addrs);
+               "\n\nНе удалены:\n" + (addrs.empty() ? std::string("—") : lines_of(addrs));
     }
-    if (!outcome.fresh_servers) {
+    if (!outcome.fresh) {
         if (!text.empty()) {
             text += "\n\n";
         }

@@ -10,7 +10,7 @@
 
 #include "iiko_core/log.h"
 #include "iiko_core/server_record.h"
-#include "platform/fs.h"
+#include "iiko_core/servers.h"
 #include "state/box.h"
 #include "state/settings.h"
 
@@ -47,11 +47,10 @@ struct AddOutcome {
     // A box for the dialog (a duplicate, an error); none for a refusal that add_server
     // reported in the log.
     std::optional<Box> box;
-    // The list read anew; the window replaces its list with it (keeping the selection).
-    // Absent when nothing needs redrawing or the profile could not be read again.
-    std::optional<std::vector<iiko_core::ServerRecord>> fresh_servers;
-    // The stamp of the profile that fresh_servers were read from.
-    platform::FileStamp fresh_stamp;
+    // The list read anew, with the stamp of the profile it was read from; the window
+    // replaces its list with it (keeping the selection). Absent when nothing needs
+    // redrawing or the profile could not be read again.
+    std::optional<iiko_core::ServerListRead> fresh;
 };
 
 // The add of a server whose fields passed check_server_fields, against the list the
@@ -78,22 +77,24 @@ std::string delete_question(const std::vector<std::string>& addrs);
 
 // What a delete came to.
 struct DeleteOutcome {
-    std::vector<std::string> removed;      // removed from the Default profile, in order
-    std::vector<std::string> not_removed;  // not found, or all of them after an error
-    std::optional<Box> box;                // an error to show after the redraw
-    std::optional<std::vector<iiko_core::ServerRecord>> fresh_servers;  // as for an add
-    platform::FileStamp fresh_stamp;                                    // likewise
+    std::vector<std::string> removed;                // removed from the Default profile, in order
+    std::vector<std::string> not_removed;            // not found, or all of them after an error
+    std::optional<Box> box;                          // an error to show after the redraw
+    std::optional<iiko_core::ServerListRead> fresh;  // as for an add
 };
 
-// Removes the servers at `addrs` in one edit of the Default profile with
-// iiko_core::remove_servers (reporting through `log`). A file or parse error removes
-// none of them and becomes an error box that says so. For each server actually
-// removed, its color entries go from `server_colors`: the one under its address and the
-// one under the name of the last listed record with that address. Afterwards the list is
-// read again. The window then saves the settings and redraws the list, whatever the
-// outcome.
+// Removes the servers at the places `selected` of `servers` (the list as shown, top to
+// bottom) in one edit of the Default profile with iiko_core::remove_servers (reporting
+// through `log`): each the very entry its row shows, also where an address is listed
+// twice. Before the profile is written, its bytes as read are kept as a copy in
+// profile_copies_dir() ("Копия профиля Default: {path}" in the log). A copy that cannot
+// be written, or a file or parse error, removes none of them and becomes an error box
+// that says so. For each server actually removed, its color entries go from
+// `server_colors`: the one under its address and the one under the name of the last
+// listed record with that address. Afterwards the list is read again. The window then
+// saves the settings and redraws the list, whatever the outcome.
 DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
-                             const std::vector<std::string>& addrs, SettingsMap& server_colors,
+                             const std::vector<std::size_t>& selected, SettingsMap& server_colors,
                              const iiko_core::LogCallback& log);
 
 // ---- Color labels ----

@@ -34,7 +34,7 @@ std::string shown(const fs::path& p) {
 
 std::vector<std::string> addresses() {
     std::vector<std::string> out;
-    for (const auto& s : load_servers()) {
+    for (const auto& s : load_servers_from(DEFAULT_CONFIG)) {
         out.push_back(s.addr);
     }
     return out;
@@ -57,7 +57,7 @@ TEST(AddServer, LandsLastAndKeepsTheProfileBeforeItAsBackup) {
     ASSERT_TRUE(add_server("Бар & <гриль>", "bar.example.com", log.callback()));
     const std::string after_first = box.read_default();
     EXPECT_EQ(test_support::read_bytes(default_config_backup()), DEFAULT_PROFILE);
-    const auto servers = load_servers();
+    const auto servers = load_servers_from(DEFAULT_CONFIG);
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_EQ(servers.back(),
               (ServerRecord{"Бар & <гриль>", "bar.example.com", "443", "https", ""}));

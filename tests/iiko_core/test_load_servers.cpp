@@ -21,7 +21,7 @@ protected:
 
     std::vector<ServerRecord> load(const std::string& bytes) {
         test_support::write_bytes(DEFAULT_CONFIG, bytes);
-        return load_servers();
+        return load_servers_from(DEFAULT_CONFIG);
     }
 
     test_support::TempDir appdata_;
@@ -62,12 +62,12 @@ std::string entry(const std::string& name, const std::string& addr) {
 }  // namespace
 
 TEST_F(DefaultProfile, MissingProfileGivesEmptyList) {
-    EXPECT_TRUE(load_servers().empty());
+    EXPECT_TRUE(load_servers_from(DEFAULT_CONFIG).empty());
 }
 
 TEST_F(DefaultProfile, FolderInPlaceOfProfileIsAnError) {
     std::filesystem::create_directories(DEFAULT_CONFIG);
-    EXPECT_THROW(load_servers(), platform::Error);
+    EXPECT_THROW(load_servers_from(DEFAULT_CONFIG), platform::Error);
 }
 
 TEST_F(DefaultProfile, RecordsInFileOrderWithDefaultsAndSkips) {

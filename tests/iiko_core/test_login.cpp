@@ -240,7 +240,7 @@ TEST_F(Login, DefaultDomainSignsInWithTheDefaultProfileItself) {
                                 "✅ Готово. iiko запускается на сервере: Main",
                             }));
     EXPECT_EQ(box_.read_default(), default_with_login("ivan"));
-    EXPECT_EQ(load_servers().size(), 1u);
+    EXPECT_EQ(load_servers_from(DEFAULT_CONFIG).size(), 1u);
     EXPECT_FALSE(fs::exists(default_config_backup()));
     EXPECT_EQ(recorded(),
               (std::vector<std::string>{exe(), "/AdditionalTmpFolder=Default", "/password=pw"}));

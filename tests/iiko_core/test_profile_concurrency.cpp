@@ -64,7 +64,8 @@ TEST(ProfileConcurrency, LoginsAddsAndDeletesKeepEachOthersChanges) {
     worker.join();
 
     std::set<std::string> listed;
-    for (const auto& server : load_servers()) {  // also proves the profile well-formed
+    for (const auto& server :
+         load_servers_from(DEFAULT_CONFIG)) {  // also proves the profile well-formed
         listed.insert(server.addr);
     }
     kept.insert("alpha.example.com");

@@ -175,7 +175,7 @@ TEST(ProfileCrash, ExitWaitsForAWriteInProgressAndLetsNoneStartAfter) {
             }
             const Snapshot held = snapshot();
             try {
-                load_servers();
+                load_servers_from(DEFAULT_CONFIG);
             } catch (...) {
                 ::_exit(EXIT_BROKEN);
             }

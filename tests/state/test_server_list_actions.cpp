@@ -4,7 +4,9 @@
 // the color labels, and the texts about the Default profile as a whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/fs.h"
 #include "profile_text.h"
 #include "sandbox.h"
+#include "state/profile_backups.h"
 #include "state/profile_messages.h"
 #include "state/server_list_actions.h"
 #include "utf8.h"
@@ -35,6 +38,7 @@ protected:
     void SetUp() override {
         iiko_core::set_appdata(dir_.path());
         iiko_core::set_profile_line_end("\n");
+        state::APP_DIR = dir_.path() / "orvinta";
     }
     void TearDown() override { iiko_core::set_profile_line_end(iiko_core::NATIVE_LINE_END); }
 
@@ -43,7 +47,7 @@ protected:
         write_bytes(iiko_core::DEFAULT_CONFIG, test_support::default_profile_text(servers));
     }
     std::string profile() const { return read_bytes(iiko_core::DEFAULT_CONFIG); }
-    std::vector<ServerRecord> listed() const { return iiko_core::load_servers(); }
+    std::vector<ServerRecord> listed() const { return iiko_core::read_server_list().servers; }
 
     // The log sink; `hook` runs after each line is kept (to change the files between
     // two steps of an operation, as another program might).
@@ -54,6 +58,22 @@ protected:
                 hook(line);
             }
         };
+    }
+
+    // The copies of the profile that deletes kept, oldest first by name.
+    std::vector<fs::path> copies() const {
+        std::vector<fs::path> found;
+        if (fs::exists(state::profile_copies_dir())) {
+            for (const auto& entry : fs::directory_iterator(state::profile_copies_dir())) {
+                found.push_back(entry.path());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    fs::path only_copy() const {
+        const auto found = copies();
+        return found.size() == 1 ? found.front() : fs::path("not exactly one copy");
     }
 
     test_support::TempDir dir_;
@@ -186,12 +206,12 @@ TEST_F(ListRules, AddWritesTheEntryAndGivesTheListReadAgain) {
         state::add_listed_server(listed(), std::nullopt, "Кафе", "cafe.iiko.it", log());
     EXPECT_TRUE(outcome.close_dialog);
     EXPECT_FALSE(outcome.box);
-    ASSERT_TRUE(outcome.fresh_servers);
-    EXPECT_EQ(addrs_of(*outcome.fresh_servers),
+    ASSERT_TRUE(outcome.fresh);
+    EXPECT_EQ(addrs_of(outcome.fresh->servers),
               (std::vector<std::string>{"alpha.example.com", "cafe.iiko.it"}));
-    EXPECT_EQ((*outcome.fresh_servers)[1].name, "Кафе");
+    EXPECT_EQ(outcome.fresh->servers[1].name, "Кафе");
     // The stamp of the file as written, so that the window does not read it once more.
-    EXPECT_EQ(outcome.fresh_stamp, platform::file_stamp(iiko_core::DEFAULT_CONFIG));
+    EXPECT_EQ(outcome.fresh->stamp, platform::file_stamp(iiko_core::DEFAULT_CONFIG));
     EXPECT_EQ(lines, (std::vector<std::string>{"✅ Сервер 'Кафе' добавлен (cafe.iiko.it)"}));
     EXPECT_EQ(read_bytes(iiko_core::default_config_backup()), before);
 }
@@ -204,7 +224,7 @@ TEST_F(ListRules, AddRefusesWithoutWritingAndKeepsTheDialogOpen) {
         state::add_listed_server(listed(), std::nullopt, "Другой", "Alpha.Example.com/", log());
     EXPECT_FALSE(outcome.close_dialog);
     EXPECT_EQ(outcome.box, state::duplicate_addr_box("Alpha.Example.com/", "Alpha"));
-    EXPECT_FALSE(outcome.fresh_servers);
+    EXPECT_FALSE(outcome.fresh);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(profile(), before);
     EXPECT_FALSE(fs::exists(iiko_core::default_config_backup()));
@@ -293,7 +313,7 @@ TEST_F(ListRules, AddFailingOnTheFileNamesItAndKeepsTheDialogOpen) {
                   0u)
             << outcome.box->text;
         EXPECT_NE(outcome.box->text.find(c.expected_in_text), std::string::npos);
-        EXPECT_EQ(outcome.fresh_servers.has_value(), c.list_readable);
+        EXPECT_EQ(outcome.fresh.has_value(), c.list_readable);
         EXPECT_EQ(profile(), before);
         EXPECT_TRUE(lines.empty());
     }
@@ -310,7 +330,7 @@ TEST_F(ListRules, AddWhoseListCannotBeReadAgainSaysSoAndKeepsTheOldList) {
     const auto outcome =
         state::add_listed_server(listed(), std::nullopt, "Кафе", "cafe.iiko.it", log());
     EXPECT_FALSE(outcome.close_dialog);
-    EXPECT_FALSE(outcome.fresh_servers);
+    EXPECT_FALSE(outcome.fresh);
     ASSERT_TRUE(outcome.box);
     EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
     EXPECT_EQ(outcome.box->title, "Список серверов не обновлён");
@@ -352,13 +372,12 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
     state::SettingsMap colors = {{"alpha.example.com", "#D9F2E2"}, {"Beta", "#FBE0E2"},
                                  {"gamma.example.com", "#DCEBFF"}, {"Stale", "#FFF0C2"},
                                  {"stale.example.com", "#FFF0C2"}, {"Unrelated", "#EAE2FF"}};
-    const auto outcome = state::delete_servers(
-        shown, {"alpha.example.com", "stale.example.com", "beta.example.com"}, colors, log());
+    const auto outcome = state::delete_servers(shown, {0, 3, 1}, colors, log());
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{"alpha.example.com", "beta.example.com"}));
     EXPECT_EQ(outcome.not_removed, (std::vector<std::string>{"stale.example.com"}));
     EXPECT_FALSE(outcome.box);
-    ASSERT_TRUE(outcome.fresh_servers);
-    EXPECT_EQ(addrs_of(*outcome.fresh_servers), (std::vector<std::string>{"gamma.example.com"}));
+    ASSERT_TRUE(outcome.fresh);
+    EXPECT_EQ(addrs_of(outcome.fresh->servers), (std::vector<std::string>{"gamma.example.com"}));
     EXPECT_EQ(addrs_of(listed()), (std::vector<std::string>{"gamma.example.com"}));
     EXPECT_FALSE(fs::exists(alpha_dir));
     EXPECT_EQ(colors, (state::SettingsMap{{"gamma.example.com", "#DCEBFF"},
@@ -366,6 +385,7 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
                                           {"stale.example.com", "#FFF0C2"},
                                           {"Unrelated", "#EAE2FF"}}));
     EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Копия профиля Default: " + platform::path_to_utf8(only_copy()),
                          "✅ Сервер 'alpha.example.com' удалён из конфига",
                          "🗑 Удалена папка домена: " +
                              platform::path_to_utf8(alpha_dir),
@@ -377,7 +397,7 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
 TEST_F(ListRules, DeleteTakesTheNameOfTheLastRecordSharingAnAddress) {
     write_profile({{"Old", "twin.example.com"}, {"New", "twin.example.com"}});
     state::SettingsMap colors = {{"Old", "#D9F2E2"}, {"New", "#FBE0E2"}};
-    const auto outcome = state::delete_servers(listed(), {"twin.example.com"}, colors, log());
+    const auto outcome = state::delete_servers(listed(), {0}, colors, log());
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{"twin.example.com"}));
     EXPECT_EQ(colors, (state::SettingsMap{{"Old", "#D9F2E2"}}));
 }
@@ -387,8 +407,8 @@ TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
         const char* what;
         bool broken_before;  // else the profile breaks right after the delete's write
     };
-    for (const Case c : {Case{"the profile cannot be read", true},
-                         Case{"it breaks after the write", false}}) {
+    for (const Case c :
+         {Case{"the profile cannot be read", true}, Case{"it breaks after the write", false}}) {
         SCOPED_TRACE(c.what);
         write_profile({{"Alpha", "alpha.example.com"},
                        {"Beta", "beta.example.com"},
@@ -407,10 +427,10 @@ TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
                                      {"gamma.example.com", "#DCEBFF"}};
         const std::vector<std::string> all = {"alpha.example.com", "beta.example.com",
                                               "gamma.example.com"};
-        const auto outcome = state::delete_servers(servers, all, colors, log());
+        const auto outcome = state::delete_servers(servers, {0, 1, 2}, colors, log());
         EXPECT_EQ(outcome.removed, c.broken_before ? std::vector<std::string>{} : all);
         EXPECT_EQ(outcome.not_removed, c.broken_before ? all : std::vector<std::string>{});
-        EXPECT_FALSE(outcome.fresh_servers);  // the profile stays broken
+        EXPECT_FALSE(outcome.fresh);  // the profile stays broken
         ASSERT_TRUE(outcome.box);
         EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
         const std::string& text = outcome.box->text;
@@ -430,7 +450,7 @@ TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
             EXPECT_EQ(outcome.box->title, "Список серверов не обновлён");
             EXPECT_EQ(text.rfind("Профиль клиента Default не удалось прочитать заново", 0), 0u)
                 << text;
-            EXPECT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines.size(), 4u);  // the copy and the three removals
         }
         // Only servers actually removed lose their colors, the name-keyed one included.
         EXPECT_EQ(colors.contains("alpha.example.com"), c.broken_before);
@@ -438,6 +458,79 @@ TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
         EXPECT_EQ(colors.contains("gamma.example.com"), c.broken_before);
         lines.clear();
     }
+}
+
+TEST_F(ListRules, DeleteCutsTheEntryOfTheSelectedRowWhereAnAddressIsListedTwice) {
+    for (const std::size_t row : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(row);
+        write_profile({{"Кафе Старое", "dup.example.com"},
+                       {"Кафе Новое", "dup.example.com"},
+                       {"Бар", "bar.example.com"}});
+        state::SettingsMap colors = state::SettingsMap::object();
+        const auto outcome = state::delete_servers(listed(), {row}, colors, log());
+        EXPECT_EQ(outcome.removed, std::vector<std::string>{"dup.example.com"});
+        ASSERT_TRUE(outcome.fresh);
+        std::vector<std::string> names;
+        for (const auto& server : outcome.fresh->servers) {
+            names.push_back(server.name);
+        }
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{row == 0 ? "Кафе Новое" : "Кафе Старое", "Бар"}));
+        lines.clear();
+    }
+}
+
+TEST_F(ListRules, ADeleteKeepsTheProfileAsReadAndTheNewestTwentyCopies) {
+    // The bytes as they are on disk: CR LF line ends and a byte-order mark stay.
+    const std::string bytes =
+        "\xEF\xBB\xBF" + test_support::default_profile_text({{"Alpha", "alpha.example.com"}});
+    std::string crlf;
+    for (const char c : bytes) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    write_bytes(iiko_core::DEFAULT_CONFIG, crlf);
+    state::SettingsMap colors = state::SettingsMap::object();
+    state::delete_servers(listed(), {0}, colors, log());
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_EQ(read_bytes(only_copy()), crlf);
+    EXPECT_EQ(lines.front(), "Копия профиля Default: " + platform::path_to_utf8(only_copy()));
+    const std::string name = platform::path_to_utf8(only_copy().filename());
+    EXPECT_EQ(name.size(), std::string("Default-20261216-120000.xml").size()) << name;
+
+    // Twenty more deletes, most within one second: the newest twenty stay, numbered
+    // within their second, and a file of another kind in the folder is left alone.
+    write_bytes(state::profile_copies_dir() / "notes.txt", "mine");
+    for (int i = 0; i < 20; ++i) {
+        write_profile({{"Alpha", "alpha.example.com"}});
+        state::delete_servers(listed(), {0}, colors, log());
+    }
+    const auto kept = copies();
+    EXPECT_EQ(kept.size(), 21u);  // 20 copies and notes.txt
+    EXPECT_TRUE(fs::exists(state::profile_copies_dir() / "notes.txt"));
+    EXPECT_FALSE(fs::exists(state::profile_copies_dir() / name)) << "the oldest copy is removed";
+}
+
+TEST_F(ListRules, ACopyThatCannotBeWrittenStopsTheDeleteWithNothingChanged) {
+    write_profile({{"Alpha", "alpha.example.com"}, {"Beta", "beta.example.com"}});
+    fs::create_directories(iiko_core::domain_dir("alpha"));
+    const std::string before = profile();
+    fs::create_directories(state::APP_DIR);
+    write_bytes(state::profile_copies_dir(), "a file where the folder belongs");
+    state::SettingsMap colors = {{"alpha.example.com", "#D9F2E2"}};
+    const auto outcome = state::delete_servers(listed(), {0, 1}, colors, log());
+    EXPECT_TRUE(outcome.removed.empty());
+    EXPECT_EQ(profile(), before);
+    EXPECT_TRUE(fs::exists(iiko_core::domain_dir("alpha")));
+    EXPECT_TRUE(colors.contains("alpha.example.com"));
+    EXPECT_TRUE(lines.empty());
+    ASSERT_TRUE(outcome.box);
+    EXPECT_EQ(outcome.box->title, "Серверы не удалены");
+    EXPECT_NE(outcome.box->text.find("Не удалось сохранить копию профиля Default в " +
+                                     platform::path_to_utf8(state::profile_copies_dir())),
+              std::string::npos)
+        << outcome.box->text;
+    EXPECT_NE(outcome.box->text.find("Не удалены:\nalpha.example.com\nbeta.example.com"),
+              std::string::npos);
 }
 
 // ---- Colors ----
