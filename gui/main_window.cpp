@@ -5,17 +5,17 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFrame>
 #include <QShortcut>
 #include <QTimer>
 
 #include "gui/activity_log.h"
 #include "gui/credentials_panel.h"
-#include "gui/dialogs/add_server_dialog.h"
-#include "gui/dialogs/color_picker.h"
 #include "gui/dialogs/log_window.h"
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/first_paint.h"
+#include "gui/list_actions.h"
 #include "gui/profile_watcher.h"
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
@@ -26,8 +26,6 @@
 #include "iiko_core/servers.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
-#include "state/profile_messages.h"
-#include "state/server_list_actions.h"
 #include "state/settings.h"
 
 namespace orvinta {
@@ -88,7 +86,8 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     }
     server_list_->set_server_colors(settings.server_colors());
     follow_profile();
-    load_servers();
+    list_actions_->show_first_read(*first_read_);
+    first_read_.reset();
     log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
 
     // Enter anywhere in the main window (not in its dialogs, which are windows of their
@@ -97,10 +96,6 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &MainWindow::login);
-    }
-    if (servers_load_error_) {
-        QMetaObject::invokeMethod(this, &MainWindow::report_servers_load_error,
-                                  Qt::QueuedConnection);
     }
 }
 
@@ -139,8 +134,8 @@ void MainWindow::build_layout() {
     connect(log_, &ActivityLog::line_added, footer_,
             [this](const QString&, const QString& message) { footer_->set_status(message); });
     connect(log_, &ActivityLog::line_added, this, [this](const QString& line, const QString&) {
-        if (newest_log_window_) {
-            newest_log_window_->append_line(line);
+        if (log_window_) {
+            log_window_->append_line(line);
         }
     });
     connect(header_, &WindowHeader::settings_requested, this, &MainWindow::open_settings);
@@ -150,9 +145,6 @@ void MainWindow::build_layout() {
     connect(server_list_, &ServerListPanel::selection_changed, this,
             &MainWindow::on_selection_changed);
     connect(server_list_, &ServerListPanel::login_requested, this, &MainWindow::login);
-    connect(server_list_, &ServerListPanel::add_requested, this, &MainWindow::add_server);
-    connect(server_list_, &ServerListPanel::color_requested, this, &MainWindow::open_color_picker);
-    connect(server_list_, &ServerListPanel::delete_requested, this, &MainWindow::delete_selected);
 
     // Polish now: sizes taken before the style sheet applies would stay too small.
     ensurePolished();
@@ -186,34 +178,13 @@ void MainWindow::fill_saved_password() {
     }
 }
 
-void MainWindow::load_servers() {
-    // A profile that cannot be read leaves the list empty and the file untouched; the
-    // user is told once the window is up.
-    try {
-        const std::unique_ptr<ProfileWatcher::FirstRead> first = std::move(first_read_);
-        server_list_->set_servers(profile_watcher_->adopt_first_read(*first));
-    } catch (const std::exception& e) {
-        servers_load_error_ = state::describe_profile_error(e);
-    }
-}
-
 void MainWindow::follow_profile() {
     profile_watcher_ = new ProfileWatcher(this);
-    connect(profile_watcher_, &ProfileWatcher::list_read, this, &MainWindow::show_profile_list);
+    list_actions_ = new ListActions(*this, *prompter_, session_, *server_list_, *profile_watcher_,
+                                    *log_, [this] { save_settings(); });
     // A change the user did not make gets a log line, never a box.
     connect(profile_watcher_, &ProfileWatcher::read_failed, this,
             [this](const QString& line) { log_->write(line); });
-}
-
-void MainWindow::show_profile_list(const std::vector<iiko_core::ServerRecord>& servers) {
-    // A list read well makes a profile unreadable at start-up editable again.
-    servers_load_error_.reset();
-    server_list_->set_servers(servers);
-    log_->write(state::profile_reread_line(servers.size()));
-}
-
-void MainWindow::report_servers_load_error() {
-    show_box(*prompter_, this, state::unread_at_start_box(*servers_load_error_));
 }
 
 void MainWindow::save_settings() {
@@ -238,25 +209,19 @@ void MainWindow::on_save_password_toggled(bool on) {
                                u8(credentials_panel_->login()));
 }
 
-void MainWindow::change_login_mode(const std::string& mode) {
-    const state::ModeChange change =
-        session_.change_login_mode(mode, server_list_->selected_addresses());
-    credentials_panel_->set_credentials(qs(change.fields.login), qs(change.fields.password));
-    if (change.pick_one_server) {
-        footer_->set_status(
-            QStringLiteral("Выберите один сервер для его индивидуальных учётных данных"));
-    }
-    save_settings();
-}
-
 void MainWindow::come_forward() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
     server_list_->focus_search();
+    // The dialogs open over the window stay above it; a modal one keeps the focus.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->isVisible()) {
+            dialog->raise();
+        }
+    }
     if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != this) {
-        dialog->raise();
         dialog->activateWindow();
     }
     log_->write(QStringLiteral("Окно уже открыто — показано"));
@@ -310,116 +275,40 @@ void MainWindow::login_finished() {
     footer_->set_login_enabled(true);
 }
 
-void MainWindow::add_server() {
-    // A list that was never read cannot be added to: the file stays as it is.
-    if (servers_load_error_) {
-        show_box(*prompter_, this, state::unread_list_box(*servers_load_error_));
-        return;
-    }
-    new AddServerDialog(this, *prompter_,
-                        [this](const std::string& name, const std::string& addr, QWidget* dialog) {
-                            return add_listed_server(name, addr, dialog);
-                        });
-}
-
-bool MainWindow::add_listed_server(const std::string& name, const std::string& addr,
-                                   QWidget* dialog) {
-    const ProfileWatcher::Pause pause(*profile_watcher_);
-    auto outcome = state::add_listed_server(server_list_->servers(), servers_load_error_, name,
-                                            addr, log_->callback());
-    if (outcome.fresh_servers) {
-        server_list_->set_servers(std::move(*outcome.fresh_servers));
-        profile_watcher_->set_shown(outcome.fresh_stamp);
-    }
-    if (outcome.box) {
-        show_box(*prompter_, dialog ? dialog : this, *outcome.box);
-    }
-    return outcome.close_dialog;
-}
-
-void MainWindow::delete_selected() {
-    // The question and the boxes wait for the user: the list stays as it was asked about.
-    const ProfileWatcher::Pause pause(*profile_watcher_);
-    const std::vector<std::string> addrs = server_list_->selected_addresses();
-    if (auto refusal = state::delete_refusal(addrs, servers_load_error_)) {
-        show_box(*prompter_, this, *refusal);
-        return;
-    }
-    if (!prompter_->ask_yes_no(this, qs(state::DELETE_QUESTION_TITLE),
-                               qs(state::delete_question(addrs)))) {
-        return;
-    }
-    state::SettingsMap colors = session_.settings().server_colors();
-    auto outcome = state::delete_servers(server_list_->servers(), addrs, colors, log_->callback());
-    session_.set_server_colors(std::move(colors));
-    server_list_->set_server_colors(session_.settings().server_colors());
-    save_settings();
-    if (outcome.fresh_servers) {
-        server_list_->set_servers(std::move(*outcome.fresh_servers));
-        profile_watcher_->set_shown(outcome.fresh_stamp);
-    } else {
-        server_list_->refresh();
-    }
-    if (outcome.box) {
-        show_box(*prompter_, this, *outcome.box);
-    }
-}
-
-void MainWindow::open_color_picker() {
-    if (server_list_->selected_addresses().empty()) {
-        show_box(*prompter_, this, state::color_refusal_box());
-        return;
-    }
-    new ColorPicker(this, [this](const std::string& color) { apply_color(color); });
-}
-
-void MainWindow::apply_color(const std::string& color) {
-    const std::vector<std::string> addrs = server_list_->selected_addresses();
-    state::SettingsMap colors = session_.settings().server_colors();
-    state::apply_server_color(colors, server_list_->servers(), addrs, color);
-    session_.set_server_colors(std::move(colors));
-    save_settings();
-    server_list_->set_server_colors(session_.settings().server_colors());
-    log_->write(state::color_applied_line(addrs.size()));
-}
-
 void MainWindow::open_settings() {
-    const state::Settings& settings = session_.settings();
-    const SettingsValues values{settings.iiko_exe(),
-                                settings.iiko_exe_by_version(),
-                                settings.close_after_launch(),
-                                settings.close_existing_backoffice(),
-                                settings.topmost(),
-                                settings.login_mode()};
-    new SettingsDialog(
-        this, *prompter_, values, [this](const SettingsValues& saved) { apply_settings(saved); },
-        [this] { open_log(); });
+    if (!bring_forward(settings_dialog_)) {
+        settings_dialog_ = new SettingsDialog(
+            this, *prompter_, session_.settings(),
+            [this](const SettingsDialog::Change& change) { apply_settings(change); },
+            [this] { open_log(); });
+    }
 }
 
-void MainWindow::apply_settings(const SettingsValues& values) {
-    session_.set_iiko_exe(values.iiko_exe);
-    // Set only when changed: a table left alone keeps a hand-edited value the dialog
-    // could not show, and a file without clients by version gains no empty key.
-    if (values.iiko_exe_by_version != session_.settings().iiko_exe_by_version()) {
-        session_.set_iiko_exe_by_version(values.iiko_exe_by_version);
+void MainWindow::apply_settings(const SettingsDialog::Change& change) {
+    const std::string mode_before = session_.settings().login_mode();
+    session_.change_settings(change);
+    const state::Settings& settings = session_.settings();
+    orvinta::set_topmost(this, settings.topmost());
+    if (settings.login_mode() != mode_before) {
+        const state::ModeChange mode_change =
+            session_.fields_for_mode(server_list_->selected_addresses());
+        credentials_panel_->set_credentials(qs(mode_change.fields.login),
+                                            qs(mode_change.fields.password));
+        if (mode_change.pick_one_server) {
+            footer_->set_status(
+                QStringLiteral("Выберите один сервер для его индивидуальных учётных данных"));
+        }
     }
-    set_topmost(values.topmost);
-    session_.set_close_after_launch(values.close_after_launch);
-    session_.set_close_existing_backoffice(values.close_existing_backoffice);
-    if (values.login_mode != session_.settings().login_mode()) {
-        change_login_mode(values.login_mode);  // refills the fields and saves
-    }
+    // Once the fields show the new mode's values: in unified mode the login field's
+    // text is the shared login the save writes.
     save_settings();
     log_->write(QStringLiteral("Настройки сохранены"));
 }
 
-void MainWindow::set_topmost(bool on) {
-    session_.set_topmost(on);
-    orvinta::set_topmost(this, on);
-}
-
 void MainWindow::open_log() {
-    newest_log_window_ = new LogWindow(this, log_->lines());
+    if (!bring_forward(log_window_)) {
+        log_window_ = new LogWindow(this, log_->lines());
+    }
 }
 
 }  // namespace orvinta

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "gui/dialogs/settings_dialog.h"
 #include "gui/login_worker.h"
 #include "gui/profile_watcher.h"
 #include "state/login_session.h"
@@ -25,10 +26,10 @@ namespace orvinta {
 
 class ActivityLog;
 class CredentialsPanel;
+class ListActions;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
-struct SettingsValues;
 class WindowFooter;
 class WindowHeader;
 
@@ -52,21 +53,14 @@ public:
     ActivityLog& activity_log() { return *log_; }
     const ActivityLog& activity_log() const { return *log_; }
 
-    // The login mode chosen in the settings dialog, when it changed: the fields are
-    // filled for the new mode and the settings saved.
-    void change_login_mode(const std::string& mode);
-
     // Brings the window to the user, as a later start of the program asks: restored if
     // minimised, raised, activated, the focus in the search field with its text
     // selected; says so in the log. A dialog open over the window stays on top of it.
     void come_forward();
 
 private slots:
-    // The actions of the list card and the header, wired to their buttons. The log
-    // window has no button here: the settings dialog opens it.
-    void add_server();
-    void delete_selected();
-    void open_color_picker();
+    // The header's button. The log window has no button here: the settings dialog
+    // opens it. Each is open once at most: asked for again, it comes forward.
     void open_settings();
     void open_log();
 
@@ -79,15 +73,9 @@ private:
     void build_layout();
     void focus_start_field(const state::Credentials& shared);
     void fill_saved_password();
-    void load_servers();
-    void report_servers_load_error();
     void follow_profile();
-    void show_profile_list(const std::vector<iiko_core::ServerRecord>& servers);
     void save_settings();
-    bool add_listed_server(const std::string& name, const std::string& addr, QWidget* dialog);
-    void apply_color(const std::string& color);
-    void apply_settings(const SettingsValues& values);
-    void set_topmost(bool on);
+    void apply_settings(const SettingsDialog::Change& change);
 
     // LoginEvents: the worker's reports, on the main thread.
     void login_line(const std::string& message) override;
@@ -106,12 +94,12 @@ private:
     WindowFooter* footer_ = nullptr;
     // Keeps the list in step with the Default profile as the client changes it.
     ProfileWatcher* profile_watcher_ = nullptr;
-    // Why the server list could not be read at start-up; empty when it was read. The
-    // list actions can consult it before editing a profile the program could not read.
-    std::optional<std::string> servers_load_error_;
+    // What the list card's buttons do to the profile.
+    ListActions* list_actions_ = nullptr;
     bool login_running_ = false;
-    // The log window opened last; only it receives new lines. Null once it is closed.
-    QPointer<LogWindow> newest_log_window_;
+    // The settings dialog and the log window, each open once at most; null once closed.
+    QPointer<SettingsDialog> settings_dialog_;
+    QPointer<LogWindow> log_window_;
     std::shared_ptr<MainThreadLink> link_;
 };
 

@@ -46,14 +46,6 @@ std::optional<std::size_t> ServerListModel::server_index(int row) const {
     return rows_[static_cast<std::size_t>(row)].server;
 }
 
-const iiko_core::ServerRecord* ServerListModel::server_at(int row) const {
-    auto index = server_index(row);
-    if (!index || *index >= servers_.size()) {
-        return nullptr;
-    }
-    return &servers_[*index];
-}
-
 int ServerListModel::row_of_server(std::size_t index) const {
     auto it = std::lower_bound(rows_.begin(), rows_.end(), index,
                                [](const Row& row, std::size_t i) { return row.server < i; });

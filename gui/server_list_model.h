@@ -36,8 +36,6 @@ public:
     // The position in the server list of a server row; nullopt for the placeholder or
     // a row that does not exist.
     std::optional<std::size_t> server_index(int row) const;
-    // The record of a server row, or nullptr.
-    const iiko_core::ServerRecord* server_at(int row) const;
     // The model row that shows the server at `index` of the server list, or -1.
     int row_of_server(std::size_t index) const;
 

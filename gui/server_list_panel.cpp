@@ -306,17 +306,25 @@ void ServerListPanel::rebuild_rows(const std::vector<SelectionKey>& remembered) 
     view_->scrollTo(model_->index(first_row, 0), QAbstractItemView::EnsureVisible);
 }
 
-std::vector<iiko_core::ServerRecord> ServerListPanel::selected_servers() const {
+std::vector<std::size_t> ServerListPanel::selected_places() const {
     std::vector<int> rows;
     for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
         rows.push_back(index.row());
     }
     std::sort(rows.begin(), rows.end());
-    std::vector<iiko_core::ServerRecord> selected;
+    std::vector<std::size_t> places;
     for (int row : rows) {
-        if (const iiko_core::ServerRecord* server = model_->server_at(row)) {
-            selected.push_back(*server);
+        if (auto place = model_->server_index(row); place && *place < servers_.size()) {
+            places.push_back(*place);
         }
+    }
+    return places;
+}
+
+std::vector<iiko_core::ServerRecord> ServerListPanel::selected_servers() const {
+    std::vector<iiko_core::ServerRecord> selected;
+    for (const std::size_t place : selected_places()) {
+        selected.push_back(servers_[place]);
     }
     return selected;
 }

@@ -56,6 +56,8 @@ public:
 
     // The selected servers, top to bottom; one per selected row, never the placeholder.
     std::vector<iiko_core::ServerRecord> selected_servers() const;
+    // Their places in servers(), top to bottom.
+    std::vector<std::size_t> selected_places() const;
     std::vector<std::string> selected_addresses() const;
     // Reports a selection change still waiting on the event loop now (a login asked for
     // right after an arrow key must see the new selection's credentials).

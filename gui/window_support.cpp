@@ -59,6 +59,16 @@ void show_box(Prompter& prompter, QWidget* owner, const state::Box& box) {
     }
 }
 
+bool bring_forward(QWidget* window) {
+    if (!window) {
+        return false;
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
 void set_topmost(QWidget* window, bool on) {
     if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
         return;

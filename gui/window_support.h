@@ -30,6 +30,10 @@ int centred_coordinate(int parent_pos, int parent_size, int window_size);
 // already has this value.
 void set_topmost(QWidget* window, bool on);
 
+// Raises and activates `window` when there is one (a dialog opened before and still
+// open): true; false when there is none.
+bool bring_forward(QWidget* window);
+
 // Shows `box` through the prompter, owned by `owner`, as its kind says.
 void show_box(Prompter& prompter, QWidget* owner, const state::Box& box);
 

@@ -34,10 +34,6 @@ public:
     // "Сохранить": the field checks, then on_add.
     void submit();
 
-    QLineEdit* name_entry() const { return name_entry_; }
-    QLineEdit* addr_entry() const { return addr_entry_; }
-    QPushButton* save_button() const { return save_button_; }
-    QPushButton* cancel_button() const { return cancel_button_; }
 
 private:
     Prompter& prompter_;

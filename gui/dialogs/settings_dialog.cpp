@@ -100,13 +100,12 @@ QRadioButton* radio(QVBoxLayout* body, const QString& text, const QString& name)
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const SettingsValues& values,
+SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state::Settings& settings,
                                OnSave on_save, std::function<void()> on_open_log)
     : QDialog(parent),
       prompter_(prompter),
       on_save_(std::move(on_save)),
-      on_open_log_(std::move(on_open_log)),
-      initial_login_mode_(values.login_mode) {
+      on_open_log_(std::move(on_open_log)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("settings_dialog"));
     setWindowTitle(QStringLiteral("Настройки"));
@@ -121,7 +120,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     body->addWidget(heading(QStringLiteral("Настройки приложения"), 15), 0, Qt::AlignLeft);
     body->addSpacing(15);
 
-    iiko_exe_entry_ = new QLineEdit(qs(values.iiko_exe));
+    iiko_exe_entry_ = new QLineEdit(qs(settings.iiko_exe()));
     QHBoxLayout* iiko_exe_row = labelled_row(body, QStringLiteral("Путь к BackOffice.exe"),
                                              iiko_exe_entry_, QStringLiteral("iiko_exe_entry"));
     auto* browse = make_button(QStringLiteral("Обзор…"), QStringLiteral("browse_button"));
@@ -130,15 +129,15 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     body->addLayout(iiko_exe_row);
     body->addSpacing(13);
 
-    build_version_clients(body, values.iiko_exe_by_version);
+    build_version_clients(body, settings.iiko_exe_by_version());
 
     close_after_launch_check_ =
         check_box(body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
-                  values.close_after_launch, QStringLiteral("close_after_launch_check"));
+                  settings.close_after_launch(), QStringLiteral("close_after_launch_check"));
     close_existing_backoffice_check_ = check_box(
         body, QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"),
-        values.close_existing_backoffice, QStringLiteral("close_existing_backoffice_check"));
-    topmost_check_ = check_box(body, QStringLiteral("Поверх всех окон"), values.topmost,
+        settings.close_existing_backoffice(), QStringLiteral("close_existing_backoffice_check"));
+    topmost_check_ = check_box(body, QStringLiteral("Поверх всех окон"), settings.topmost(),
                                QStringLiteral("topmost_check"));
 
     body->addSpacing(12);
@@ -158,28 +157,29 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     modes->addButton(unified_radio_);
     modes->addButton(individual_radio_);
     // A mode from a hand-edited file selects neither button.
-    unified_radio_->setChecked(values.login_mode == state::LOGIN_MODE_UNIFIED);
-    individual_radio_->setChecked(values.login_mode == state::LOGIN_MODE_INDIVIDUAL);
+    unified_radio_->setChecked(settings.login_mode() == state::LOGIN_MODE_UNIFIED);
+    individual_radio_->setChecked(settings.login_mode() == state::LOGIN_MODE_INDIVIDUAL);
 
     body->addStretch(1);
     body->addSpacing(18);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (on_open_log_) {
-        log_button_ = make_button(QStringLiteral("Журнал работы"), QStringLiteral("log_button"));
-        buttons->addWidget(log_button_);
-        connect(log_button_, &QPushButton::clicked, this, &SettingsDialog::open_log);
+        auto* log_button =
+            make_button(QStringLiteral("Журнал работы"), QStringLiteral("log_button"));
+        buttons->addWidget(log_button);
+        connect(log_button, &QPushButton::clicked, this, &SettingsDialog::open_log);
     }
     buttons->addStretch(1);
-    cancel_button_ = make_button(QStringLiteral("Отмена"), QStringLiteral("cancel_button"));
-    save_button_ = make_button(QStringLiteral("Сохранить"), QStringLiteral("save_button"));
-    buttons->addWidget(cancel_button_);
-    buttons->addWidget(save_button_);
+    auto* cancel_button = make_button(QStringLiteral("Отмена"), QStringLiteral("cancel_button"));
+    auto* save_button = make_button(QStringLiteral("Сохранить"), QStringLiteral("save_button"));
+    buttons->addWidget(cancel_button);
+    buttons->addWidget(save_button);
     body->addLayout(buttons);
 
     connect(browse, &QPushButton::clicked, this, &SettingsDialog::pick);
-    connect(cancel_button_, &QPushButton::clicked, this, &QDialog::close);
-    connect(save_button_, &QPushButton::clicked, this, &SettingsDialog::save);
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
+    connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
 
     show();
     center_on_parent(this, parent);
@@ -339,21 +339,26 @@ void SettingsDialog::save() {
         show_box(prompter_, this, *refusal);
         return;
     }
-    SettingsValues values;
-    values.iiko_exe = iiko_core::trim_unicode_ws(u8(iiko_exe_entry_->text()));
-    values.iiko_exe_by_version = std::move(std::get<state::VersionClients>(clients));
-    values.close_after_launch = close_after_launch_check_->isChecked();
-    values.close_existing_backoffice = close_existing_backoffice_check_->isChecked();
-    values.topmost = topmost_check_->isChecked();
-    if (unified_radio_->isChecked()) {
-        values.login_mode = std::string(state::LOGIN_MODE_UNIFIED);
-    } else if (individual_radio_->isChecked()) {
-        values.login_mode = std::string(state::LOGIN_MODE_INDIVIDUAL);
-    } else {
-        values.login_mode = initial_login_mode_;
-    }
+    const Change change = [&, clients = std::move(std::get<state::VersionClients>(clients))](
+                              state::Settings& settings) {
+        settings.set_iiko_exe(iiko_core::trim_unicode_ws(u8(iiko_exe_entry_->text())));
+        // Set only when changed: a table left alone keeps a hand-edited value it could not
+        // show, and a file without clients by version gains no empty key.
+        if (clients != settings.iiko_exe_by_version()) {
+            settings.set_iiko_exe_by_version(clients);
+        }
+        settings.set_close_after_launch(close_after_launch_check_->isChecked());
+        settings.set_close_existing_backoffice(close_existing_backoffice_check_->isChecked());
+        settings.set_topmost(topmost_check_->isChecked());
+        // A mode from a hand-edited file stays unless one was chosen.
+        if (unified_radio_->isChecked()) {
+            settings.set_login_mode(std::string(state::LOGIN_MODE_UNIFIED));
+        } else if (individual_radio_->isChecked()) {
+            settings.set_login_mode(std::string(state::LOGIN_MODE_INDIVIDUAL));
+        }
+    };
     if (on_save_) {
-        on_save_(values);
+        on_save_(change);
     }
     close();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The settings dialog: the client's path, the clients kept for servers of given
-// versions, the two closing options, always-on-top and the login mode. Not modal;
-// several may be open, each with the values of the moment it was opened. "Сохранить"
-// hands them all back through `on_save`.
+// versions, the two closing options, always-on-top and the login mode. Not modal; the
+// window keeps one open at a time. It shows the settings of the moment it was opened;
+// "Сохранить" hands back its change, which writes what it shows into the settings.
 #include <functional>
 #include <string>
 
@@ -20,23 +20,15 @@ class QVBoxLayout;
 
 namespace orvinta {
 
-// The values the dialog shows and hands back, named as their settings.
-struct SettingsValues {
-    std::string iiko_exe;
-    state::VersionClients iiko_exe_by_version;
-    bool close_after_launch = false;
-    bool close_existing_backoffice = false;
-    bool topmost = false;
-    std::string login_mode = std::string(state::LOGIN_MODE_UNIFIED);
-
-    bool operator==(const SettingsValues&) const = default;
-};
-
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using OnSave = std::function<void(const SettingsValues& values)>;
+    // Writes the values the dialog shows into `settings`. It is applied to the settings
+    // as they are at the save, so what changed meanwhile elsewhere (a login, a color)
+    // stays.
+    using Change = std::function<void(state::Settings& settings)>;
+    using OnSave = std::function<void(const Change& change)>;
 
     // The file dialog's title and its two filters, in this order.
     static constexpr const char* PICK_TITLE = "Выберите BackOffice.exe";
@@ -45,7 +37,7 @@ public:
     // Builds the dialog on `parent`, shows it and returns at once; it is deleted once
     // closed. Without `on_open_log` there is no "Журнал работы" button. `prompter` must
     // outlive the dialog.
-    SettingsDialog(QWidget* parent, Prompter& prompter, const SettingsValues& values,
+    SettingsDialog(QWidget* parent, Prompter& prompter, const state::Settings& settings,
                    OnSave on_save, std::function<void()> on_open_log = {});
 
     // "Обзор…": a chosen file replaces the path; cancelling changes nothing.
@@ -61,20 +53,12 @@ public:
     // "Журнал работы".
     void open_log();
     // "Сохранить": the path trimmed of Unicode white space, the rest as shown; a login
-    // mode the dialog does not know goes back as it came unless one was chosen. Then
-    // the dialog closes. A client row without a version, or two rows of one version,
-    // are refused with a box, and the dialog stays open with nothing saved.
+    // mode the dialog does not know stays unless one was chosen, and the clients by
+    // version are set only when the table was changed (a hand-edited value the table
+    // could not show stays). Then the dialog closes. A client row without a version, or
+    // two rows of one version, are refused with a box, and the dialog stays open with
+    // nothing saved.
     void save();
-
-    QLineEdit* iiko_exe_entry() const { return iiko_exe_entry_; }
-    QCheckBox* close_after_launch_check() const { return close_after_launch_check_; }
-    QCheckBox* close_existing_backoffice_check() const { return close_existing_backoffice_check_; }
-    QCheckBox* topmost_check() const { return topmost_check_; }
-    QRadioButton* unified_radio() const { return unified_radio_; }
-    QRadioButton* individual_radio() const { return individual_radio_; }
-    QPushButton* log_button() const { return log_button_; }  // nullptr without a log
-    QPushButton* save_button() const { return save_button_; }
-    QPushButton* cancel_button() const { return cancel_button_; }
 
 private:
     // The section "Клиенты по версиям": its label, the table and its buttons.
@@ -87,7 +71,6 @@ private:
     Prompter& prompter_;
     OnSave on_save_;
     std::function<void()> on_open_log_;
-    std::string initial_login_mode_;
     QLineEdit* iiko_exe_entry_ = nullptr;
     QTableWidget* version_clients_table_ = nullptr;
     QPushButton* change_version_client_button_ = nullptr;
@@ -97,9 +80,6 @@ private:
     QCheckBox* topmost_check_ = nullptr;
     QRadioButton* unified_radio_ = nullptr;
     QRadioButton* individual_radio_ = nullptr;
-    QPushButton* log_button_ = nullptr;
-    QPushButton* save_button_ = nullptr;
-    QPushButton* cancel_button_ = nullptr;
 };
 
 }  // namespace orvinta

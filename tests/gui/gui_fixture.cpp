@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include "gui/activity_log.h"
 #include "gui/server_list_model.h"
 #include "gui/server_list_panel.h"
+#include "log_lines.h"
 
 namespace gui_test {
 
@@ -117,6 +119,22 @@ orvinta::ServerListPanel* Window::server_list() const {
     return find_named<orvinta::ServerListPanel>(*window_, "list_card");
 }
 
+std::vector<std::string> Window::selected_addresses() const {
+    const QStringList addresses = row_addresses();
+    std::vector<std::string> selected;
+    for (const int row : selected_rows()) {
+        selected.push_back(addresses.at(row).toStdString());
+    }
+    return selected;
+}
+
+void Window::choose_login_mode(const char* radio_name) {
+    click("settings_button");
+    QDialog* settings = dialog("settings_dialog");
+    QTest::mouseClick(find_named<QRadioButton>(*settings, radio_name), Qt::LeftButton);
+    click(*settings, "save_button");
+}
+
 QString Window::status() const {
     return status_label()->text();
 }
@@ -129,7 +147,7 @@ QStringList Window::messages_after(qsizetype first) const {
     QStringList messages;
     const QStringList& lines = log_lines();
     for (qsizetype i = first; i < lines.size(); ++i) {
-        messages << lines[i].mid(lines[i].indexOf(QLatin1String("] ")) + 2);
+        messages << test_support::log_message(lines[i]);
     }
     return messages;
 }

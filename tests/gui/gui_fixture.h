@@ -5,6 +5,7 @@
 // the dialogs it opens, as a user or a screen reader would: by object name and
 // accessible name.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -103,6 +104,12 @@ public:
     QPushButton* login_button() const;
     QLabel* status_label() const;
     orvinta::ServerListPanel* server_list() const;
+
+    // The addresses of the selected rows, top to bottom, as the list shows them.
+    std::vector<std::string> selected_addresses() const;
+    // Chooses a login mode as the user does: "Настройки", the radio button named
+    // `radio_name` ("unified_radio", "individual_radio"), "Сохранить".
+    void choose_login_mode(const char* radio_name);
 
     QString status() const;
     const QStringList& log_lines() const;

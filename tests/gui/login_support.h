@@ -16,6 +16,7 @@
 #include "gui/login_worker.h"
 #include "gui/main_window.h"
 #include "gui_fixture.h"
+#include "log_lines.h"
 
 namespace gui_test {
 
@@ -76,7 +77,7 @@ inline bool wait_for_login_end(const Window& window, int timeout_ms = 20000) {
 inline QStringList messages_from(const QStringList& lines, const QString& first) {
     QStringList messages;
     for (const QString& line : lines) {
-        messages << line.mid(line.indexOf(QLatin1String("] ")) + 2);
+        messages << test_support::log_message(line);
     }
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         if (messages[i].startsWith(first)) {

@@ -123,11 +123,10 @@ private slots:
         QCOMPARE(window.row_names(), (QStringList{"Столовая Центр", "Столовая Север", "Столовая Юг",
                                                   "Столовая Запад"}));
         // A search never selects a server by itself.
-        QVERIFY(window.server_list()->selected_addresses().empty());
+        QVERIFY(window.selected_addresses().empty());
 
         press(Qt::Key_Down);
-        QCOMPARE(window.server_list()->selected_addresses(),
-                 std::vector<std::string>{"centr.example"});
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"centr.example"});
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Столовая Центр"));
         QCOMPARE(focused(), window.search_field());
         press(Qt::Key_Return);
@@ -138,8 +137,7 @@ private slots:
 
         press(Qt::Key_Down);
         press(Qt::Key_Down);
-        QCOMPARE(window.server_list()->selected_addresses(),
-                 std::vector<std::string>{"yug.example"});
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"yug.example"});
         QCOMPARE(focused(), window.search_field());
         press(Qt::Key_Enter);  // the keypad's Enter
         QVERIFY(gui_test::wait_for_login_end(window));
@@ -248,21 +246,18 @@ private slots:
         Window::type(focused(), QStringLiteral("юг"));
         Window::settle();
         press(Qt::Key_Down);
-        QCOMPARE(window.server_list()->selected_addresses(),
-                 std::vector<std::string>{"yug.example"});
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"yug.example"});
 
         press(Qt::Key_Escape);
         QCOMPARE(window.search_field()->text(), QString());
         QCOMPARE(window.row_names().size(), qsizetype(CANTEENS.size()));
         // Still shown, so still selected.
-        QCOMPARE(window.server_list()->selected_addresses(),
-                 std::vector<std::string>{"yug.example"});
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"yug.example"});
         QCOMPARE(focused(), window.search_field());
         // Esc in an empty search changes nothing.
         press(Qt::Key_Escape);
         QCOMPARE(window.search_field()->text(), QString());
-        QCOMPARE(window.server_list()->selected_addresses(),
-                 std::vector<std::string>{"yug.example"});
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"yug.example"});
     }
 
     void ctrl_f_brings_the_focus_to_the_search_with_its_text_selected() {
@@ -311,7 +306,7 @@ private slots:
         window.list()->setFocus();
         press(Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(focused(), window.list());
-        QCOMPARE(sorted(window.server_list()->selected_addresses()),
+        QCOMPARE(sorted(window.selected_addresses()),
                  sorted({"vostok.example", "centr.example", "bar.example", "sever.example",
                          "yug.example", "zapad.example"}));
         press(Qt::Key_Space);
@@ -349,7 +344,7 @@ private slots:
         Window window(true, store_with_shared_password());
         QCOMPARE(focused_name(), focus);
         QCOMPARE(window.root().focusWidget()->objectName(), focus);
-        QVERIFY(window.server_list()->selected_addresses().empty());
+        QVERIFY(window.selected_addresses().empty());
     }
 
     // The saved password is read from the store once the window has been painted: the

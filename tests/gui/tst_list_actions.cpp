@@ -181,9 +181,13 @@ private slots:
         QVERIFY(!dialog->isModal());
         Window::set_text(gui_test::find_named<QLineEdit>(*dialog, "iiko_exe_entry"),
                          QStringLiteral("  C:\\iiko\\BackOffice.exe  "));
-        gui_test::find_named<QCheckBox>(*dialog, "topmost_check")->setChecked(true);
-        gui_test::find_named<QCheckBox>(*dialog, "close_after_launch_check")->setChecked(true);
-        gui_test::find_named<QRadioButton>(*dialog, "individual_radio")->setChecked(true);
+        for (const char* name : {"topmost_check", "close_after_launch_check"}) {
+            auto* box = gui_test::find_named<QCheckBox>(*dialog, name);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            QVERIFY(box->isChecked());
+        }
+        QTest::mouseClick(gui_test::find_named<QRadioButton>(*dialog, "individual_radio"),
+                          Qt::LeftButton);
         const QPoint position = window.root().pos();
         QTest::mouseClick(gui_test::find_named<QPushButton>(*dialog, "save_button"),
                           Qt::LeftButton);
@@ -205,7 +209,7 @@ private slots:
         QVERIFY(window.login_field()->text().isEmpty());
     }
 
-    void new_log_lines_reach_only_the_newest_log_window() {
+    void one_log_window_at_a_time_receives_the_new_lines() {
         gui_test::Sandbox sandbox;
         sandbox.write_profile({{"Первый", "one.example"}});
         Window window;
@@ -214,26 +218,25 @@ private slots:
         QVERIFY(dialog);
         QPushButton* log_button = gui_test::find_named<QPushButton>(*dialog, "log_button");
         QTest::mouseClick(log_button, Qt::LeftButton);
-        QPointer<QDialog> older = window.dialog("log_window");
-        QTest::mouseClick(log_button, Qt::LeftButton);
-        QPointer<QDialog> newer = window.dialog("log_window");
-        QVERIFY(older && newer && older != newer);
-        const QString before = log_text(older);
+        QPointer<QDialog> log = window.dialog("log_window");
+        const QString before = log_text(log);
         QCOMPARE(before, window.log_lines().join('\n') + '\n');
+        // A second click brings the same window forward.
+        dialog->activateWindow();
+        QTest::mouseClick(log_button, Qt::LeftButton);
+        QCOMPARE(window.dialogs("log_window").size(), 1);
+        QCOMPARE(window.dialog("log_window"), log.data());
+        QVERIFY(QTest::qWaitForWindowActive(log));
 
         window.main().activity_log().write(QStringLiteral("первая"));
         Window::settle();
-        QCOMPARE(log_text(older), before);
-        QVERIFY(log_text(newer).endsWith(QStringLiteral("первая\n")));
+        QCOMPARE(log_text(log), before + window.log_lines().back() + '\n');
 
-        // The newest closed: it is gone, nothing receives lines, and a window opened
-        // afterwards shows every line of the run.
-        newer->close();
+        // Closed, it is gone; one opened afterwards shows every line of the run.
+        log->close();
         Window::settle();
-        QVERIFY(newer.isNull());
+        QVERIFY(log.isNull());
         window.main().activity_log().write(QStringLiteral("вторая"));
-        Window::settle();
-        QCOMPARE(log_text(older), before);
         QTest::mouseClick(log_button, Qt::LeftButton);
         QDialog* reopened = window.dialog("log_window");
         QCOMPARE(log_text(reopened), window.log_lines().join('\n') + '\n');

@@ -40,7 +40,7 @@ std::vector<int> rows_of(const QString& text) {
 qsizetype count_starting_with(const QStringList& lines, const QString& prefix) {
     qsizetype count = 0;
     for (const QString& line : lines) {
-        count += line.section(QLatin1String("] "), 1).startsWith(prefix) ? 1 : 0;
+        count += test_support::log_message(line).startsWith(prefix) ? 1 : 0;
     }
     return count;
 }
@@ -376,8 +376,7 @@ private slots:
             QTest::mouseRelease(window.list()->viewport(), Qt::LeftButton, {}, row);
             QTest::mouseDClick(window.list()->viewport(), Qt::LeftButton, {}, row);
             Window::settle();
-            QCOMPARE(window.server_list()->selected_addresses(),
-                     std::vector<std::string>{"two.example"});
+            QCOMPARE(window.selected_addresses(), std::vector<std::string>{"two.example"});
             QVERIFY(window.shown().empty());
             QCOMPARE(orvinta::login_workers_running(), 1);
             QVERIFY(!window.login_button()->isEnabled());

@@ -205,8 +205,7 @@ private slots:
         const QPoint row = view->visualRect(view->model()->index(1, 0)).center();
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
         Window::settle();
-        QCOMPARE(window.server_list()->selected_addresses(),
-                 std::vector<std::string>{"two.example"});
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"two.example"});
         QCOMPARE(window.shown().size(), std::size_t(1));
         QCOMPARE(window.shown()[0].title, QStringLiteral("Файл не найден"));
         QCOMPARE(window.shown()[0].text, QStringLiteral("Не найден BackOffice.exe:\n") +

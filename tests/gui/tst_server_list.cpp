@@ -103,24 +103,25 @@ private slots:
         Sandbox sandbox;
         sandbox.write_profile(SEARCH_SERVERS);
         Window window;
-        orvinta::ServerListPanel* list = window.server_list();
         window.select_rows({1, 3});
-        QCOMPARE(list->selected_addresses(), (Addresses{"yolka.iiko.example", "bar.iiko.example"}));
+        QCOMPARE(window.selected_addresses(),
+                 (Addresses{"yolka.iiko.example", "bar.iiko.example"}));
 
         Window::set_text(window.search_field(), QStringLiteral("iiko"));
         Window::settle();
-        QCOMPARE(list->selected_addresses(), (Addresses{"yolka.iiko.example", "bar.iiko.example"}));
+        QCOMPARE(window.selected_addresses(),
+                 (Addresses{"yolka.iiko.example", "bar.iiko.example"}));
         QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 2"));
 
         Window::set_text(window.search_field(), QStringLiteral("ёлка"));  // hides "Бар Елка"
         Window::settle();
-        QCOMPARE(list->selected_addresses(), Addresses{"yolka.iiko.example"});
+        QCOMPARE(window.selected_addresses(), Addresses{"yolka.iiko.example"});
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Бистро ёлка"));
 
         Window::set_text(window.search_field(), QString());  // shows it again, unselected
         Window::settle();
         QCOMPARE(window.row_names(), names_of(SEARCH_SERVERS, {0, 1, 2, 3, 4}));
-        QCOMPARE(list->selected_addresses(), Addresses{"yolka.iiko.example"});
+        QCOMPARE(window.selected_addresses(), Addresses{"yolka.iiko.example"});
     }
 
     void a_server_list_read_anew_keeps_the_selection_by_server_not_by_place() {
@@ -133,20 +134,20 @@ private slots:
         window.select_rows({1});
         list->set_servers({record("A", "a.example"), record("C", "c.example")});
         Window::settle();
-        QVERIFY(list->selected_addresses().empty());
+        QVERIFY(window.selected_addresses().empty());
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: B"));
 
         // The last row selected and the list shortened under it.
         window.select_rows({1});
         list->set_servers({record("A", "a.example")});
         Window::settle();
-        QVERIFY(list->selected_addresses().empty());
+        QVERIFY(window.selected_addresses().empty());
 
         // A server still listed stays selected wherever it now stands.
         window.select_rows({0});
         list->set_servers({record("Z", "z.example"), record("A", "a.example")});
         Window::settle();
-        QCOMPARE(list->selected_addresses(), Addresses{"a.example"});
+        QCOMPARE(window.selected_addresses(), Addresses{"a.example"});
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: A"));
     }
 
@@ -173,7 +174,7 @@ private slots:
         orvinta::ServerListPanel* list = window.server_list();
         window.select_rows({4, 0});  // selected bottom first
         QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 2"));
-        QCOMPARE(list->selected_addresses(),
+        QCOMPARE(window.selected_addresses(),
                  (Addresses{"romashka.iiko.example", "kiosk.example.org"}));
         QCOMPARE(list->selected_servers().front().name, std::string("Кафе «Ромашка»"));
         window.select_rows({4});
@@ -181,7 +182,7 @@ private slots:
         // Clearing the selection leaves the status line as it was.
         window.select_rows({});
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: STRASSE Kiosk"));
-        QVERIFY(list->selected_addresses().empty());
+        QVERIFY(window.selected_addresses().empty());
         // Status texts are not log lines.
         QCOMPARE(window.log_lines().size(), 1);
     }
@@ -197,7 +198,7 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(3));
         Window::settle();
-        QCOMPARE(window.server_list()->selected_addresses(),
+        QCOMPARE(window.selected_addresses(),
                  (Addresses{"yolka.iiko.example", "bar.iiko.example"}));
         QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 2"));
     }
@@ -247,7 +248,6 @@ private slots:
                                {"Другой", "other.example"},
                                {"Вторая запись", "same.example"}});
         Window window;
-        orvinta::ServerListPanel* list = window.server_list();
         QCOMPARE(window.row_names(), (QStringList{"Первая запись", "Другой", "Вторая запись"}));
 
         window.select_rows({2});
@@ -257,10 +257,10 @@ private slots:
         // The second record stays the selected one; the first does not join it.
         QCOMPARE(window.list()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Вторая запись"));
-        QCOMPARE(list->selected_addresses(), Addresses{"same.example"});
+        QCOMPARE(window.selected_addresses(), Addresses{"same.example"});
 
         window.select_rows({0, 1});
-        QCOMPARE(list->selected_addresses(), (Addresses{"same.example", "same.example"}));
+        QCOMPARE(window.selected_addresses(), (Addresses{"same.example", "same.example"}));
     }
 
     void the_placeholder_row_is_never_a_server() {
@@ -275,7 +275,7 @@ private slots:
         const QPoint centre = view->visualRect(view->model()->index(0, 0)).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
         Window::settle();
-        QVERIFY(window.server_list()->selected_addresses().empty());
+        QVERIFY(window.selected_addresses().empty());
         QCOMPARE(window.status(), status);
 
         // A double click on it asks for a login, which finds no server selected.

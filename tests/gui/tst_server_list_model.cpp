@@ -72,7 +72,7 @@ private slots:
         QVERIFY(!tint(2).isValid());
         QCOMPARE(tag(3), QStringLiteral("color_ZZZ"));  // not a color: no tint, still labelled
         QVERIFY(!tint(3).isValid());
-        QCOMPARE(model.server_at(3)->addr, std::string("odd.example"));
+        QCOMPARE(servers.at(model.server_index(3).value()).addr, std::string("odd.example"));
         QCOMPARE(model.row_of_server(2), 2);
     }
 
@@ -88,7 +88,6 @@ private slots:
         QCOMPARE(model.index(0, 0).data(ServerListModel::TagRole).toString(),
                  QStringLiteral("empty"));
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable));
-        QVERIFY(model.server_at(0) == nullptr);
         QVERIFY(!model.server_index(0).has_value());
         QCOMPARE(model.row_of_server(0), -1);
         QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());

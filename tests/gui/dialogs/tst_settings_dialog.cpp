@@ -1,11 +1,12 @@
 // The settings dialog as "Настройки" opens it on the main window: the values of the
-// moment it opened, the file dialog and its filters, several dialogs at once, the log
+// moment it opened, the file dialog and its filters, one dialog at a time, the log
 // button; and what a save leaves behind: the settings file (every key and value, the
 // file's key order, keys the program does not know), always-on-top applied to the
 // window at once, the credential fields refilled only on a change of the login mode,
 // and the log line "Настройки сохранены".
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QWindow>
 
 #include "gui_fixture.h"
 
@@ -537,36 +539,87 @@ private slots:
         dialog->close();
     }
 
-    void several_dialogs_each_with_the_values_of_their_moment() {
+    void a_second_settings_click_brings_the_open_dialog_forward() {
         Sandbox sandbox;
+        sandbox.write_profile({{"Первый", "one.example"}});
         sandbox.write_settings({{"iiko_exe", "C:\\iiko\\BackOffice.exe"}});
         Window window;
         QPointer<QDialog> first = open(window);
-        // Changed meanwhile through a second dialog.
-        QPointer<QDialog> second = open(window);
-        QVERIFY(first && second && first != second);
-        Window::set_text(iiko_exe_entry(second), QStringLiteral("E:\\later\\BackOffice.exe"));
-        press(second, "save_button");
-        QCOMPARE(sandbox.read_settings()["iiko_exe"], "E:\\later\\BackOffice.exe");
-        QPointer<QDialog> third = open(window);
-        QVERIFY(first->isVisible() && third->isVisible());
-        QCOMPARE(window.dialogs("settings_dialog").size(), 2);
-        QCOMPARE(iiko_exe_entry(first)->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
-        QCOMPARE(iiko_exe_entry(third)->text(), QStringLiteral("E:\\later\\BackOffice.exe"));
-        set_checked(third, "close_after_launch_check", true);
-        press(third, "save_button");
+        Window::set_text(iiko_exe_entry(first), QStringLiteral("E:\\typed\\BackOffice.exe"));
+        window.root().activateWindow();
+        QPointer<QDialog> again = open(window);
+        // The same dialog, what was typed in it kept, and it has the focus.
+        QCOMPARE(window.dialogs("settings_dialog").size(), 1);
+        QCOMPARE(again, first);
+        QCOMPARE(iiko_exe_entry(first)->text(), QStringLiteral("E:\\typed\\BackOffice.exe"));
+        QVERIFY(QTest::qWaitForWindowActive(first));
+
+        // A color set while it is open stays when it saves: the dialog writes only its
+        // own values into the settings as they are then.
+        window.select_rows({0});
+        window.click("color_button");
+        QDialog* picker = window.dialog("color_picker");
+        QVERIFY(picker);
+        for (QPushButton* swatch :
+             picker->findChildren<QPushButton*>(QStringLiteral("swatch_button"))) {
+            if (swatch->property("swatchColor").toString() == QStringLiteral("#D9F2E2")) {
+                QTest::mouseClick(swatch, Qt::LeftButton);
+            }
+        }
+        Window::settle();
         press(first, "save_button");
-        // The one saved last decides all five.
-        json saved = sandbox.read_settings();
-        QCOMPARE(saved["iiko_exe"], "C:\\iiko\\BackOffice.exe");
-        QCOMPARE(saved["close_after_launch"], false);
-        QPointer<QDialog> fourth = open(window);
-        QCOMPARE(iiko_exe_entry(fourth)->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
-        QVERIFY(!check(fourth, "close_after_launch_check")->isChecked());
-        fourth->close();
+        QVERIFY(first.isNull());
+        const json saved = sandbox.read_settings();
+        QCOMPARE(saved["iiko_exe"], "E:\\typed\\BackOffice.exe");
+        QCOMPARE(saved["server_colors"].dump(), std::string(R"({"one.example":"#D9F2E2"})"));
+        // Closed, it opens anew with the values saved.
+        QPointer<QDialog> reopened = open(window);
+        QCOMPARE(iiko_exe_entry(reopened)->text(), QStringLiteral("E:\\typed\\BackOffice.exe"));
+        reopened->close();
     }
 
-    void the_log_button_opens_a_log_and_keeps_the_dialog() {
+    void a_change_of_login_mode_writes_the_file_once() {
+        Sandbox sandbox;
+        Window window;
+        // A folder where the file belongs: every write fails and says so in the log, so
+        // the lines count the writes.
+        std::filesystem::remove(sandbox.settings_file());
+        std::filesystem::create_directories(sandbox.settings_file());
+        const qsizetype first_line = window.log_lines().size();
+        window.choose_login_mode("individual_radio");
+        const QStringList messages = window.messages_after(first_line);
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages.front().startsWith(QStringLiteral("Не удалось сохранить настройки: ")));
+        QCOMPARE(messages.back(), QStringLiteral("Настройки сохранены"));
+    }
+
+    void come_forward_leaves_the_open_dialog_above_the_window() {
+        Sandbox sandbox;
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        window.root().showMinimized();
+        Window::settle();
+        window.main().come_forward();
+        Window::settle();
+        QVERIFY(!window.root().isMinimized());
+        QVERIFY(dialog && dialog->isVisible());
+        // The window system keeps a dialog above the window it belongs to.
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), window.root().windowHandle());
+        QVERIFY(window.search_field()->hasFocus() ||
+                QApplication::focusWidget() == window.search_field());
+        // Also after always-on-top gave the window a new native window.
+        set_checked(dialog, "topmost_check", true);
+        press(dialog, "save_button");
+        window.click("settings_button");
+        dialog = window.dialog("settings_dialog");
+        window.main().come_forward();
+        Window::settle();
+        QCOMPARE(dialog->windowHandle()->transientParent(), window.root().windowHandle());
+        dialog->close();
+    }
+
+    void the_log_button_opens_one_log_and_keeps_the_dialog() {
         Sandbox sandbox;
         Window window;
         QPointer<QDialog> dialog = open(window);
@@ -574,9 +627,9 @@ private slots:
         press(dialog, "log_button");
         press(dialog, "log_button");
         const QList<QDialog*> logs = window.dialogs("log_window");
-        QCOMPARE(logs.size(), 2);
+        QCOMPARE(logs.size(), 1);
         QCOMPARE(logs[0]->windowTitle(), QStringLiteral("Журнал работы"));
-        QVERIFY(logs[0]->isVisible() && logs[1]->isVisible());
+        QVERIFY(logs[0]->isVisible());
         QVERIFY(!dialog.isNull() && dialog->isVisible());
         // Opening a log saves nothing.
         QVERIFY(!std::filesystem::exists(sandbox.settings_file()));

@@ -1,0 +1,137 @@
+#include "gui/list_actions.h"
+
+#include <exception>
+#include <utility>
+
+#include "gui/activity_log.h"
+#include "gui/dialogs/add_server_dialog.h"
+#include "gui/dialogs/color_picker.h"
+#include "gui/prompter.h"
+#include "gui/server_list_panel.h"
+#include "gui/window_support.h"
+#include "state/login_session.h"
+#include "state/profile_messages.h"
+#include "state/server_list_actions.h"
+
+namespace orvinta {
+
+ListActions::ListActions(QWidget& window, Prompter& prompter, state::LoginSession& session,
+                         ServerListPanel& list, ProfileWatcher& watcher, ActivityLog& log,
+                         std::function<void()> save_settings)
+    : QObject(&window),
+      window_(window),
+      prompter_(prompter),
+      session_(session),
+      list_(list),
+      watcher_(watcher),
+      log_(log),
+      save_settings_(std::move(save_settings)) {
+    connect(&watcher_, &ProfileWatcher::list_read, this, &ListActions::show_read_list);
+    connect(&list_, &ServerListPanel::add_requested, this, &ListActions::add_server);
+    connect(&list_, &ServerListPanel::color_requested, this, &ListActions::open_color_picker);
+    connect(&list_, &ServerListPanel::delete_requested, this, &ListActions::delete_selected);
+}
+
+void ListActions::show_first_read(ProfileWatcher::FirstRead& first) {
+    try {
+        list_.set_servers(watcher_.adopt_first_read(first));
+    } catch (const std::exception& e) {
+        load_error_ = state::describe_profile_error(e);
+        QMetaObject::invokeMethod(this, &ListActions::report_load_error, Qt::QueuedConnection);
+    }
+}
+
+void ListActions::report_load_error() {
+    if (load_error_) {
+        show_box(prompter_, &window_, state::unread_at_start_box(*load_error_));
+    }
+}
+
+void ListActions::show_read_list(const std::vector<iiko_core::ServerRecord>& servers) {
+    // A list read well makes a profile unreadable at start-up editable again.
+    load_error_.reset();
+    list_.set_servers(servers);
+    log_.write(state::profile_reread_line(servers.size()));
+}
+
+void ListActions::add_server() {
+    // A list that was never read cannot be added to: the file stays as it is.
+    if (load_error_) {
+        show_box(prompter_, &window_, state::unread_list_box(*load_error_));
+        return;
+    }
+    new AddServerDialog(&window_, prompter_,
+                        [this](const std::string& name, const std::string& addr, QWidget* dialog) {
+                            return add_listed_server(name, addr, dialog);
+                        });
+}
+
+bool ListActions::add_listed_server(const std::string& name, const std::string& addr,
+                                    QWidget* dialog) {
+    const ProfileWatcher::Pause pause(watcher_);
+    auto outcome =
+        state::add_listed_server(list_.servers(), load_error_, name, addr, log_.callback());
+    show_fresh_list(outcome.fresh);
+    if (outcome.box) {
+        show_box(prompter_, dialog ? dialog : &window_, *outcome.box);
+    }
+    return outcome.close_dialog;
+}
+
+void ListActions::show_fresh_list(std::optional<iiko_core::ServerListRead>& fresh) {
+    if (fresh) {
+        list_.set_servers(std::move(fresh->servers));
+        watcher_.set_shown(fresh->stamp);
+    }
+}
+
+void ListActions::delete_selected() {
+    // The question and the boxes wait for the user: the list stays as it was asked about.
+    const ProfileWatcher::Pause pause(watcher_);
+    const std::vector<std::string> addrs = list_.selected_addresses();
+    if (auto refusal = state::delete_refusal(addrs, load_error_)) {
+        show_box(prompter_, &window_, *refusal);
+        return;
+    }
+    if (!prompter_.ask_yes_no(&window_, qs(state::DELETE_QUESTION_TITLE),
+                              qs(state::delete_question(addrs)))) {
+        return;
+    }
+    state::DeleteOutcome outcome;
+    change_server_colors([&](state::SettingsMap& colors) {
+        outcome = state::delete_servers(list_.servers(), list_.selected_places(), colors,
+                                        log_.callback());
+    });
+    show_fresh_list(outcome.fresh);
+    if (outcome.box) {
+        show_box(prompter_, &window_, *outcome.box);
+    }
+}
+
+void ListActions::open_color_picker() {
+    if (list_.selected_addresses().empty()) {
+        show_box(prompter_, &window_, state::color_refusal_box());
+        return;
+    }
+    new ColorPicker(&window_, [this](const std::string& color) { apply_color(color); });
+}
+
+void ListActions::apply_color(const std::string& color) {
+    const std::vector<std::string> addrs = list_.selected_addresses();
+    change_server_colors([&](state::SettingsMap& colors) {
+        state::apply_server_color(colors, list_.servers(), addrs, color);
+    });
+    log_.write(state::color_applied_line(addrs.size()));
+}
+
+void ListActions::change_server_colors(const std::function<void(state::SettingsMap&)>& change) {
+    session_.change_settings([&](state::Settings& settings) {
+        state::SettingsMap colors = settings.server_colors();
+        change(colors);
+        settings.set_server_colors(std::move(colors));
+    });
+    save_settings_();
+    list_.set_server_colors(session_.settings().server_colors());
+}
+
+}  // namespace orvinta

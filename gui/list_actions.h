@@ -1,0 +1,75 @@
+#pragma once
+// What the list card's buttons do to the client's Default profile: add a server,
+// delete the selected ones (with a copy of the profile kept first), set their color
+// labels; and the list they work on: the first read of the profile, the reads the
+// watcher makes when the client changes it, and whether it could be read at all. The
+// rules are in state/server_list_actions.h; this shows their questions, boxes and
+// lists. Everything runs on the main thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "gui/profile_watcher.h"
+#include "iiko_core/servers.h"
+#include "state/settings.h"
+
+class QWidget;
+
+namespace state {
+class LoginSession;
+}
+
+namespace orvinta {
+
+class ActivityLog;
+class Prompter;
+class ServerListPanel;
+
+class ListActions : public QObject {
+    Q_OBJECT
+
+public:
+    // Works on `window`'s list card `list`, its `watcher` and its `log`, with the
+    // settings of `session`; `save_settings` writes them as the window does. All of them
+    // must outlive this object, which `window` owns.
+    ListActions(QWidget& window, Prompter& prompter, state::LoginSession& session,
+                ServerListPanel& list, ProfileWatcher& watcher, ActivityLog& log,
+                std::function<void()> save_settings);
+
+    // Shows the list of the first read. A profile that cannot be read leaves the list
+    // empty and the file untouched; the user is told once the window is up.
+    void show_first_read(ProfileWatcher::FirstRead& first);
+
+    // The list card's buttons.
+    void add_server();
+    void delete_selected();
+    void open_color_picker();
+
+private:
+    void show_read_list(const std::vector<iiko_core::ServerRecord>& servers);
+    void report_load_error();
+    bool add_listed_server(const std::string& name, const std::string& addr, QWidget* dialog);
+    // A list an edit read anew replaces the one shown; the watcher takes its stamp.
+    void show_fresh_list(std::optional<iiko_core::ServerListRead>& fresh);
+    void apply_color(const std::string& color);
+    // `change` edits a copy of the color labels, which then replaces them, is saved and
+    // shown.
+    void change_server_colors(const std::function<void(state::SettingsMap&)>& change);
+
+    QWidget& window_;
+    Prompter& prompter_;
+    state::LoginSession& session_;
+    ServerListPanel& list_;
+    ProfileWatcher& watcher_;
+    ActivityLog& log_;
+    std::function<void()> save_settings_;
+    // Why the list could not be read at start-up; empty once a read succeeded. No edit
+    // touches a profile the program could not read.
+    std::optional<std::string> load_error_;
+};
+
+}  // namespace orvinta
