@@ -10,8 +10,10 @@
 # spaces, quotes and backslashes reaches the client intact beside /AdditionalTmpFolder=;
 # the Default profile gets the login and the domain profile is written; with saving
 # switched on, the password is in Wine's Credential Manager; a second start hands over to
-# the running window and ends with exit code 0, one window titled Orvinta remaining; a
-# close request ends the program with exit code 0.
+# the running window and ends with exit code 0, one window titled Orvinta remaining;
+# "Поверх всех окон" switched on through the settings dialog (which gives the window a
+# new native window) and a third start still hands over; a close request ends the
+# program with exit code 0.
 set -euo pipefail
 exe=$1 client=$2 cred_read=$3 work=$4 keep_shot=${5:-}
 for tool in wine wineboot wineserver Xvfb xdotool import; do
@@ -145,6 +147,35 @@ remaining=$(windows_named)
     || fail "not one window titled Orvinta after the second start: $(echo $remaining)"
 [ "$remaining" = "$window" ] || fail "the remaining window is another one ($remaining, not $window)"
 kill -0 "$program_pid" 2>/dev/null || fail "the first orvinta.exe ended on the second start"
+
+step "always on top through the settings dialog, then a third start"
+# "Настройки" sits at the header's right end; in the dialog the focus starts in the
+# client's path, and going back from there wraps to "Сохранить", "Отмена", "Журнал
+# работы", the login mode and "Поверх всех окон".
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((WIDTH - 65)) 35 click 1
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Настройки$' | head -n1) \
+    || fail "the settings dialog did not open"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.5
+xdotool key --delay 120 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space \
+    Tab Tab Tab Tab space
+for _ in $(seq 100); do
+    grep -q '"topmost": true' "$appdata/orvinta/settings.json" && break
+    sleep 0.1
+done
+import -window root "$work/topmost.png"
+grep -q '"topmost": true' "$appdata/orvinta/settings.json" \
+    || fail "always on top was not saved (screenshot: $work/topmost.png)"
+sleep 1
+third=0
+timeout 30 wine "$exe" </dev/null >"$work/third.out" 2>&1 || third=$?
+[ "$third" -eq 0 ] || fail "the third start ended with exit code $third (log: $work/third.out)"
+sleep 1
+remaining=$(windows_named)
+[ "$(printf '%s\n' "$remaining" | grep -c .)" -eq 1 ] \
+    || fail "not one window titled Orvinta after the third start: $(echo $remaining)"
+kill -0 "$program_pid" 2>/dev/null || fail "the first orvinta.exe ended on the third start"
 
 step "close"
 wine taskkill /IM orvinta.exe </dev/null >/dev/null 2>&1 || true
