@@ -38,7 +38,7 @@ int standin_port() {
     return port != nullptr ? std::atoi(port) : 0;
 #else
     static const auto standin =
-        std::make_unique<test_support::StandinIiko>(std::filesystem::path(ORVINTA_HTTP_GET_TABLE));
+        std::make_unique<test_support::StandinIiko>(ORVINTA_HTTP_GET_TABLE, "/resto");
     return standin->port();
 #endif
 }

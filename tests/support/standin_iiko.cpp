@@ -34,9 +34,10 @@ StandinIiko::StandinIiko(const std::vector<StandinLine>& table, const std::strin
     start(sub_url);
 }
 
-StandinIiko::StandinIiko(const std::filesystem::path& table_file) : dir_(make_dir()) {
+StandinIiko::StandinIiko(const std::filesystem::path& table_file, const std::string& sub_url)
+    : dir_(make_dir()) {
     std::filesystem::copy_file(table_file, dir_ / "table");
-    start("/resto");
+    start(sub_url);
 }
 
 void StandinIiko::start(const std::string& sub_url) {

@@ -23,7 +23,7 @@ public:
     explicit StandinIiko(const std::vector<StandinLine>& table,
                          const std::string& sub_url = "/resto");
     // The same with a table file of the stand-in's own format.
-    explicit StandinIiko(const std::filesystem::path& table_file);
+    StandinIiko(const std::filesystem::path& table_file, const std::string& sub_url);
     ~StandinIiko();
     StandinIiko(const StandinIiko&) = delete;
     StandinIiko& operator=(const StandinIiko&) = delete;
