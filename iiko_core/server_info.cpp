@@ -174,7 +174,7 @@ CheckUrl check_url(const ServerRecord& record) {
         is_ipv6_literal(addr.substr(1, addr.size() - 2))) {
         host = std::string(addr);
     } else if (is_ipv6_literal(addr)) {
-        host = "[" + std::string(addr) + "]";
+        host.append(1, '[').append(addr).append(1, ']');
     } else if (is_host_name(addr)) {
         host = std::string(addr);
     } else {
