@@ -15,7 +15,8 @@ namespace {
 struct SampleServer {
     const char* name;
     const char* addr;
-    const char* color;  // "" for none
+    const char* color;     // "" for none
+    bool standin = false;  // asked at the stand-in iiko server (http, STANDIN_IIKO_PORT)
 };
 
 // Russian names as the users' own lists hold them, a few with color labels; ".example"
@@ -33,6 +34,12 @@ constexpr SampleServer SAMPLE_SERVERS[] = {
     {"Чайхана «Самовар»", "samovar.iiko.example", ""},
     {"Бургерная «Жара»", "zhara-burger.iiko.example", "#EAE2FF"},
     {"Ресторан «Волга» (тест)", "volga-test.iiko.example", ""},
+    // Served by the stand-in iiko server while the demo runs (scripts/demo-standin.table):
+    // two answer with the versions of two clients, one never answers. The made-up names
+    // above simply do not resolve.
+    {"Ресторан «Причал» (стенд 8.4)", "127.0.0.71", "", true},
+    {"Кафе «Маяк» (стенд 9.1)", "127.0.0.72", "", true},
+    {"Бар «Тишина» (стенд, не отвечает)", "127.0.0.73", "", true},
 };
 
 void write_if_missing(const fs::path& file, const std::string& text) {
@@ -86,10 +93,13 @@ std::string sample_default_profile() {
         xml += "    <Version></Version>\n";
         xml += "    <ComputerName></ComputerName>\n";
         xml += "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\n";
-        xml += "    <Protocol>https</Protocol>\n";
+        xml +=
+            server.standin ? "    <Protocol>http</Protocol>\n" : "    <Protocol>https</Protocol>\n";
         xml += "    <ServerAddr>" + std::string(server.addr) + "</ServerAddr>\n";
         xml += "    <ServerSubUrl>/resto</ServerSubUrl>\n";
-        xml += "    <Port>443</Port>\n";
+        xml += "    <Port>" +
+               (server.standin ? std::to_string(STANDIN_IIKO_PORT) : std::string("443")) +
+               "</Port>\n";
         xml += "    <IsPresent>true</IsPresent>\n";
         xml += "  </ServersList>\n";
     }

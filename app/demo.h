@@ -13,6 +13,11 @@ namespace orvinta::demo {
 // APPDATA is not set. $XDG_DATA_HOME/orvinta-demo, else ~/.local/share/orvinta-demo.
 std::optional<std::filesystem::path> wanted_folder();
 
+// The port of the demo's stand-in iiko server (tools/standin_iiko, started by
+// scripts/run.sh with scripts/demo-standin.table): the sample servers on loopback
+// addresses are asked there.
+inline constexpr int STANDIN_IIKO_PORT = 18461;
+
 struct Sandbox {
     std::filesystem::path appdata;  // the folder itself, used as APPDATA
     std::filesystem::path app_dir;  // <folder>/orvinta: the settings

@@ -151,6 +151,8 @@ const Row ROWS[] = {
      nullptr, nullptr, nullptr, Goal::None, 0},
     {"color filter change, 10,000 servers, repaint", "BM_ColorFilterAndRepaint",
      nullptr, nullptr, nullptr, Goal::Millis, 5},
+    {"check of 1,000 stand-in servers, 8 at a time", "BM_CheckServers/servers:1000",
+     nullptr, nullptr, nullptr, Goal::Millis, 2000},
 };
 // clang-format on
 

@@ -75,8 +75,15 @@ set_tests_properties(windows_wine_stop PROPERTIES
     ENVIRONMENT "${_orvinta_wine_env}")
 
 foreach(_name IN LISTS ORVINTA_WINDOWS_TEST_PROGRAMS)
+    # A test that talks to the stand-in iiko server runs while it serves its table.
+    set(_standin "")
+    if(DEFINED ORVINTA_WINDOWS_TEST_STANDIN_TABLE_${_name})
+        set(_standin sh ${PROJECT_SOURCE_DIR}/tools/standin_iiko/with-standin.sh
+                     $<TARGET_FILE:orvinta_standin_iiko>
+                     ${PROJECT_SOURCE_DIR}/${ORVINTA_WINDOWS_TEST_STANDIN_TABLE_${_name}} --)
+    endif()
     add_test(NAME ${_name}
-             COMMAND sh ${PROJECT_SOURCE_DIR}/windows/wine-run.sh
+             COMMAND ${_standin} sh ${PROJECT_SOURCE_DIR}/windows/wine-run.sh
                      ${ORVINTA_WINDOWS_BINARY_DIR}/${_name}.exe)
     set_tests_properties(${_name} PROPERTIES
         FIXTURES_REQUIRED orvinta_wine LABELS windows TIMEOUT 60

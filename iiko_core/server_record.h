@@ -11,6 +11,7 @@ struct ServerRecord {
     std::string port;      // "443" when the profile leaves it empty
     std::string protocol;  // "https" when the profile leaves it empty
     std::string version;
+    std::string server_sub_url = "/resto";  // "/resto" when the profile leaves it empty
 
     bool operator==(const ServerRecord&) const = default;
 };

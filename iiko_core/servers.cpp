@@ -15,6 +15,7 @@
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
 #include "iiko_core/text.h"
+#include "iiko_core/xml_reader.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 
@@ -28,60 +29,13 @@ std::string describe(const std::filesystem::path& file, long line, long column,
            std::to_string(column) + ": " + message;
 }
 
-// windows-1251, bytes 0x80-0xFF; -1 marks the one byte the code page leaves undefined.
-constexpr std::array<int, 128> CP1251_HIGH = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
-    -1,     0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 0xC0
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 0xC8
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 0xD0
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 0xD8
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // 0xE0
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // 0xE8
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // 0xF0
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // 0xF8
-};
-
-bool is_windows_1251(const XML_Char* name) {
-    std::string key;
-    for (const char* p = name; *p != '\0'; ++p) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-        key.push_back(c == '-' ? '_' : c);
-    }
-    return key == "windows_1251" || key == "cp1251" || key == "1251";
-}
-
-// Single-byte encodings beyond those expat knows. Anything else stays unknown, and
-// expat then rejects the document.
-int XMLCALL unknown_encoding(void* /*data*/, const XML_Char* name, XML_Encoding* info) {
-    if (!is_windows_1251(name)) {
-        return XML_STATUS_ERROR;
-    }
-    for (int b = 0; b < 0x80; ++b) {
-        info->map[b] = b;
-    }
-    for (int b = 0x80; b < 0x100; ++b) {
-        info->map[b] = CP1251_HIGH[static_cast<std::size_t>(b - 0x80)];
-    }
-    info->data = nullptr;
-    info->convert = nullptr;
-    info->release = nullptr;
-    return XML_STATUS_OK;
-}
-
-enum Field : int { NAME, ADDR, PORT, PROTOCOL, VERSION, FIELD_COUNT };
+enum Field : int { NAME, ADDR, PORT, PROTOCOL, VERSION, SUB_URL, FIELD_COUNT };
 
 int field_of(const XML_Char* element) {
     // With the namespace separator, an element in a namespace arrives as "uri}local";
     // only names without a namespace match.
-    static constexpr std::array<const char*, FIELD_COUNT> names = {"ServerName", "ServerAddr",
-                                                                   "Port", "Protocol", "Version"};
+    static constexpr std::array<const char*, FIELD_COUNT> names = {
+        "ServerName", "ServerAddr", "Port", "Protocol", "Version", "ServerSubUrl"};
     for (int i = 0; i < FIELD_COUNT; ++i) {
         if (std::strcmp(element, names[static_cast<std::size_t>(i)]) == 0) {
             return i;
@@ -100,28 +54,20 @@ std::string& field_text(ServerEntryTexts& entry, int field) {
             return entry.port;
         case PROTOCOL:
             return entry.protocol;
-        default:
+        case VERSION:
             return entry.version;
+        default:
+            return entry.sub_url;
     }
 }
 
-struct Reader {
-    XML_Parser parser = nullptr;
+struct Reader : xml::Guard {
     long depth = 0;         // of the element whose content is being read; the root is 1
     bool in_entry = false;  // inside a ServersList that is a direct child of the root
     bool in_login = false;  // inside a Login that is a direct child of the root
     std::array<bool, FIELD_COUNT> seen{};
     std::string* capture = nullptr;  // the field whose text is being collected
     ProfileLayout layout;
-    std::string stop_message;  // why a handler stopped the parser
-    long stop_line = 0;        // where: the start of the event that stopped it
-    long stop_column = 0;
-    std::exception_ptr failure;  // an exception raised inside a handler
-
-    void fail(std::exception_ptr e) {
-        failure = std::move(e);
-        XML_StopParser(parser, XML_FALSE);
-    }
 };
 
 // Where the event being reported starts, and where it ends, in the document's bytes.
@@ -133,7 +79,7 @@ std::size_t event_end(XML_Parser p) {
 }
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** /*atts*/) {
-    auto* r = static_cast<Reader*>(data);
+    auto* r = xml::reader_of<Reader>(data);
     try {
         ++r->depth;
         // The text of a field ends at its first child element.
@@ -164,7 +110,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** /*atts*
 }
 
 void XMLCALL on_end(void* data, const XML_Char* /*name*/) {
-    auto* r = static_cast<Reader*>(data);
+    auto* r = xml::reader_of<Reader>(data);
     r->capture = nullptr;
     if (r->depth == 2) {
         // For an empty-element tag expat reports the end with an empty event at the
@@ -183,7 +129,7 @@ void XMLCALL on_end(void* data, const XML_Char* /*name*/) {
 }
 
 void XMLCALL on_text(void* data, const XML_Char* s, int len) {
-    auto* r = static_cast<Reader*>(data);
+    auto* r = xml::reader_of<Reader>(data);
     if (r->capture == nullptr) {
         return;
     }
@@ -194,37 +140,10 @@ void XMLCALL on_text(void* data, const XML_Char* s, int len) {
     }
 }
 
-// External entities are never fetched: a profile must not make the program read other
-// files or URLs.
-int XMLCALL refuse_external_entity(XML_Parser /*parser*/, const XML_Char* /*context*/,
-                                   const XML_Char* /*base*/, const XML_Char* /*system_id*/,
-                                   const XML_Char* /*public_id*/) {
-    return XML_STATUS_ERROR;
-}
-
-// An entity that cannot be expanded (declared nowhere the parser reads) is an error, as
-// for any strict reader, instead of silently vanishing from the text.
-void XMLCALL stop_on_skipped_entity(void* data, const XML_Char* name, int is_parameter) {
-    auto* r = static_cast<Reader*>(data);
-    r->stop_line = static_cast<long>(XML_GetCurrentLineNumber(r->parser));
-    r->stop_column = static_cast<long>(XML_GetCurrentColumnNumber(r->parser)) + 1;
-    try {
-        r->stop_message =
-            std::string("undefined entity ") + (is_parameter ? "%" : "&") + name + ";";
-    } catch (...) {
-        r->failure = std::current_exception();
-    }
-    XML_StopParser(r->parser, XML_FALSE);
-}
-
 void XMLCALL note_doctype(void* data, const XML_Char* /*name*/, const XML_Char* /*sysid*/,
                           const XML_Char* /*pubid*/, int /*has_internal_subset*/) {
-    static_cast<Reader*>(data)->layout.has_doctype = true;
+    xml::reader_of<Reader>(data)->layout.has_doctype = true;
 }
-
-struct ParserDeleter {
-    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
-};
 
 }  // namespace
 
@@ -243,21 +162,11 @@ namespace {
 class ProfileParser {
 public:
     explicit ProfileParser(const std::filesystem::path& file)
-        : owner_(XML_ParserCreateNS(nullptr, '}')), file_(file) {
-        if (!owner_) {
-            throw std::bad_alloc();
-        }
+        : owner_(xml::make_parser(reader_)), file_(file) {
         XML_Parser p = owner_.get();
-        reader_.parser = p;
-        XML_SetUserData(p, &reader_);
         XML_SetElementHandler(p, on_start, on_end);
         XML_SetCharacterDataHandler(p, on_text);
-        XML_SetExternalEntityRefHandler(p, refuse_external_entity);
-        XML_SetSkippedEntityHandler(p, stop_on_skipped_entity);
         XML_SetStartDoctypeDeclHandler(p, note_doctype);
-        XML_SetUnknownEncodingHandler(p, unknown_encoding, nullptr);
-        // Parameter entities stay unparsed (expat's default) and the default limits on
-        // entity amplification stay in force.
     }
 
     // Room for every entry of `bytes` at once, so a list of thousands grows without
@@ -306,7 +215,8 @@ public:
 
     ProfileLayout finish() {
         for (auto& e : reader_.layout.entries) {
-            for (std::string* field : {&e.name, &e.addr, &e.port, &e.protocol, &e.version}) {
+            for (std::string* field :
+                 {&e.name, &e.addr, &e.port, &e.protocol, &e.version, &e.sub_url}) {
                 trim_unicode_ws_in_place(*field);
             }
         }
@@ -335,9 +245,9 @@ private:
     // The most the parser is given at once: its lengths are ints.
     static constexpr std::size_t PIECE = std::size_t{1} << 26;
 
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> owner_;
-    const std::filesystem::path& file_;
     Reader reader_;
+    xml::Parser owner_;
+    const std::filesystem::path& file_;
 };
 
 }  // namespace
@@ -377,6 +287,7 @@ std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile
             e.port.empty() ? std::string("443") : std::move(e.port),
             e.protocol.empty() ? std::string("https") : std::move(e.protocol),
             std::move(e.version),
+            e.sub_url.empty() ? std::string("/resto") : std::move(e.sub_url),
         });
     }
     return servers;

@@ -40,6 +40,7 @@ struct ServerEntryTexts {
     std::string port;
     std::string protocol;
     std::string version;
+    std::string sub_url;
     bool operator==(const ServerEntryTexts&) const = default;
 };
 

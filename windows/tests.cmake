@@ -11,10 +11,15 @@ set(ORVINTA_WINDOWS_TEST_PROGRAMS
     test_win_join_command_line
     test_win_domain_folder
     test_win_single_instance
-    test_win_installed_clients)
+    test_win_installed_clients
+    test_win_http_get)
 set(ORVINTA_WINDOWS_TEST_SOURCE_test_win_join_command_line tests/platform/test_command_line.cpp)
 # The domain folder step of a removal, on a real Windows file system: the parts of the
 # profile store it needs use no XML reader, which has no Windows build here.
 set(ORVINTA_WINDOWS_TEST_EXTRA_test_win_domain_folder
     iiko_core/paths.cpp iiko_core/log.cpp iiko_core/profile_store.cpp
     iiko_core/domain_folder.cpp)
+# The GET with limits: the same cases as on Linux, against the stand-in iiko server run
+# on the Linux side around the test (tools/standin_iiko/with-standin.sh).
+set(ORVINTA_WINDOWS_TEST_SOURCE_test_win_http_get tests/platform/test_http_get.cpp)
+set(ORVINTA_WINDOWS_TEST_STANDIN_TABLE_test_win_http_get tests/platform/http_get.table)

@@ -48,11 +48,22 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
                                                       "config" / "backclient.config.xml");
     ASSERT_GE(servers.size(), 10u);
     std::set<std::string> addrs;
+    // Made-up names that never resolve, and loopback addresses that the demo's stand-in
+    // iiko server answers.
+    std::size_t on_standin = 0;
     for (const auto& server : servers) {
         EXPECT_FALSE(server.name.empty());
-        EXPECT_EQ(server.port, "443");
+        if (server.addr.rfind("127.", 0) == 0) {
+            ++on_standin;
+            EXPECT_EQ(server.port, std::to_string(orvinta::demo::STANDIN_IIKO_PORT));
+            EXPECT_EQ(server.protocol, "http");
+        } else {
+            EXPECT_EQ(server.port, "443");
+            EXPECT_TRUE(server.addr.ends_with(".iiko.example")) << server.addr;
+        }
         addrs.insert(server.addr);
     }
+    EXPECT_EQ(on_standin, 3u);
     EXPECT_EQ(addrs.size(), servers.size()) << "sample addresses are unique";
     EXPECT_EQ(servers.front().name, "Кафе «Ромашка»");
 

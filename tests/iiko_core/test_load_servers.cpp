@@ -93,6 +93,7 @@ TEST_F(DefaultProfile, RecordsInFileOrderWithDefaultsAndSkips) {
     <Port></Port>
     <Protocol> </Protocol>
     <Version/>
+    <ServerSubUrl> /iiko/resto </ServerSubUrl>
   </ServersList>
   <Login>user</Login>
   <ServersList>
@@ -102,6 +103,7 @@ TEST_F(DefaultProfile, RecordsInFileOrderWithDefaultsAndSkips) {
     <ServerAddr>
       gamma.iiko.it
     </ServerAddr>
+    <ServerSubUrl>  </ServerSubUrl>
   </ServersList>
   <ServersList><ServerName>Alpha again</ServerName><ServerAddr>alpha.iiko.it</ServerAddr></ServersList>
   <ServersList>
@@ -118,9 +120,9 @@ TEST_F(DefaultProfile, RecordsInFileOrderWithDefaultsAndSkips) {
 </config>
 )");
     const std::vector<ServerRecord> expected = {
-        {"Alpha", "alpha.iiko.it", "8080", "http", "7.9.5"},
-        {"Beta", "beta.iiko.it", "443", "https", ""},
-        {"Gamma", "gamma.iiko.it", "443", "https", ""},
+        {"Alpha", "alpha.iiko.it", "8080", "http", "7.9.5", "/resto"},
+        {"Beta", "beta.iiko.it", "443", "https", "", "/iiko/resto"},
+        {"Gamma", "gamma.iiko.it", "443", "https", "", "/resto"},
         {"Alpha again", "alpha.iiko.it", "443", "https", ""},
         {"First name counts", "first.iiko.it", "443", "https", ""},
     };

@@ -1,0 +1,232 @@
+#include "iiko_core/server_info.h"
+
+#include <array>
+#include <cstring>
+
+#include "iiko_core/text.h"
+#include "iiko_core/xml_reader.h"
+
+namespace iiko_core {
+
+namespace {
+
+bool is_ascii_alnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_hex(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// An IPv6 literal without its brackets: hex digits, ":" and the dots of an IPv4 tail.
+// A zone ("%eth0") is refused: it would have to be escaped and means nothing to a
+// server reached by name.
+bool is_ipv6_literal(std::string_view a) {
+    int colons = 0;
+    for (const unsigned char c : a) {
+        if (c == ':') {
+            ++colons;
+        } else if (!is_hex(c) && c != '.') {
+            return false;
+        }
+    }
+    return colons >= 2 && colons <= 7;
+}
+
+// A host name: ASCII letters, digits, "-", "_" and ".", or characters beyond ASCII (an
+// international name, which the system's resolver turns into its ASCII form), never
+// white space or a control character.
+bool is_host_name(std::string_view a) {
+    if (a.empty() || !is_valid_utf8(a) || contains_unicode_ws(a)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto c = static_cast<unsigned char>(a[i]);
+        if (c >= 0x80) {
+            // The C1 controls, U+0080-U+009F, are C2 80-C2 9F in UTF-8.
+            if (c == 0xC2 && i + 1 < a.size() && static_cast<unsigned char>(a[i + 1]) < 0xA0) {
+                return false;
+            }
+            continue;
+        }
+        if (!is_ascii_alnum(c) && c != '-' && c != '_' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> port_text(const std::string& port) {
+    if (port.empty() || port.size() > 5) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : port) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value < 1 || value > 65535) {
+        return std::nullopt;
+    }
+    return std::to_string(value);
+}
+
+std::optional<std::string> sub_url_path(const std::string& sub_url) {
+    for (const char ch : sub_url) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F || c == '?' || c == '#' || c == '\\' || c == '%') {
+            return std::nullopt;
+        }
+    }
+    std::string path = sub_url;
+    while (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
+    std::size_t lead = 0;
+    while (lead < path.size() && path[lead] == '/') {
+        ++lead;
+    }
+    path.erase(0, lead);
+    if (sub_url.empty()) {
+        path = "resto";
+    }
+    return path.empty() ? std::string() : "/" + path;
+}
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+enum Field : int { VERSION, STATE, NAME, EDITION, FIELD_COUNT };
+
+struct AnswerReader : xml::Guard {
+    long depth = 0;
+    std::array<bool, FIELD_COUNT> seen{};
+    std::string* capture = nullptr;
+    ServerInfo info;
+
+    std::string* field(const XML_Char* element) {
+        static constexpr std::array<const char*, FIELD_COUNT> names = {"version", "serverState",
+                                                                       "serverName", "edition"};
+        std::array<std::string*, FIELD_COUNT> texts = {&info.version, &info.server_state,
+                                                       &info.server_name, &info.edition};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (std::strcmp(element, names[i]) == 0 && !seen[i]) {
+                seen[i] = true;
+                return texts[i];
+            }
+        }
+        return nullptr;
+    }
+};
+
+void XMLCALL answer_start(void* data, const XML_Char* name, const XML_Char** /*atts*/) {
+    auto* r = xml::reader_of<AnswerReader>(data);
+    ++r->depth;
+    // A field's text ends at its first child element, as in the profile.
+    r->capture = r->depth == 2 ? r->field(name) : nullptr;
+}
+
+void XMLCALL answer_end(void* data, const XML_Char* /*name*/) {
+    auto* r = xml::reader_of<AnswerReader>(data);
+    r->capture = nullptr;
+    --r->depth;
+}
+
+void XMLCALL answer_text(void* data, const XML_Char* s, int len) {
+    auto* r = xml::reader_of<AnswerReader>(data);
+    if (r->capture == nullptr) {
+        return;
+    }
+    try {
+        r->capture->append(s, static_cast<std::size_t>(len));
+    } catch (...) {
+        r->fail(std::current_exception());
+    }
+}
+
+// A server's page has no use for a DTD; refusing it leaves only the five predefined
+// entities, whatever the document declares.
+void XMLCALL refuse_doctype(void* data, const XML_Char* /*name*/, const XML_Char* /*sysid*/,
+                            const XML_Char* /*pubid*/, int /*has_internal_subset*/) {
+    xml::reader_of<AnswerReader>(data)->stop("DTD");
+}
+
+}  // namespace
+
+CheckUrl check_url(const ServerRecord& record) {
+    CheckUrl result;
+    const std::string protocol = lower_ascii(record.protocol);
+    if (protocol != "http" && protocol != "https") {
+        result.problem = CheckUrlProblem::bad_protocol;
+        return result;
+    }
+    std::string_view addr = record.addr;
+    std::string host;
+    if (addr.size() > 2 && addr.front() == '[' && addr.back() == ']' &&
+        is_ipv6_literal(addr.substr(1, addr.size() - 2))) {
+        host = std::string(addr);
+    } else if (is_ipv6_literal(addr)) {
+        host.append(1, '[').append(addr).append(1, ']');
+    } else if (is_host_name(addr)) {
+        host = std::string(addr);
+    } else {
+        result.problem = CheckUrlProblem::bad_address;
+        return result;
+    }
+    const auto port = port_text(record.port);
+    if (!port) {
+        result.problem = CheckUrlProblem::bad_port;
+        return result;
+    }
+    const auto path = sub_url_path(record.server_sub_url);
+    if (!path) {
+        result.problem = CheckUrlProblem::bad_sub_url;
+        return result;
+    }
+    result.url =
+        protocol + "://" + host + ":" + *port + *path + "/get_server_info.jsp?encoding=UTF-8";
+    return result;
+}
+
+std::optional<ServerInfo> read_server_answer(long http_status, std::string_view body) {
+    if (http_status != 200 || body.empty()) {
+        return std::nullopt;
+    }
+    AnswerReader reader;
+    const xml::Parser parser = xml::make_parser(reader);
+    XML_SetElementHandler(parser.get(), answer_start, answer_end);
+    XML_SetCharacterDataHandler(parser.get(), answer_text);
+    XML_SetStartDoctypeDeclHandler(parser.get(), refuse_doctype);
+    // The body is at most a few tens of KiB (platform::HTTP_BODY_LIMIT), far below the
+    // parser's int lengths; anything larger is no server's page.
+    if (body.size() > (std::size_t{1} << 30)) {
+        return std::nullopt;
+    }
+    const XML_Status status =
+        XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), 1);
+    if (reader.failure) {
+        std::rethrow_exception(reader.failure);
+    }
+    if (status != XML_STATUS_OK) {
+        return std::nullopt;
+    }
+    ServerInfo info = std::move(reader.info);
+    for (std::string* text :
+         {&info.version, &info.server_state, &info.server_name, &info.edition}) {
+        trim_unicode_ws_in_place(*text);
+    }
+    if (info.version.empty()) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+}  // namespace iiko_core

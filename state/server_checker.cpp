@@ -1,0 +1,239 @@
+#include "state/server_checker.h"
+
+#include <cmath>
+
+namespace state {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// "5", "1", "0,5": the time limit as a user reads it.
+std::string seconds_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) {
+        return std::to_string(limit.count() / 1000);
+    }
+    const long long tenths = (limit.count() + 50) / 100;
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+// What came from outside, made fit for one line of text: control characters become
+// spaces, and a long text is cut at a character's boundary.
+std::string one_line(std::string_view text, std::size_t max_bytes = 200) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        out.push_back(c < 0x20 || c == 0x7F ? ' ' : ch);
+    }
+    if (out.size() > max_bytes) {
+        std::size_t cut = max_bytes;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        out.resize(cut);
+        out += "…";
+    }
+    return out;
+}
+
+}  // namespace
+
+ServerOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseconds limit,
+                         std::chrono::system_clock::time_point at) {
+    using platform::HttpFailure;
+    ServerOutcome o;
+    o.at = at;
+    switch (http.failure) {
+        case HttpFailure::none:
+            if (auto info = iiko_core::read_server_answer(http.status, http.body)) {
+                o.result = CheckResult::answered;
+                o.info = std::move(*info);
+            } else {
+                o.result = CheckResult::not_iiko;
+                o.http_status = http.status;
+            }
+            return o;
+        case HttpFailure::timeout:
+            o.why = "нет ответа за " + seconds_text(limit) + " с";
+            break;
+        case HttpFailure::refused:
+            o.why = "соединение отклонено";
+            break;
+        case HttpFailure::name_not_found:
+            o.why = "имя не найдено";
+            break;
+        case HttpFailure::certificate:
+            o.why = "сертификат не принят";
+            break;
+        case HttpFailure::tls:
+            o.why = "ошибка TLS";
+            break;
+        case HttpFailure::redirect:
+            o.why = http.location.empty()
+                        ? "перенаправление (HTTP " + std::to_string(http.status) + ")"
+                        : "перенаправление на " + one_line(http.location);
+            break;
+        case HttpFailure::cancelled:
+            o.why = "проверка остановлена";
+            break;
+        case HttpFailure::other:
+            o.why = http.detail.empty() ? "ошибка соединения"
+                                        : "ошибка соединения: " + one_line(http.detail);
+            break;
+    }
+    o.result = CheckResult::no_answer;
+    return o;
+}
+
+ServerOutcome outcome_of(iiko_core::CheckUrlProblem problem, const iiko_core::ServerRecord& record,
+                         std::chrono::system_clock::time_point at) {
+    using iiko_core::CheckUrlProblem;
+    ServerOutcome o;
+    o.at = at;
+    o.result = CheckResult::no_answer;
+    switch (problem) {
+        case CheckUrlProblem::bad_address:
+            o.why = "недопустимый адрес сервера";
+            break;
+        case CheckUrlProblem::bad_port:
+            o.why = "недопустимый порт «" + one_line(record.port, 40) + "»";
+            break;
+        case CheckUrlProblem::bad_protocol:
+            o.why = "неизвестный протокол «" + one_line(record.protocol, 40) + "»";
+            break;
+        case CheckUrlProblem::bad_sub_url:
+            o.why = "недопустимый путь сервера «" + one_line(record.server_sub_url, 80) + "»";
+            break;
+    }
+    return o;
+}
+
+ServerChecker::ServerChecker(Done on_done, Options options)
+    : on_done_(std::move(on_done)), options_(std::move(options)) {}
+
+ServerChecker::~ServerChecker() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+        for (auto& [id, cancel] : out_) {
+            cancel->cancel();
+        }
+        threads.swap(threads_);
+    }
+    wake_.notify_all();
+    for (auto& t : threads) {
+        t.join();
+    }
+}
+
+std::chrono::system_clock::time_point ServerChecker::now() const {
+    return options_.clock ? options_.clock() : std::chrono::system_clock::now();
+}
+
+bool ServerChecker::check(const iiko_core::ServerRecord& record,
+                          std::optional<std::chrono::milliseconds> limit) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || busy_.contains(record.addr)) {
+            return false;
+        }
+        const std::uint64_t id = next_id_++;
+        queue_.push_back(Job{id, record, limit.value_or(options_.limit)});
+        busy_.emplace(record.addr, id);
+        // Threads are made as the queue needs them, up to the limit, and kept.
+        if (idle_ < queue_.size() &&
+            threads_.size() < std::max<std::size_t>(1, options_.parallel)) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void ServerChecker::cancel_pending() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    busy_.clear();
+    for (auto& [id, cancel] : out_) {
+        cancel->cancel();
+    }
+}
+
+std::optional<ServerOutcome> ServerChecker::outcome(const std::string& addr) const {
+    std::lock_guard lock(mutex_);
+    const auto it = outcomes_.find(addr);
+    if (it == outcomes_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool ServerChecker::has_fresh_outcome(const std::string& addr,
+                                      std::chrono::system_clock::duration max_age) const {
+    const auto o = outcome(addr);
+    return o && now() - o->at < max_age;
+}
+
+bool ServerChecker::is_checking(const std::string& addr) const {
+    std::lock_guard lock(mutex_);
+    return busy_.contains(addr);
+}
+
+std::size_t ServerChecker::pending() const {
+    std::lock_guard lock(mutex_);
+    return busy_.size();
+}
+
+ServerOutcome ServerChecker::run(const Job& job, platform::HttpCancel& cancel) const {
+    const auto url = iiko_core::check_url(job.record);
+    if (url.problem) {
+        return outcome_of(*url.problem, job.record, now());
+    }
+    const auto http = platform::http_get(url.url, job.limit, &cancel);
+    return outcome_of(http, job.limit, now());
+}
+
+void ServerChecker::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --idle_;
+        if (stopping_) {
+            return;
+        }
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        auto cancel = std::make_shared<platform::HttpCancel>();
+        out_.emplace(job.id, cancel);
+        lock.unlock();
+
+        std::optional<ServerOutcome> got;
+        try {
+            got = run(job, *cancel);
+        } catch (const std::exception&) {
+            // Out of memory, say: the check ends without an outcome rather than the
+            // program.
+        }
+
+        lock.lock();
+        out_.erase(job.id);
+        const auto busy = busy_.find(job.record.addr);
+        if (busy != busy_.end() && busy->second == job.id) {
+            busy_.erase(busy);
+        }
+        if (stopping_ || cancel->is_cancelled() || !got) {
+            continue;
+        }
+        outcomes_.insert_or_assign(job.record.addr, *got);
+        lock.unlock();
+        if (on_done_) {
+            on_done_(job.record.addr, *got);
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace state

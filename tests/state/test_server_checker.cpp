@@ -1,0 +1,304 @@
+// Asking servers their state and version: the outcomes as the user reads them, and the
+// checker against the stand-in iiko server on the loopback (its parallel limit, one
+// request per address, a stop, its end).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "standin_iiko.h"
+#include "state/server_checker.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::HttpFailure;
+using platform::HttpResult;
+using state::CheckResult;
+using state::ServerChecker;
+using state::ServerOutcome;
+using test_support::StandinIiko;
+using SteadyClock = std::chrono::steady_clock;
+using Table = std::vector<test_support::StandinLine>;
+
+const auto AT = std::chrono::system_clock::time_point(std::chrono::hours(480000));
+
+HttpResult failed(HttpFailure failure, std::string detail = {}, std::string location = {},
+                  long status = 0) {
+    HttpResult r;
+    r.failure = failure;
+    r.detail = std::move(detail);
+    r.location = std::move(location);
+    r.status = status;
+    return r;
+}
+
+TEST(ServerOutcomeOf, ARequestThatFailedSaysWhyInShortRussian) {
+    const struct {
+        HttpResult http;
+        std::chrono::milliseconds limit;
+        const char* why;
+    } cases[] = {
+        {failed(HttpFailure::timeout), 5s, "нет ответа за 5 с"},
+        {failed(HttpFailure::timeout), 3s, "нет ответа за 3 с"},
+        {failed(HttpFailure::timeout), 1500ms, "нет ответа за 1,5 с"},
+        {failed(HttpFailure::refused), 5s, "соединение отклонено"},
+        {failed(HttpFailure::name_not_found), 5s, "имя не найдено"},
+        {failed(HttpFailure::certificate, "self-signed"), 5s, "сертификат не принят"},
+        {failed(HttpFailure::tls), 5s, "ошибка TLS"},
+        {failed(HttpFailure::redirect, "", "https://sso.example/login", 302), 5s,
+         "перенаправление на https://sso.example/login"},
+        {failed(HttpFailure::redirect, "", "/x\r\nSet-Cookie: a", 301), 5s,
+         "перенаправление на /x  Set-Cookie: a"},
+        {failed(HttpFailure::redirect, "", "", 304), 5s, "перенаправление (HTTP 304)"},
+        {failed(HttpFailure::other, "Network is unreachable"), 5s,
+         "ошибка соединения: Network is unreachable"},
+        {failed(HttpFailure::other), 5s, "ошибка соединения"},
+    };
+    for (const auto& c : cases) {
+        const auto o = state::outcome_of(c.http, c.limit, AT);
+        EXPECT_EQ(o.result, CheckResult::no_answer) << c.why;
+        EXPECT_EQ(o.why, c.why);
+        EXPECT_EQ(o.at, AT);
+        EXPECT_FALSE(o.running());
+    }
+}
+
+TEST(ServerOutcomeOf, AnAnswerIsTheServersPageOrNotAnIikoAnswerWithItsStatus) {
+    HttpResult page;
+    page.status = 200;
+    page.body =
+        "<r><version>8.4.6023.0</version><serverState>STARTED_SUCCESSFULLY</serverState>"
+        "<serverName>Офис</serverName><edition>default</edition></r>";
+    const auto answered = state::outcome_of(page, 5s, AT);
+    EXPECT_EQ(answered.result, CheckResult::answered);
+    EXPECT_EQ(answered.info.version, "8.4.6023.0");
+    EXPECT_EQ(answered.info.server_name, "Офис");
+    EXPECT_TRUE(answered.running());
+
+    page.body = "<r><version>8.4</version><serverState>STARTING</serverState></r>";
+    EXPECT_FALSE(state::outcome_of(page, 5s, AT).running());
+
+    HttpResult html;
+    html.status = 200;
+    html.body = "<!DOCTYPE html><html></html>";
+    const auto not_iiko = state::outcome_of(html, 5s, AT);
+    EXPECT_EQ(not_iiko.result, CheckResult::not_iiko);
+    EXPECT_EQ(not_iiko.http_status, 200);
+
+    HttpResult missing;
+    missing.status = 404;
+    EXPECT_EQ(state::outcome_of(missing, 5s, AT).http_status, 404);
+}
+
+// The outcomes reported, as the window would receive them.
+class Reports {
+public:
+    ServerChecker::Done callback() {
+        return [this](const std::string& addr, const ServerOutcome& o) {
+            std::lock_guard lock(mutex_);
+            got_.emplace(addr, o);
+            ++calls_;
+            changed_.notify_all();
+        };
+    }
+    bool wait_for(std::size_t calls, std::chrono::milliseconds limit = 10s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return calls_ >= calls; });
+    }
+    std::size_t calls() {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    ServerOutcome of(const std::string& addr) {
+        std::lock_guard lock(mutex_);
+        return got_.at(addr);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, ServerOutcome> got_;
+    std::size_t calls_ = 0;
+};
+
+iiko_core::ServerRecord server(const std::string& addr, int port) {
+    return {"Сервер " + addr, addr, std::to_string(port), "http", "", "/resto"};
+}
+
+// Waits until the stand-in has received `n` requests.
+bool requests_reach(const StandinIiko& standin, std::size_t n) {
+    const auto end = SteadyClock::now() + 10s;
+    while (standin.requests().size() < n) {
+        if (SteadyClock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST(ServerChecker, EachServerEndsWithItsOutcome) {
+    StandinIiko standin({{"127.0.0.61", "answer 8.4.6023.0 STARTED_SUCCESSFULLY Главный офис"},
+                         {"127.0.0.62", "answer 9.1.1012.7 STARTING Склад"},
+                         {"127.0.0.63", "refuse"},
+                         {"127.0.0.64", "hold"},
+                         {"127.0.0.65", "redirect https://127.0.0.1/login"},
+                         {"127.0.0.66", "html"},
+                         {"127.0.0.67", "endless"}});
+    Reports reports;
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}});
+    const auto before = std::chrono::system_clock::now();
+    for (int i = 61; i <= 67; ++i) {
+        EXPECT_TRUE(checker.check(server("127.0.0." + std::to_string(i), standin.port())));
+    }
+    auto bad = server("evil.example/x", standin.port());
+    EXPECT_TRUE(checker.check(bad));
+    ASSERT_TRUE(reports.wait_for(8));
+
+    const auto running = reports.of("127.0.0.61");
+    EXPECT_EQ(running.result, CheckResult::answered);
+    EXPECT_EQ(running.info.version, "8.4.6023.0");
+    EXPECT_EQ(running.info.server_name, "Главный офис");
+    EXPECT_TRUE(running.running());
+    EXPECT_GE(running.at, before);
+    const auto starting = reports.of("127.0.0.62");
+    EXPECT_EQ(starting.info.server_state, "STARTING");
+    EXPECT_FALSE(starting.running());
+    EXPECT_EQ(reports.of("127.0.0.63").why, "соединение отклонено");
+    EXPECT_EQ(reports.of("127.0.0.64").why, "нет ответа за 1 с");
+    EXPECT_EQ(reports.of("127.0.0.65").why, "перенаправление на https://127.0.0.1/login");
+    EXPECT_EQ(reports.of("127.0.0.66").result, CheckResult::not_iiko);
+    EXPECT_EQ(reports.of("127.0.0.66").http_status, 200);
+    EXPECT_EQ(reports.of("127.0.0.67").result, CheckResult::not_iiko);
+    EXPECT_EQ(reports.of("evil.example/x").why, "недопустимый адрес сервера");
+    // What the window asks later is what it was told.
+    EXPECT_EQ(checker.outcome("127.0.0.61")->info.version, "8.4.6023.0");
+    EXPECT_FALSE(checker.outcome("127.0.0.99"));
+    EXPECT_EQ(checker.pending(), 0u);
+    // The address that cannot be a host was never asked: six requests, none of it.
+    EXPECT_EQ(standin.requests().size(), 6u);
+    for (const auto& line : standin.requests()) {
+        EXPECT_NE(line.find(" GET /resto/get_server_info.jsp?encoding=UTF-8 HTTP/1.1"),
+                  std::string::npos)
+            << line;
+    }
+}
+
+TEST(ServerChecker, NoMoreRequestsAreOutThanItsLimit) {
+    std::vector<test_support::StandinLine> table;
+    for (int i = 1; i <= 12; ++i) {
+        table.push_back({"127.0.1." + std::to_string(i), "hold"});
+    }
+    StandinIiko standin(table);
+    Reports reports;
+    ServerChecker checker(reports.callback(), {.parallel = 3, .limit = 30s, .clock = {}});
+    for (const auto& line : table) {
+        checker.check(server(line.addr, standin.port()));
+    }
+    ASSERT_TRUE(requests_reach(standin, 3));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(standin.requests().size(), 3u);
+    EXPECT_EQ(checker.pending(), 12u);
+    checker.cancel_pending();
+    EXPECT_EQ(checker.pending(), 0u);
+}
+
+TEST(ServerChecker, OneRequestPerAddressAtATime) {
+    StandinIiko standin(
+        Table{{"127.0.0.71", "hold"}, {"127.0.0.72", "answer 8.4 STARTED_SUCCESSFULLY A"}});
+    Reports reports;
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}});
+    EXPECT_TRUE(checker.check(server("127.0.0.71", standin.port())));
+    ASSERT_TRUE(requests_reach(standin, 1));
+    EXPECT_TRUE(checker.is_checking("127.0.0.71"));
+    EXPECT_FALSE(checker.check(server("127.0.0.71", standin.port())));
+    EXPECT_FALSE(checker.check(server("127.0.0.71", standin.port()), 20s));
+    ASSERT_TRUE(reports.wait_for(1));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(reports.calls(), 1u);
+    EXPECT_EQ(standin.requests().size(), 1u);
+    EXPECT_FALSE(checker.is_checking("127.0.0.71"));
+    // Once it ended, the address may be asked again; a limit of its own applies.
+    EXPECT_TRUE(checker.check(server("127.0.0.72", standin.port()), 3s));
+    ASSERT_TRUE(reports.wait_for(2));
+    EXPECT_EQ(reports.of("127.0.0.72").result, CheckResult::answered);
+}
+
+TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
+    std::vector<test_support::StandinLine> table;
+    for (int i = 1; i <= 20; ++i) {
+        table.push_back({"127.0.2." + std::to_string(i), "hold"});
+    }
+    table.push_back({"127.0.2.100", "answer 8.4.6023.0 STARTED_SUCCESSFULLY A"});
+    StandinIiko standin(table);
+    Reports reports;
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 30s, .clock = {}});
+    for (int i = 1; i <= 20; ++i) {
+        checker.check(server("127.0.2." + std::to_string(i), standin.port()));
+    }
+    ASSERT_TRUE(requests_reach(standin, 8));
+    const auto start = SteadyClock::now();
+    checker.cancel_pending();
+    EXPECT_EQ(checker.pending(), 0u);
+    EXPECT_FALSE(checker.is_checking("127.0.2.1"));
+    // The checker goes on: the next check is answered at once, the aborted ones never.
+    EXPECT_TRUE(checker.check(server("127.0.2.100", standin.port())));
+    ASSERT_TRUE(reports.wait_for(1));
+    EXPECT_LT(SteadyClock::now() - start, 2s);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(reports.calls(), 1u);
+    EXPECT_EQ(reports.of("127.0.2.100").result, CheckResult::answered);
+    EXPECT_FALSE(checker.outcome("127.0.2.1"));
+    EXPECT_EQ(standin.requests().size(), 9u);
+}
+
+TEST(ServerChecker, ItsEndAbortsRequestsOutAndDoesNotWaitForTheirLimit) {
+    StandinIiko standin({{"127.0.0.81", "hold"}, {"127.0.0.82", "hold"}, {"127.0.0.83", "hold"}});
+    Reports reports;
+    auto checker = std::make_unique<ServerChecker>(
+        reports.callback(), ServerChecker::Options{.parallel = 2, .limit = 30s, .clock = {}});
+    for (int i = 81; i <= 83; ++i) {
+        checker->check(server("127.0.0." + std::to_string(i), standin.port()));
+    }
+    ASSERT_TRUE(requests_reach(standin, 2));
+    const auto start = SteadyClock::now();
+    checker.reset();
+    // A correctness bound, not a benchmark: the limit is 30 s.
+    EXPECT_LT(SteadyClock::now() - start, 2s);
+    EXPECT_EQ(reports.calls(), 0u);
+}
+
+TEST(ServerChecker, AnOutcomeIsFreshForFiveMinutesByItsClock) {
+    StandinIiko standin(Table{{"127.0.0.91", "refuse"}});
+    std::mutex clock_mutex;
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(500000));
+    auto clock = [&] {
+        std::lock_guard lock(clock_mutex);
+        return now;
+    };
+    Reports reports;
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = clock});
+    EXPECT_FALSE(checker.has_fresh_outcome("127.0.0.91"));
+    checker.check(server("127.0.0.91", standin.port()));
+    ASSERT_TRUE(reports.wait_for(1));
+    EXPECT_EQ(checker.outcome("127.0.0.91")->at, clock());
+    EXPECT_TRUE(checker.has_fresh_outcome("127.0.0.91"));
+    {
+        std::lock_guard lock(clock_mutex);
+        now += 4min + 59s;
+    }
+    EXPECT_TRUE(checker.has_fresh_outcome("127.0.0.91"));
+    {
+        std::lock_guard lock(clock_mutex);
+        now += 1s;
+    }
+    EXPECT_FALSE(checker.has_fresh_outcome("127.0.0.91"));
+    EXPECT_TRUE(checker.outcome("127.0.0.91"));
+}
+
+}  // namespace
