@@ -89,6 +89,8 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     server_list_->set_server_colors(settings.server_colors());
     follow_profile();
     load_servers();
+    // The version on a line of its own, so that a log sent with a report names it.
+    log_->write(version_text());
     log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
 
     // Enter anywhere in the main window (not in its dialogs, which are windows of their

@@ -30,6 +30,10 @@ int centred_coordinate(int parent_pos, int parent_size, int window_size);
 // already has this value.
 void set_topmost(QWidget* window, bool on);
 
+// "Orvinta 1.2.3": the program's name and its version, as project() in the top-level
+// CMakeLists.txt sets it.
+QString version_text();
+
 // Shows `box` through the prompter, owned by `owner`, as its kind says.
 void show_box(Prompter& prompter, QWidget* owner, const state::Box& box);
 
