@@ -4,12 +4,13 @@
 # (the same packages scripts/windows-qt.sh builds them from) and, for the compiler's
 # runtime, from Debian's copyright file of the installed cross compiler. Run it once
 # whenever what orvinta.exe links changes (a new Qt version, a Qt module or library
-# more or less), check the result and commit it; the release build only copies it.
+# more or less), read the difference and commit it; the release build copies it after
+# checking it against the link map (check-notices.sh).
 #
 #   bash packaging/windows/third-party-notices.sh
 #
-# It needs the deb-src entries that scripts/windows-qt.sh adds, and the packages of
-# scripts/debian-packages.txt. What is linked is decided in QT_PARTS below, and was
+# It needs the deb-src entries that scripts/windows-qt.sh adds, python3, and the packages
+# of scripts/debian-packages.txt. What is linked is decided in QT_PARTS below, and was
 # found in the link map of orvinta.exe (-Wl,-Map): the archive members taken from Qt's
 # static libraries and their bundled ones, and the sections kept after --gc-sections.
 set -euo pipefail
@@ -49,7 +50,7 @@ source_of nlohmann-json3
 source_of mingw-w64
 qt_version=$(sed -n 's/^ *set(QT_REPO_MODULE_VERSION "\(.*\)")$/\1/p' "$work/qt6-base/.cmake.conf")
 
-python3 - "$work" "$qt_version" "${QT_PARTS[@]}" > "$out" <<'PYTHON'
+python3 - "$work" "$qt_version" "${QT_PARTS[@]}" > "$work/notices.txt" <<'PYTHON'
 import glob, json, os, re, sys
 
 work, qt_version, parts = sys.argv[1], sys.argv[2], sys.argv[3:]
@@ -134,5 +135,5 @@ exception = re.search(r"^ *GCC RUNTIME LIBRARY EXCEPTION$.*?"
 print(exception.group(0).strip())
 PYTHON
 # Qt's sources mix line ends; the file keeps Unix ones (the release build converts).
-sed -i 's/\r$//' "$out"
+sed 's/\r$//' "$work/notices.txt" > "$out"
 echo "wrote $out ($(wc -l < "$out") lines)" >&2
