@@ -88,6 +88,8 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     follow_profile();
     list_actions_->show_first_read(*first_read_);
     first_read_.reset();
+    // The version on a line of its own, so that a log sent with a report names it.
+    log_->write(version_text());
     log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
 
     // Enter anywhere in the main window (not in its dialogs, which are windows of their

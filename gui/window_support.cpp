@@ -10,6 +10,10 @@
 
 namespace orvinta {
 
+QString version_text() {
+    return QStringLiteral("Orvinta " ORVINTA_VERSION);
+}
+
 int centred_coordinate(int parent_pos, int parent_size, int window_size) {
     int diff = parent_size - window_size;
     // Integer division rounds towards zero; the placement wants the floor, so that a

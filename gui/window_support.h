@@ -34,6 +34,10 @@ void set_topmost(QWidget* window, bool on);
 // open): true; false when there is none.
 bool bring_forward(QWidget* window);
 
+// "Orvinta 1.2.3": the program's name and its version, as project() in the top-level
+// CMakeLists.txt sets it.
+QString version_text();
+
 // Shows `box` through the prompter, owned by `owner`, as its kind says.
 void show_box(Prompter& prompter, QWidget* owner, const state::Box& box);
 

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Builds the Windows program on Debian and checks it under Wine:
 #   1. Qt, expat and utf8proc for Windows, once, into a cache (scripts/windows-qt.sh;
-#      about 45 minutes the first time, a second afterwards);
+#      about 45 minutes the first time, or unpacked from the ready archive in
+#      ../shared/windows-cache; a second afterwards);
 #   2. orvinta.exe (static, no console window) and the stand-in client as
 #      BackOffice.exe for the smoke tests, in build-windows/;
 #   3. the release files: dist/orvinta-<version>-win64.zip and
-#      dist/orvinta-<version>-setup.exe, each with the licences;
-#   4. the smoke tests under Wine (CTest label windows-gui).
+#      dist/orvinta-<version>-setup.exe, each with the licences
+#      (packaging/windows/THIRD-PARTY-NOTICES.txt, checked against the link map of
+#      orvinta.exe);
+#   4. the smoke tests under Wine (CTest label windows-gui): the program, and the zip
+#      and the installer's install, start and uninstall.
 #
 #   bash scripts/windows-build.sh [--tests-only]
 #
-# --tests-only builds orvinta.exe and runs the smoke tests, without the release files
-# (what CI runs when the cache is there).
+# --tests-only builds orvinta.exe and runs the program's smoke test, without the
+# release files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,12 +26,14 @@ bash scripts/deps.sh
 prefix=$(bash scripts/windows-qt.sh | tail -n1)
 
 build=$root/build-windows
+release_files=ON
+[ "$tests_only" -eq 1 ] && release_files=OFF
 "$prefix/bin/qt-cmake" -S "$root" -B "$build" -G Ninja \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DORVINTA_PACKAGED=ON -DORVINTA_WERROR=ON \
     -DORVINTA_BUILD_TESTS=OFF -DORVINTA_WINDOWS_TESTS=OFF -DORVINTA_WINDOWS_SMOKE_TESTS=ON \
-    >/dev/null
+    -DORVINTA_WINDOWS_RELEASE_FILES=$release_files >/dev/null
 cmake --build "$build" -j2 --target orvinta orvinta_standin_client cred_read
 
 if [ "$tests_only" -eq 0 ]; then
@@ -36,7 +42,9 @@ if [ "$tests_only" -eq 0 ]; then
     rm -rf "$build/stage" && mkdir -p "$stage" dist
     x86_64-w64-mingw32-strip -o "$stage/orvinta.exe" "$build/app/orvinta.exe"
     sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
-    bash scripts/third-party-notices.sh "$prefix" | sed 's/$/\r/' > "$stage/THIRD-PARTY-NOTICES.txt"
+    bash packaging/windows/check-notices.sh "$build/app/orvinta.map" \
+        packaging/windows/THIRD-PARTY-NOTICES.txt
+    sed 's/$/\r/' packaging/windows/THIRD-PARTY-NOTICES.txt > "$stage/THIRD-PARTY-NOTICES.txt"
     sed 's/$/\r/' packaging/windows/README.txt > "$stage/README.txt"
 
     zip_file=dist/orvinta-$version-win64.zip

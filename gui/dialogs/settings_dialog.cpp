@@ -177,6 +177,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     buttons->addWidget(save_button);
     body->addLayout(buttons);
 
+    // The version at the foot, so that a user reporting a problem can tell which one runs.
+    body->addSpacing(10);
+    QLabel* version = make_label(this, version_text(), "version_label", "muted");
+    version->setAccessibleName(version->text());
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->addWidget(version, 0, Qt::AlignLeft);
+
     connect(browse, &QPushButton::clicked, this, &SettingsDialog::pick);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
     connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);

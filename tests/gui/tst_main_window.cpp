@@ -28,6 +28,7 @@ using gui_test::Window;
 namespace {
 
 const QString GREETING = QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»");
+const QString VERSION_LINE = QStringLiteral("Orvinta " ORVINTA_PROJECT_VERSION);
 
 }  // namespace
 
@@ -44,8 +45,14 @@ private slots:
         QVERIFY(!window.show_password_box()->isChecked());
         QVERIFY(!(window.root().windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(window.color_filter()->currentText(), QStringLiteral("Все"));
+        // The run's log names the version first, on a line of its own; the greeting
+        // stays the status line's text.
         QCOMPARE(window.status(), GREETING);
-        QCOMPARE(window.log_lines().size(), 1);
+        QCOMPARE(window.messages_after(0), QStringList({VERSION_LINE, GREETING}));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Orvinta \\d+\\.\\d+\\.\\d+$"))
+                     .match(VERSION_LINE)
+                     .hasMatch(),
+                 qPrintable(VERSION_LINE));
         QVERIFY(window.login_button()->isEnabled());
         QVERIFY(!std::filesystem::exists(sandbox.settings_file()));
         QVERIFY(window.shown().empty());
@@ -80,6 +87,7 @@ private slots:
         Sandbox sandbox;
         Window window;
         orvinta::ActivityLog& log = window.main().activity_log();
+        const qsizetype at_start = log.lines().size();
         QSignalSpy added(&log, &orvinta::ActivityLog::line_added);
         log.write(std::string("✅ Готово"));
         const QRegularExpression line(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] ✅ Готово$"));
@@ -90,7 +98,7 @@ private slots:
         QCOMPARE(added[0][0].toString(), log.lines().last());
         QCOMPARE(added[0][1].toString(), QStringLiteral("✅ Готово"));
         log.write(QStringLiteral("вторая"));
-        QCOMPARE(log.lines().size(), 3);
+        QCOMPARE(log.lines().size(), at_start + 2);
         QCOMPARE(window.status(), QStringLiteral("вторая"));
     }
 
@@ -98,6 +106,7 @@ private slots:
         Sandbox sandbox;
         Window window;
         orvinta::ActivityLog& log = window.main().activity_log();
+        const qsizetype at_start = log.lines().size();
         const iiko_core::LogCallback callback = log.callback();
         constexpr int COUNT = 300;
         std::thread worker([&callback] {
@@ -107,14 +116,14 @@ private slots:
         });
         worker.join();
         // Nothing happened on the worker: the lines wait for the main thread.
-        QCOMPARE(log.lines().size(), 1);
+        QCOMPARE(log.lines().size(), at_start);
         QCOMPARE(window.status(), GREETING);
         log.write(std::string("main"));  // called on the main thread: at once
-        QCOMPARE(log.lines().size(), 2);
+        QCOMPARE(log.lines().size(), at_start + 1);
         Window::settle();
-        QCOMPARE(log.lines().size(), 2 + COUNT);
+        QCOMPARE(log.lines().size(), at_start + 1 + COUNT);
         for (int i = 0; i < COUNT; ++i) {
-            QVERIFY(log.lines()[2 + i].endsWith(QStringLiteral("] строка %1").arg(i)));
+            QVERIFY(log.lines()[at_start + 1 + i].endsWith(QStringLiteral("] строка %1").arg(i)));
         }
         QCOMPARE(window.status(), QStringLiteral("строка %1").arg(COUNT - 1));
     }

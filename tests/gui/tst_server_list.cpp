@@ -183,8 +183,8 @@ private slots:
         window.select_rows({});
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: STRASSE Kiosk"));
         QVERIFY(window.selected_addresses().empty());
-        // Status texts are not log lines.
-        QCOMPARE(window.log_lines().size(), 1);
+        // Status texts are not log lines: the log holds the version and the greeting.
+        QCOMPARE(window.log_lines().size(), 2);
     }
 
     void a_click_selects_one_row_and_ctrl_click_adds_one() {

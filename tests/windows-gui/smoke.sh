@@ -16,39 +16,7 @@
 # program with exit code 0.
 set -euo pipefail
 exe=$1 client=$2 cred_read=$3 work=$4 keep_shot=${5:-}
-for tool in wine wineboot wineserver Xvfb xdotool import; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh)"; exit 1; }
-done
-
-rm -rf "$work"
-mkdir -p "$work/home" "$work/runtime"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-chmod 700 "$XDG_RUNTIME_DIR"
-
-step() { echo "== $*"; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-xvfb_pid="" program_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-    wineserver -k >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-step "display"
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-
-step "Wine prefix"
-wineboot -i </dev/null >/dev/null 2>&1
-appdata_win=$(wine cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')
-appdata=$(winepath -u "$appdata_win" 2>/dev/null)
-[ -d "$appdata" ] || fail "no APPDATA folder in the prefix ($appdata_win)"
+source "$(dirname "$0")/session.sh" "$work"
 
 step "seed: Default profile, settings, the client"
 rms=$appdata/iiko/RMS

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -138,6 +139,13 @@ private slots:
                 button(dialog, "save_button")->geometry().left());
         QCOMPARE(button(dialog, "save_button")->geometry().right(), dialog->width() - 18 - 1);
         QVERIFY(button(dialog, "save_button")->property("role").isNull());
+        // The version at the foot, below the buttons, inside the dialog.
+        auto* version = gui_test::find_named<QLabel>(*dialog, "version_label");
+        QCOMPARE(version->text(), QStringLiteral("Orvinta " ORVINTA_PROJECT_VERSION));
+        QCOMPARE(version->accessibleName(), version->text());
+        QVERIFY(version->isVisible());
+        QVERIFY(version->geometry().top() > button(dialog, "save_button")->geometry().bottom());
+        QVERIFY(version->geometry().bottom() < dialog->height());
         // The close box is "Отмена": nothing is saved.
         dialog->close();
         Window::settle();
