@@ -15,6 +15,7 @@
 
 #include <variant>
 
+#include "gui/dialog_keys.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "iiko_core/text.h"
@@ -180,6 +181,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const Settin
     connect(browse, &QPushButton::clicked, this, &SettingsDialog::pick);
     connect(cancel_button_, &QPushButton::clicked, this, &QDialog::close);
     connect(save_button_, &QPushButton::clicked, this, &SettingsDialog::save);
+    set_dialog_keys(*this, save_button_);
 
     show();
     center_on_parent(this, parent);
