@@ -28,7 +28,7 @@ build=$root/build-windows
     -DORVINTA_PACKAGED=ON -DORVINTA_WERROR=ON \
     -DORVINTA_BUILD_TESTS=OFF -DORVINTA_WINDOWS_TESTS=OFF -DORVINTA_WINDOWS_SMOKE_TESTS=ON \
     >/dev/null
-cmake --build "$build" -j2 --target orvinta orvinta_standin_client cred_read
+cmake --build "$build" -j2 --target orvinta orvinta_standin_client cred_read clip_read
 
 if [ "$tests_only" -eq 0 ]; then
     version=$(sed -n 's/^project(orvinta VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
