@@ -19,6 +19,7 @@
 #include "gui/main_window.h"
 #include "gui/profile_watcher.h"
 #include "gui/prompter.h"
+#include "gui/qt_translation.h"
 #include "gui/window_support.h"
 #include "iiko_core/paths.h"
 #include "platform/credentials.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta"));
+    // Before the first box below: Qt's buttons and menus read in Russian. Compiled in,
+    // so it cannot go missing; were it unreadable, Qt's texts would stay English.
+    orvinta::install_qt_translation();
     if (refusal) {
         return refuse_to_start(*refusal);
     }

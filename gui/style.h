@@ -49,8 +49,8 @@ QFrame* make_frame(QWidget* parent, const char* object_name, const char* role = 
 // A label named `object_name`, with a style role unless `role` is null.
 QLabel* make_label(QWidget* parent, const QString& text, const char* object_name,
                    const char* role = nullptr);
-// A push button that Enter does not press: the dialogs have no key bindings of their
-// own, so Enter in a field never saves or cancels by surprise.
+// A push button of a dialog. Enter presses none of them until the dialog's keys are set
+// (set_dialog_keys in dialog_keys.h), which decide which one it presses.
 QPushButton* make_button(const QString& text, const QString& object_name);
 // Outer spacing around one widget: a transparent holder with those margins. `align` is
 // the widget's alignment inside the holder (none: stretched across it).

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialog_keys.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "state/server_list_actions.h"
@@ -66,6 +67,7 @@ AddServerDialog::AddServerDialog(QWidget* parent, Prompter& prompter, OnAdd on_a
 
     connect(cancel_button_, &QPushButton::clicked, this, &QDialog::close);
     connect(save_button_, &QPushButton::clicked, this, &AddServerDialog::submit);
+    set_dialog_keys(*this, save_button_);
 
     show();
     center_on_parent(this, parent);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialog_keys.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "state/colors.h"
@@ -75,6 +76,8 @@ ColorPicker::ColorPicker(QWidget* parent, std::function<void(const std::string& 
         buttons_.push_back(button);
     }
     body->addStretch(1);
+    // Enter presses the swatch with the focus; Esc closes the picker with no label set.
+    set_dialog_keys(*this, nullptr);
 
     show();
     center_on_parent(this, parent);

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "gui/dialog_keys.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 
@@ -49,6 +50,8 @@ LogWindow::LogWindow(QWidget* parent, const QStringList& lines) : QDialog(parent
     view_->setPlainText(lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + '\n');
     view_->setReadOnly(true);
     body->addWidget(view_);
+    // Esc closes the window; Enter stays the view's.
+    set_dialog_keys(*this, nullptr);
 
     show();
     center_on_parent(this, parent);

@@ -15,6 +15,7 @@
 
 #include <variant>
 
+#include "gui/dialog_keys.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "iiko_core/text.h"
@@ -187,6 +188,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     connect(browse, &QPushButton::clicked, this, &SettingsDialog::pick);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
     connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save);
+    set_dialog_keys(*this, save_button);
 
     show();
     center_on_parent(this, parent);

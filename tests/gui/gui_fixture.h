@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "gui/main_window.h"
+#include "gui/qt_translation.h"
 #include "memory_credential_store.h"
 #include "recording_prompter.h"
 #include "settings_sandbox.h"
@@ -147,10 +148,14 @@ void prepare_environment();
 
 }  // namespace gui_test
 
-#define ORVINTA_GUI_TEST_MAIN(TestClass)        \
-    int main(int argc, char** argv) {           \
-        gui_test::prepare_environment();        \
-        QApplication application(argc, argv);   \
-        TestClass test;                         \
-        return QTest::qExec(&test, argc, argv); \
+// Qt's own texts are in Russian, as the program sets them up at its start.
+#define ORVINTA_GUI_TEST_MAIN(TestClass)                          \
+    int main(int argc, char** argv) {                             \
+        gui_test::prepare_environment();                          \
+        QApplication application(argc, argv);                     \
+        if (!orvinta::install_qt_translation()) {                 \
+            qFatal("Qt's Russian translation could not be read"); \
+        }                                                         \
+        TestClass test;                                           \
+        return QTest::qExec(&test, argc, argv);                   \
     }

@@ -4,19 +4,28 @@ namespace test_support {
 
 void RecordingPrompter::info(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("info"), title, text, owner, {}});
+    if (real_boxes) {
+        real_boxes->info(owner, title, text);
+    }
 }
 
 void RecordingPrompter::warning(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("warning"), title, text, owner, {}});
+    if (real_boxes) {
+        real_boxes->warning(owner, title, text);
+    }
 }
 
 void RecordingPrompter::error(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("error"), title, text, owner, {}});
+    if (real_boxes) {
+        real_boxes->error(owner, title, text);
+    }
 }
 
 bool RecordingPrompter::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("ask"), title, text, owner, {}});
-    return answer_yes;
+    return real_boxes ? real_boxes->ask_yes_no(owner, title, text) : answer_yes;
 }
 
 QString RecordingPrompter::open_file(QWidget* owner, const QString& title, const QString& start_dir,

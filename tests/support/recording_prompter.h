@@ -1,6 +1,7 @@
 #pragma once
 // A prompter for the GUI suites: it records every message box and file dialog the
-// program shows, answers questions as told and "chooses" the files it was given.
+// program shows, answers questions as told and "chooses" the files it was given; or,
+// told to, shows the real boxes too and takes their answers.
 #include <deque>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     bool answer_yes = false;
     // The files "chosen" in turn; an empty one, or none left, is a cancel.
     std::deque<QString> files;
+    // When set, every box is also shown through this prompter (the real boxes, for the
+    // suites that read their buttons and press their keys), and its answer counts.
+    orvinta::Prompter* real_boxes = nullptr;
 };
 
 }  // namespace test_support

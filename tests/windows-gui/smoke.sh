@@ -116,6 +116,39 @@ remaining=$(windows_named)
 [ "$remaining" = "$window" ] || fail "the remaining window is another one ($remaining, not $window)"
 kill -0 "$program_pid" 2>/dev/null || fail "the first orvinta.exe ended on the second start"
 
+# Qt's own texts are Russian in orvinta.exe too (the translation is compiled in): the
+# delete question's buttons, read from what the box copies on Ctrl+C as a Windows box
+# does; Enter answers its default, "Нет", and nothing is deleted. The box is kept as
+# <work>/delete-question.png.
+step "the delete question in Russian"
+clip_read=$(dirname "$cred_read")/clip_read.exe
+question='^Подтверждение удаления$'
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.5
+# The search still finds kolos: its row selected, then Tab past the color filter and
+# the add and color buttons to "Удалить".
+xdotool key --delay 150 ctrl+f Down Tab Tab Tab Tab space
+box=$(timeout 20 xdotool search --sync --onlyvisible --name "$question" | head -n1) \
+    || fail "no delete question within 20 s"
+sleep 1
+import -window root "$work/delete-question.png"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key --delay 150 ctrl+c
+wine "$clip_read" </dev/null 2>/dev/null | tr -d '\r' > "$work/delete-question.txt" \
+    || fail "the box copied no text"
+echo "the box copied:"; cat "$work/delete-question.txt"; echo
+# The buttons' line: "&Да   &Нет" (the & marks Alt+Д and Alt+Н).
+grep -qE '^&?Да +&?Нет *$' "$work/delete-question.txt" \
+    || fail "the delete question's buttons are not \"Да\" and \"Нет\""
+xdotool key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "$question" >/dev/null 2>&1 || break
+    sleep 0.2
+done
+xdotool search --onlyvisible --name "$question" >/dev/null 2>&1 && fail "Enter left the question open"
+grep -q '<ServerAddr>kolos.iiko.it</ServerAddr>' "$rms/Default/config/backclient.config.xml" \
+    || fail "Enter on the delete question deleted the server"
+
 step "always on top through the settings dialog, then a third start"
 # "Настройки" sits at the header's right end; in the dialog the focus starts in the
 # client's path, and going back from there wraps to "Сохранить", "Отмена", "Журнал

@@ -85,23 +85,19 @@ private slots:
                  QStringLiteral("Адрес (например, my-restaurant.iiko.it)"));
         QVERIFY(name_entry(dialog)->text().isEmpty());
         QVERIFY(addr_entry(dialog)->text().isEmpty());
-        // Enter in a field presses no button.
-        QVERIFY(!save_button(dialog)->autoDefault() && !cancel_button(dialog)->autoDefault());
+        // The primary button is the one Enter presses (tst_dialog_keys).
         QCOMPARE(save_button(dialog)->property("role").toString(), QStringLiteral("primary"));
-        // Enter in a field neither saves nor cancels, nor asks the main window for a login.
+        QVERIFY(save_button(dialog)->isDefault());
+        QVERIFY(!cancel_button(dialog)->isDefault());
         fill(dialog, QStringLiteral("Кафе"), QStringLiteral("cafe.iiko.it"));
-        QTest::keyClick(addr_entry(dialog), Qt::Key_Return);
-        Window::settle();
-        QVERIFY(!dialog.isNull() && dialog->isVisible());
-        QCOMPARE(window.messages_after(first), QStringList());
-        QVERIFY(window.shown().empty());
-        QCOMPARE(window.row_names(), QStringList{"Alpha"});
         // "Отмена" first, "Сохранить" right after it.
         QVERIFY(cancel_button(dialog)->x() < save_button(dialog)->x());
         QTest::mouseClick(cancel_button(dialog), Qt::LeftButton);
         Window::settle();
         QVERIFY(dialog.isNull());
         QCOMPARE(window.row_names(), QStringList{"Alpha"});
+        QCOMPARE(window.messages_after(first), QStringList());
+        QVERIFY(window.shown().empty());
     }
 
     void field_checks_data() {

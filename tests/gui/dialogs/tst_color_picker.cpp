@@ -70,7 +70,7 @@ private slots:
             QPushButton* button = buttons[i];
             QCOMPARE(button->text(), labels[i]);
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-            QVERIFY(!button->autoDefault());
+            QVERIFY(button->autoDefault());     // Enter presses the swatch with the focus
             QVERIFY(button->y() > previous_y);  // stacked in the palette's order
             previous_y = button->y();
             // Its swatch, kept under the pointer and while pressed; the palette's text.
