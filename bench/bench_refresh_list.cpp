@@ -40,9 +40,16 @@ struct Bench {
         const std::filesystem::path dir = sandbox.path().toStdString();
         iiko_core::set_appdata(dir);
         state::init_app_dir(dir, dir);
+        // No server is asked: these servers are made up.
+        state::ServerChecker::Options no_requests;
+        no_requests.get = [](const std::string&, std::chrono::milliseconds, platform::HttpCancel*) {
+            platform::HttpResult none;
+            none.failure = platform::HttpFailure::cancelled;
+            return none;
+        };
         window = std::make_unique<orvinta::MainWindow>(
             std::make_unique<test_support::MemoryCredentialStore>(),
-            std::make_unique<orvinta::QtPrompter>());
+            std::make_unique<orvinta::QtPrompter>(), nullptr, std::move(no_requests));
         std::vector<iiko_core::ServerRecord> servers;
         nlohmann::ordered_json colors = nlohmann::ordered_json::object();
         for (int i = 0; i < SERVERS; ++i) {

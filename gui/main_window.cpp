@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <algorithm>
 #include <exception>
 #include <variant>
 
@@ -18,6 +19,7 @@
 #include "gui/list_actions.h"
 #include "gui/profile_watcher.h"
 #include "gui/prompter.h"
+#include "gui/server_checks.h"
 #include "gui/server_list_panel.h"
 #include "gui/style.h"
 #include "gui/window_footer.h"
@@ -26,6 +28,7 @@
 #include "iiko_core/servers.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
+#include "state/check_texts.h"
 #include "state/settings.h"
 
 namespace orvinta {
@@ -47,7 +50,8 @@ platform::SecretString secret_of(const QString& text) {
 
 MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
                        std::unique_ptr<Prompter> prompter,
-                       std::unique_ptr<ProfileWatcher::FirstRead> first_read, QWidget* parent)
+                       std::unique_ptr<ProfileWatcher::FirstRead> first_read,
+                       state::ServerChecker::Options checks, QWidget* parent)
     : QMainWindow(parent),
       credentials_(std::move(credentials)),
       prompter_(std::move(prompter)),
@@ -85,6 +89,7 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
         focus_start_field(without_password);
     }
     server_list_->set_server_colors(settings.server_colors());
+    follow_checks(std::move(checks));
     follow_profile();
     list_actions_->show_first_read(*first_read_);
     first_read_.reset();
@@ -99,6 +104,41 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &MainWindow::login);
     }
+    auto* check_all = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    check_all->setContext(Qt::WindowShortcut);
+    connect(check_all, &QShortcut::activated, this, [this] {
+        if (checks_->enabled()) {
+            checks_->check_all(server_list_->shown_servers());
+        }
+    });
+}
+
+void MainWindow::follow_checks(state::ServerChecker::Options options) {
+    checks_ = new ServerChecks(this, std::move(options));
+    checks_->set_enabled(session_.settings().check_servers());
+    server_list_->set_checks_available(checks_->enabled());
+    server_list_->set_outcome_source(
+        [checks = checks_](const std::string& addr) { return checks->outcome(addr); });
+    connect(checks_, &ServerChecks::outcome_arrived, server_list_,
+            &ServerListPanel::outcomes_changed);
+    connect(checks_, &ServerChecks::selected_checked, log_,
+            qOverload<const QString&>(&ActivityLog::write));
+    connect(checks_, &ServerChecks::check_started, this,
+            [this](std::size_t total) { log_->write(state::check_started_line(total)); });
+    connect(checks_, &ServerChecks::check_progress, server_list_,
+            &ServerListPanel::show_check_progress);
+    connect(checks_, &ServerChecks::check_ended, this,
+            [this](std::size_t done, std::size_t answering, std::size_t silent) {
+                server_list_->end_check_progress();
+                log_->write(state::check_ended_line(done, answering, silent));
+            });
+    connect(server_list_, &ServerListPanel::check_requested, this, [this] {
+        if (checks_->checking_all()) {
+            checks_->stop_all();
+        } else {
+            checks_->check_all(server_list_->shown_servers());
+        }
+    });
 }
 
 MainWindow::~MainWindow() {
@@ -204,6 +244,7 @@ void MainWindow::on_selection_changed() {
     } else if (selected.size() > 1) {
         footer_->set_status(QStringLiteral("Выбрано серверов: %1").arg(selected.size()));
     }
+    checks_->selection_changed(selected);
 }
 
 void MainWindow::on_save_password_toggled(bool on) {
@@ -237,19 +278,49 @@ void MainWindow::login() {
     // A selection change still waiting to be reported (Enter pressed right after an
     // arrow key) is handled first, so the fields hold the selected server's own values.
     server_list_->report_selection_now();
-    const state::LoginRequest request{server_list_->selected_addresses(),
-                                      u8(credentials_panel_->login()),
-                                      secret_of(credentials_panel_->password())};
-    const auto outcome = session_.prepare_login(request, server_list_->servers());
+    state::LoginRequest request{server_list_->selected_addresses(), u8(credentials_panel_->login()),
+                                secret_of(credentials_panel_->password())};
+    const std::vector<iiko_core::ServerRecord> selected = server_list_->selected_servers();
+    // Where clients by version are kept, the version the server answers chooses the
+    // client: it is asked first, the window going on meanwhile.
+    if (selected.size() == 1 && checks_->enabled() &&
+        !session_.settings().iiko_exe_by_version().empty()) {
+        set_login_running(true);
+        checks_->check_for_login(selected.front(),
+                                 [this, request, server = selected.front()](
+                                     const std::optional<state::ServerOutcome>& outcome) {
+                                     start_login(request, state::login_version(server, outcome));
+                                 });
+        return;
+    }
+    start_login(request, std::nullopt);
+}
+
+void MainWindow::start_login(const state::LoginRequest& request,
+                             const std::optional<state::LoginVersion>& version) {
+    std::vector<iiko_core::ServerRecord> servers = server_list_->servers();
+    if (version) {
+        // The first record of an address is the server a login takes.
+        const auto server = std::find_if(servers.begin(), servers.end(), [&](const auto& s) {
+            return s.addr == request.selected.front();
+        });
+        if (server != servers.end()) {
+            server->version = version->version;
+        }
+    }
+    const auto outcome = session_.prepare_login(request, servers);
     if (const auto* refusal = std::get_if<state::Box>(&outcome)) {
+        set_login_running(false);
         show_box(*prompter_, this, *refusal);
         return;
     }
     const auto& job = std::get<state::LoginJob>(outcome);
-    login_running_ = true;
+    set_login_running(true);
     profile_watcher_->pause();  // the list stays as the login saw it until it ends
-    footer_->set_login_enabled(false);
     log_->write("Подключение к серверу «" + job.server.name + "»…");
+    for (const std::string& line : version ? version->lines : std::vector<std::string>{}) {
+        log_->write(line);
+    }
     if (!job.client_line.empty()) {
         log_->write(job.client_line);
     }
@@ -262,6 +333,11 @@ void MainWindow::login() {
     }
 }
 
+void MainWindow::set_login_running(bool on) {
+    login_running_ = on;
+    footer_->set_login_enabled(!on);
+}
+
 void MainWindow::login_line(const std::string& message) {
     log_->write(message);
 }
@@ -272,9 +348,8 @@ void MainWindow::close_after_launch() {
 }
 
 void MainWindow::login_finished() {
-    login_running_ = false;
+    set_login_running(false);
     profile_watcher_->resume();
-    footer_->set_login_enabled(true);
 }
 
 void MainWindow::open_settings() {
@@ -291,6 +366,8 @@ void MainWindow::apply_settings(const SettingsDialog::Change& change) {
     session_.change_settings(change);
     const state::Settings& settings = session_.settings();
     orvinta::set_topmost(this, settings.topmost());
+    checks_->set_enabled(settings.check_servers());
+    server_list_->set_checks_available(settings.check_servers());
     if (settings.login_mode() != mode_before) {
         const state::ModeChange mode_change =
             session_.fields_for_mode(server_list_->selected_addresses());

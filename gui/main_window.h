@@ -16,7 +16,9 @@
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/login_worker.h"
 #include "gui/profile_watcher.h"
+#include "state/check_texts.h"
 #include "state/login_session.h"
+#include "state/server_checker.h"
 
 namespace platform {
 class CredentialStore;
@@ -27,6 +29,7 @@ namespace orvinta {
 class ActivityLog;
 class CredentialsPanel;
 class ListActions;
+class ServerChecks;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
@@ -43,10 +46,12 @@ public:
     // server list comes from `first_read` when the caller began it earlier (the
     // program's start does, before the window system is up); otherwise the window
     // begins it.
+    // `checks` are how servers are asked their state and version: the system's own
+    // requests by default, stand-ins in the tests.
     MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
                std::unique_ptr<Prompter> prompter,
                std::unique_ptr<ProfileWatcher::FirstRead> first_read = nullptr,
-               QWidget* parent = nullptr);
+               state::ServerChecker::Options checks = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The log of the run, which the status line and a log window follow.
@@ -74,6 +79,14 @@ private:
     void focus_start_field(const state::Credentials& shared);
     void fill_saved_password();
     void follow_profile();
+    void follow_checks(state::ServerChecker::Options options);
+    // The login of `request` once the server's version is known: from the server's
+    // answer or its profile (`version`, with the lines that say which), or, where
+    // clients by version are not kept, the profile's alone.
+    void start_login(const state::LoginRequest& request,
+                     const std::optional<state::LoginVersion>& version);
+    // A login under way (waiting for its server's answer as well): the button is off.
+    void set_login_running(bool on);
     void save_settings();
     void apply_settings(const SettingsDialog::Change& change);
 
@@ -96,6 +109,8 @@ private:
     ProfileWatcher* profile_watcher_ = nullptr;
     // What the list card's buttons do to the profile.
     ListActions* list_actions_ = nullptr;
+    // Asks servers their state and version.
+    ServerChecks* checks_ = nullptr;
     bool login_running_ = false;
     // The settings dialog and the log window, each open once at most; null once closed.
     QPointer<SettingsDialog> settings_dialog_;

@@ -4,10 +4,15 @@
 #include <unordered_map>
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 #include "gui/style.h"
 #include "gui/window_support.h"
+#include "state/check_texts.h"
 #include "state/colors.h"
 
 namespace orvinta {
@@ -55,6 +60,75 @@ int ServerListModel::row_of_server(std::size_t index) const {
     return static_cast<int>(it - rows_.begin());
 }
 
+namespace {
+
+// The round mark before a version: what the server's check came to.
+QIcon check_mark_icon(state::CheckMark mark) {
+    static const auto make = [](const char* color) {
+        QPixmap pixmap(12, 12);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(color));
+        painter.drawEllipse(QRectF(1, 1, 10, 10));
+        return QIcon(pixmap);
+    };
+    switch (mark) {
+        case state::CheckMark::running: {
+            static const QIcon green = make("#2E9E5B");
+            return green;
+        }
+        case state::CheckMark::warning: {
+            static const QIcon amber = make("#E0A100");
+            return amber;
+        }
+        case state::CheckMark::silent: {
+            static const QIcon red = make("#D64545");
+            return red;
+        }
+        case state::CheckMark::none:
+            break;
+    }
+    return {};
+}
+
+// A text from outside (what a server answered) as a tooltip shows it: as written, even
+// where it looks like markup, which Qt would otherwise render.
+QString plain_tooltip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+}  // namespace
+
+void ServerListModel::outcomes_changed() {
+    if (rowCount() > 0 && !rows_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, VERSION));
+    }
+}
+
+std::optional<state::ServerOutcome> ServerListModel::outcome_of(const std::string& addr) const {
+    return outcome_of_ ? outcome_of_(addr) : std::nullopt;
+}
+
+QVariant ServerListModel::version_data(const iiko_core::ServerRecord& server, int role) const {
+    const std::optional<state::ServerOutcome> outcome = outcome_of(server.addr);
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return qs(state::shown_version(server, outcome).text);
+        case Qt::ForegroundRole:
+            return state::shown_version(server, outcome).from_profile ? QVariant(QColor(MUTED))
+                                                                      : QVariant();
+        case Qt::DecorationRole: {
+            const QIcon icon = check_mark_icon(state::check_mark(outcome));
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
+        default:
+            return {};
+    }
+}
+
 int ServerListModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;
@@ -63,7 +137,7 @@ int ServerListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ServerListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : 3;
 }
 
 QVariant ServerListModel::data(const QModelIndex& index, int role) const {
@@ -75,6 +149,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
         switch (role) {
             case Qt::DisplayRole:
             case Qt::AccessibleTextRole:
+                if (index.column() == VERSION) {
+                    return QString();
+                }
                 return index.column() == NAME ? QStringLiteral("Серверы не найдены")
                                               : QStringLiteral("Измените поиск или фильтр");
             case Qt::ForegroundRole:
@@ -91,14 +168,18 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const iiko_core::ServerRecord& server = servers_[entry.server];
+    if (index.column() == VERSION) {
+        if (QVariant value = version_data(server, role); value.isValid()) {
+            return value;
+        }
+    }
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return qs(index.column() == NAME ? server.name : server.addr);
         case Qt::ToolTipRole:
             // The version decides which client a login takes.
-            return server.version.empty() ? QStringLiteral("Версия сервера не указана")
-                                          : QStringLiteral("Версия сервера: ") + qs(server.version);
+            return plain_tooltip(qs(state::server_tooltip(server, outcome_of(server.addr))));
         case Qt::BackgroundRole:
             return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
         case TagRole:
@@ -115,7 +196,14 @@ QVariant ServerListModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return section == NAME ? QStringLiteral("СЕРВЕР") : QStringLiteral("АДРЕС");
+        switch (section) {
+            case NAME:
+                return QStringLiteral("СЕРВЕР");
+            case ADDR:
+                return QStringLiteral("АДРЕС");
+            default:
+                return QStringLiteral("Версия");
+        }
     }
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
@@ -136,12 +224,17 @@ Qt::ItemFlags ServerListModel::flags(const QModelIndex& index) const {
 
 void ServerTreeView::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
+    // The version column gives way first, so the name and the address stay readable
+    // at the window's smallest width.
     const int width = viewport()->width();
-    int name = width * NAME_WIDTH / (NAME_WIDTH + ADDR_WIDTH);
+    const int version = std::clamp(width - NAME_MIN - ADDR_MIN, 0, VERSION_WIDTH);
+    const int rest = width - version;
+    int name = rest * NAME_WIDTH / (NAME_WIDTH + ADDR_WIDTH);
     name = std::max(name, NAME_MIN);
-    const int addr = std::max(width - name, ADDR_MIN);
+    const int addr = std::max(rest - name, ADDR_MIN);
     header()->resizeSection(ServerListModel::NAME, name);
     header()->resizeSection(ServerListModel::ADDR, addr);
+    header()->resizeSection(ServerListModel::VERSION, version);
 }
 
 QModelIndex ServerTreeView::step_target(Step step) {

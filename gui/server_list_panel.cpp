@@ -23,6 +23,7 @@
 #include "gui/server_list_model.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
+#include "state/check_texts.h"
 #include "state/colors.h"
 #include "state/server_filter.h"
 
@@ -109,10 +110,13 @@ ServerListPanel::ServerListPanel(QWidget* parent)
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);  // hover colour of the headings
-    header->setMinimumSectionSize(ServerTreeView::NAME_MIN);
+    // The view keeps the name and the address at their minimums; the version column may
+    // give way.
+    header->setMinimumSectionSize(0);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->resizeSection(ServerListModel::NAME, ServerTreeView::NAME_WIDTH);
     header->resizeSection(ServerListModel::ADDR, ServerTreeView::ADDR_WIDTH);
+    header->resizeSection(ServerListModel::VERSION, ServerTreeView::VERSION_WIDTH);
     wrap_layout->addWidget(view_, 1);
     card_layout->addWidget(table_wrap, 1);
 
@@ -200,7 +204,46 @@ void ServerListPanel::build_actions(QWidget* actions) {
     layout->addWidget(color_button);
     layout->addSpacing(7);
     layout->addWidget(delete_button);
+    check_button_ = new QPushButton(QStringLiteral("Проверить"), actions);
+    check_button_->setObjectName(QStringLiteral("check_button"));
+    connect(check_button_, &QPushButton::clicked, this, &ServerListPanel::check_requested);
+    layout->addSpacing(7);
+    layout->addWidget(check_button_);
     layout->addStretch(1);
+}
+
+void ServerListPanel::set_checks_available(bool on) {
+    check_button_->setVisible(on);
+}
+
+void ServerListPanel::set_outcome_source(ServerListModel::OutcomeOf outcome_of) {
+    model_->set_outcome_source(std::move(outcome_of));
+}
+
+void ServerListPanel::outcomes_changed() {
+    model_->outcomes_changed();
+}
+
+void ServerListPanel::show_check_progress(std::size_t done, std::size_t total) {
+    check_text_ = qs(state::check_count_text(done, total));
+    check_button_->setText(QStringLiteral("Остановить"));
+    show_count();
+}
+
+void ServerListPanel::end_check_progress() {
+    check_text_.clear();
+    check_button_->setText(QStringLiteral("Проверить"));
+    show_count();
+}
+
+std::vector<iiko_core::ServerRecord> ServerListPanel::shown_servers() const {
+    std::vector<iiko_core::ServerRecord> shown;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (auto place = model_->server_index(row); place && *place < servers_.size()) {
+            shown.push_back(servers_[*place]);
+        }
+    }
+    return shown;
 }
 
 void ServerListPanel::set_servers(std::vector<iiko_core::ServerRecord> servers) {
@@ -355,16 +398,22 @@ void ServerListPanel::report_selection_now() {
 
 void ServerListPanel::show_count() {
     const std::size_t shown = model_->is_placeholder(0) ? 0 : std::size_t(model_->rowCount());
-    const QString text = qs(state::list_count_text(shown, servers_.size(), u8(search_edit_->text()),
-                                                   u8(color_filter_->currentText())));
+    // While a check of all runs, the count is the check's.
+    const QString text =
+        !check_text_.isEmpty()
+            ? check_text_
+            : qs(state::list_count_text(shown, servers_.size(), u8(search_edit_->text()),
+                                        u8(color_filter_->currentText())));
     if (count_width_total_ != servers_.size()) {
         // Wide enough for its longest text, so the search field beside it stays put
         // while the count changes under the user's typing.
         count_width_total_ = servers_.size();
         count_label_->ensurePolished();
-        const QString widest =
-            qs(state::list_count_text(servers_.size(), servers_.size(), "-", ""));
-        count_label_->setMinimumWidth(count_label_->fontMetrics().horizontalAdvance(widest));
+        const QFontMetrics metrics = count_label_->fontMetrics();
+        count_label_->setMinimumWidth(std::max(metrics.horizontalAdvance(qs(state::list_count_text(
+                                                   servers_.size(), servers_.size(), "-", ""))),
+                                               metrics.horizontalAdvance(qs(state::check_count_text(
+                                                   servers_.size(), servers_.size())))));
     }
     if (count_label_->text() == text) {
         return;

@@ -19,11 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gui/server_list_model.h"
 #include "iiko_core/server_record.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace state {
 class FoldCache;
@@ -32,7 +34,6 @@ class FoldCache;
 namespace orvinta {
 
 class SearchKeys;
-class ServerListModel;
 class ServerTreeView;
 
 class ServerListPanel : public QFrame {
@@ -59,6 +60,17 @@ public:
     // Their places in servers(), top to bottom.
     std::vector<std::size_t> selected_places() const;
     std::vector<std::string> selected_addresses() const;
+    // The servers the rows show, top to bottom.
+    std::vector<iiko_core::ServerRecord> shown_servers() const;
+
+    // The checks of the servers: "Проверить" shown or not; what the version column
+    // shows (see ServerListModel); a check of all under way, with its count beside the
+    // title and "Остановить" on the button, and its end.
+    void set_checks_available(bool on);
+    void set_outcome_source(ServerListModel::OutcomeOf outcome_of);
+    void outcomes_changed();
+    void show_check_progress(std::size_t done, std::size_t total);
+    void end_check_progress();
     // Reports a selection change still waiting on the event loop now (a login asked for
     // right after an arrow key must see the new selection's credentials).
     void report_selection_now();
@@ -77,6 +89,8 @@ signals:
     void add_requested();
     void color_requested();
     void delete_requested();
+    // "Проверить", or "Остановить" while a check of all runs.
+    void check_requested();
 
 private:
     struct SelectionKey;
@@ -94,6 +108,9 @@ private:
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;
     QLabel* count_label_ = nullptr;
+    QPushButton* check_button_ = nullptr;
+    // The count of a check of all while it runs ("проверено 37 из 340"); empty otherwise.
+    QString check_text_;
     SearchKeys* keys_ = nullptr;
     // The total the count label's width was taken for.
     std::size_t count_width_total_ = static_cast<std::size_t>(-1);

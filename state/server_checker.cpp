@@ -191,7 +191,8 @@ ServerOutcome ServerChecker::run(const Job& job, platform::HttpCancel& cancel) c
     if (url.problem) {
         return outcome_of(*url.problem, job.record, now());
     }
-    const auto http = platform::http_get(url.url, job.limit, &cancel);
+    const auto http = options_.get ? options_.get(url.url, job.limit, &cancel)
+                                   : platform::http_get(url.url, job.limit, &cancel);
     return outcome_of(http, job.limit, now());
 }
 

@@ -63,10 +63,15 @@ public:
     // How long an outcome spares a server another request.
     static constexpr std::chrono::minutes FRESH_FOR{5};
 
+    // What sends a request: platform::http_get, or a stand-in with its contract.
+    using Get = std::function<platform::HttpResult(
+        const std::string& url, std::chrono::milliseconds limit, platform::HttpCancel* cancel)>;
+
     struct Options {
         std::size_t parallel = DEFAULT_PARALLEL;          // requests out at most at once
         std::chrono::milliseconds limit = DEFAULT_LIMIT;  // per request, unless check() says
         Clock clock;                                      // system_clock::now when empty
+        Get get;                                          // platform::http_get when empty
     };
 
     explicit ServerChecker(Done on_done, Options options);

@@ -251,6 +251,7 @@ constexpr const char* TOPMOST = "topmost";
 constexpr const char* SERVER_COLORS = "server_colors";
 constexpr const char* SERVER_LOGINS = "server_logins";
 constexpr const char* IIKO_EXE_BY_VERSION = "iiko_exe_by_version";
+constexpr const char* CHECK_SERVERS = "check_servers";
 
 const SettingsMap& empty_map() {
     static const SettingsMap empty = SettingsMap::object();
@@ -325,6 +326,7 @@ Settings::Settings(SettingsMap map) : file_(map.is_object() ? std::move(map) : e
     read(file_, SERVER_COLORS, server_colors_);
     read(file_, SERVER_LOGINS, server_logins_);
     read(file_, IIKO_EXE_BY_VERSION, iiko_exe_by_version_);
+    read(file_, CHECK_SERVERS, check_servers_);
 }
 
 SettingsMap Settings::map() const {
@@ -343,6 +345,7 @@ SettingsMap Settings::map() const {
     map[SERVER_COLORS] = server_colors();
     map[SERVER_LOGINS] = server_logins_ ? *server_logins_ : empty_map();
     write(map, IIKO_EXE_BY_VERSION, iiko_exe_by_version_);
+    write(map, CHECK_SERVERS, check_servers_);
     return map;
 }
 

@@ -37,8 +37,8 @@ using VersionClients = std::vector<VersionClient>;
 // map() is what a save writes: the file's map with the values the program holds. The
 // login mode, the client path, save_password, topmost and both per-server maps are
 // always in it (a default as well; a value of the wrong kind becomes the default); the
-// login, last_server, the two closing options and the clients by version once they were
-// read or set (a value of the wrong kind stays as it was). Keys keep the order in which they
+// login, last_server, the two closing options, the clients by version and check_servers once they
+// were read or set (a value of the wrong kind stays as it was). Keys keep the order in which they
 // first entered the map: the file's keys in the file's order, then each key new to it where a
 // map() first wrote it, in the order of the members below for keys new at the same map(), so a
 // save writes the keys of every earlier save of the run in their places. Keys the program does
@@ -84,6 +84,10 @@ public:
     void set_iiko_exe_by_version(VersionClients clients) {
         iiko_exe_by_version_ = std::move(clients);
     }
+    // Servers are asked their state and version (true when absent); off, the program
+    // sends nothing of its own.
+    bool check_servers() const { return check_servers_.value_or(true); }
+    void set_check_servers(bool on) { check_servers_ = on; }
 
     SettingsMap map() const;
 
@@ -104,6 +108,7 @@ private:
     std::optional<SettingsMap> server_colors_;
     std::optional<SettingsMap> server_logins_;  // address -> {"login": text}
     std::optional<VersionClients> iiko_exe_by_version_;
+    std::optional<bool> check_servers_;
 };
 
 // The settings folder and file. Fixed once at start by init_app_dir.

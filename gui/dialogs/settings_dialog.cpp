@@ -29,7 +29,7 @@ namespace {
 // The fixed height of the dialog: the layout of the settings and, below the client's
 // path, the table of clients by version.
 constexpr int VERSION_CLIENTS_HEIGHT = 110;
-constexpr int DIALOG_HEIGHT = 430 + VERSION_CLIENTS_HEIGHT + 40;
+constexpr int DIALOG_HEIGHT = 460 + VERSION_CLIENTS_HEIGHT + 40;
 
 // The dialog's own radio button style: a lighter background than the window's and a
 // darker text, the same under the pointer. The table of clients by version is framed
@@ -138,6 +138,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     close_existing_backoffice_check_ = check_box(
         body, QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"),
         settings.close_existing_backoffice(), QStringLiteral("close_existing_backoffice_check"));
+    check_servers_check_ =
+        check_box(body, QStringLiteral("Проверять доступность и версию серверов"),
+                  settings.check_servers(), QStringLiteral("check_servers_check"));
     topmost_check_ = check_box(body, QStringLiteral("Поверх всех окон"), settings.topmost(),
                                QStringLiteral("topmost_check"));
 
@@ -359,6 +362,10 @@ void SettingsDialog::save() {
         settings.set_close_after_launch(close_after_launch_check_->isChecked());
         settings.set_close_existing_backoffice(close_existing_backoffice_check_->isChecked());
         settings.set_topmost(topmost_check_->isChecked());
+        // Like the table: a file without the key gains it only when the box changed.
+        if (check_servers_check_->isChecked() != settings.check_servers()) {
+            settings.set_check_servers(check_servers_check_->isChecked());
+        }
         // A mode from a hand-edited file stays unless one was chosen.
         if (unified_radio_->isChecked()) {
             settings.set_login_mode(std::string(state::LOGIN_MODE_UNIFIED));

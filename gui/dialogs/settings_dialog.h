@@ -1,8 +1,8 @@
 #pragma once
 // The settings dialog: the client's path, the clients kept for servers of given
-// versions, the two closing options, always-on-top and the login mode. Not modal; the
-// window keeps one open at a time. It shows the settings of the moment it was opened;
-// "Сохранить" hands back its change, which writes what it shows into the settings.
+// versions, the two closing options, the checks of the servers, always-on-top and the login mode.
+// Not modal; the window keeps one open at a time. It shows the settings of the moment it was
+// opened; "Сохранить" hands back its change, which writes what it shows into the settings.
 #include <functional>
 #include <string>
 
@@ -77,6 +77,7 @@ private:
     QPushButton* remove_version_client_button_ = nullptr;
     QCheckBox* close_after_launch_check_ = nullptr;
     QCheckBox* close_existing_backoffice_check_ = nullptr;
+    QCheckBox* check_servers_check_ = nullptr;
     QCheckBox* topmost_check_ = nullptr;
     QRadioButton* unified_radio_ = nullptr;
     QRadioButton* individual_radio_ = nullptr;

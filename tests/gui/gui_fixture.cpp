@@ -1,6 +1,8 @@
 #include "gui_fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +31,31 @@ void prepare_environment() {
     QFile::setPermissions(runtime.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    // The servers the suites ask stand on the loopback: no proxy of the environment's.
+    qputenv("no_proxy", "*");
+}
+
+state::ServerChecker::Options loopback_checks() {
+    state::ServerChecker::Options options;
+    options.get = [](const std::string& url, std::chrono::milliseconds limit,
+                     platform::HttpCancel* cancel) {
+        // The host of "{protocol}://{host}:{port}/…", an IPv6 one in brackets.
+        const std::size_t begin = url.find("://") + 3;
+        const std::string host = url.substr(
+            begin, url.find(':', url[begin] == '[' ? url.find(']', begin) : begin) - begin);
+        if (host.rfind("127.", 0) == 0 || host == "[::1]" || host == "localhost") {
+            return platform::http_get(url, limit, cancel);
+        }
+        // Any other server is never asked: the request waits, unanswered, until the
+        // window goes.
+        while (cancel && !cancel->is_cancelled()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        platform::HttpResult none;
+        none.failure = platform::HttpFailure::cancelled;
+        return none;
+    };
+    return options;
 }
 
 Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
@@ -42,7 +69,8 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
     }
     auto prompter = std::make_unique<RecordingPrompter>();
     prompter_ = prompter.get();
-    window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store), std::move(prompter));
+    window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store), std::move(prompter),
+                                                    nullptr, loopback_checks());
     if (show) {
         this->show();
     } else {

@@ -21,6 +21,7 @@
 #include "memory_credential_store.h"
 #include "recording_prompter.h"
 #include "settings_sandbox.h"
+#include "state/server_checker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -141,6 +142,11 @@ private:
     MemoryCredentialStore* store_ = nullptr;
     std::unique_ptr<orvinta::MainWindow> window_;
 };
+
+// How the suites' windows ask servers their state and version: servers on the loopback
+// (the stand-in iiko server) for real; any other is never asked, its request waiting
+// unanswered until the window goes, so no suite sends anything beyond this machine.
+state::ServerChecker::Options loopback_checks();
 
 // Sets up the offscreen environment (no display, a private runtime folder) before
 // QApplication is made.

@@ -147,7 +147,7 @@ private slots:
 
         QTreeView* list = window.list();
         auto* model = list->model();
-        QCOMPARE(model->columnCount(), 2);
+        QCOMPARE(model->columnCount(), 3);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("СЕРВЕР"));
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("АДРЕС"));
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -196,13 +196,14 @@ private slots:
         Window window;
         window.login_field()->setFocus();
         QStringList order{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 12; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order, (QStringList{"login_entry", "pwd_entry", "save_password_check", "show_pwd_check",
-                                     "search_entry", "color_combo", "add_button", "color_button",
-                                     "delete_button", "tree", "login_button", "settings_button"}));
+        QCOMPARE(order, (QStringList{"login_entry", "pwd_entry", "save_password_check",
+                                     "show_pwd_check", "search_entry", "color_combo", "add_button",
+                                     "color_button", "delete_button", "check_button", "tree",
+                                     "login_button", "settings_button"}));
     }
 
     void password_is_masked_with_black_circles_until_shown() {

@@ -245,6 +245,8 @@ private slots:
         sandbox.write_settings(
             {{"iiko_exe", (sandbox.root() / "нет" / "BackOffice.exe").string()},
              {"login", "ivan"},
+             // The profile's versions decide: the servers are not asked theirs.
+             {"check_servers", false},
              {"iiko_exe_by_version",
               {{"8.4", old_client.exe().string()}, {"9", new_client.exe().string()}}}});
         Window window;

@@ -99,9 +99,10 @@ private slots:
             {"Без версии", "plain.example", "443", "https", ""}};
         ServerListModel model(servers);
         model.set_rows(state::filter_servers(servers, json::object(), "", "Все"));
-        for (int column : {ServerListModel::NAME, ServerListModel::ADDR}) {
+        for (int column :
+             {ServerListModel::NAME, ServerListModel::ADDR, ServerListModel::VERSION}) {
             QCOMPARE(model.index(0, column).data(Qt::ToolTipRole).toString(),
-                     QStringLiteral("Версия сервера: 8.4.6023.0"));
+                     QStringLiteral("Версия сервера: 8.4.6023.0 (из профиля клиента)"));
             QCOMPARE(model.index(1, column).data(Qt::ToolTipRole).toString(),
                      QStringLiteral("Версия сервера не указана"));
         }

@@ -151,7 +151,7 @@ TEST(ServerChecker, EachServerEndsWithItsOutcome) {
                          {"127.0.0.66", "html"},
                          {"127.0.0.67", "endless"}});
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}});
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}, .get = {}});
     const auto before = std::chrono::system_clock::now();
     for (int i = 61; i <= 67; ++i) {
         EXPECT_TRUE(checker.check(server("127.0.0." + std::to_string(i), standin.port())));
@@ -196,7 +196,7 @@ TEST(ServerChecker, NoMoreRequestsAreOutThanItsLimit) {
     }
     StandinIiko standin(table);
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 3, .limit = 30s, .clock = {}});
+    ServerChecker checker(reports.callback(), {.parallel = 3, .limit = 30s, .clock = {}, .get = {}});
     for (const auto& line : table) {
         checker.check(server(line.addr, standin.port()));
     }
@@ -212,7 +212,7 @@ TEST(ServerChecker, OneRequestPerAddressAtATime) {
     StandinIiko standin(
         Table{{"127.0.0.71", "hold"}, {"127.0.0.72", "answer 8.4 STARTED_SUCCESSFULLY A"}});
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}});
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}, .get = {}});
     EXPECT_TRUE(checker.check(server("127.0.0.71", standin.port())));
     ASSERT_TRUE(requests_reach(standin, 1));
     EXPECT_TRUE(checker.is_checking("127.0.0.71"));
@@ -237,7 +237,7 @@ TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
     table.push_back({"127.0.2.100", "answer 8.4.6023.0 STARTED_SUCCESSFULLY A"});
     StandinIiko standin(table);
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 30s, .clock = {}});
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 30s, .clock = {}, .get = {}});
     for (int i = 1; i <= 20; ++i) {
         checker.check(server("127.0.2." + std::to_string(i), standin.port()));
     }
@@ -261,7 +261,7 @@ TEST(ServerChecker, ItsEndAbortsRequestsOutAndDoesNotWaitForTheirLimit) {
     StandinIiko standin({{"127.0.0.81", "hold"}, {"127.0.0.82", "hold"}, {"127.0.0.83", "hold"}});
     Reports reports;
     auto checker = std::make_unique<ServerChecker>(
-        reports.callback(), ServerChecker::Options{.parallel = 2, .limit = 30s, .clock = {}});
+        reports.callback(), ServerChecker::Options{.parallel = 2, .limit = 30s, .clock = {}, .get = {}});
     for (int i = 81; i <= 83; ++i) {
         checker->check(server("127.0.0." + std::to_string(i), standin.port()));
     }
@@ -282,7 +282,7 @@ TEST(ServerChecker, AnOutcomeIsFreshForFiveMinutesByItsClock) {
         return now;
     };
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = clock});
+    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = clock, .get = {}});
     EXPECT_FALSE(checker.has_fresh_outcome("127.0.0.91"));
     checker.check(server("127.0.0.91", standin.port()));
     ASSERT_TRUE(reports.wait_for(1));

@@ -1,0 +1,118 @@
+#include "state/check_texts.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/env.h"
+
+namespace state {
+namespace {
+
+// "hh:mm:ss" of the local time `at`.
+std::string clock_time(std::chrono::system_clock::time_point at) {
+    const std::tm local = platform::local_time(std::chrono::system_clock::to_time_t(at));
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+std::string profile_version_line(const std::string& version) {
+    return "Версия сервера: " + version + " (из профиля клиента)";
+}
+
+}  // namespace
+
+CheckMark check_mark(const std::optional<ServerOutcome>& outcome) {
+    if (!outcome) {
+        return CheckMark::none;
+    }
+    switch (outcome->result) {
+        case CheckResult::answered:
+            return outcome->running() ? CheckMark::running : CheckMark::warning;
+        case CheckResult::not_iiko:
+            return CheckMark::warning;
+        case CheckResult::no_answer:
+            return CheckMark::silent;
+    }
+    return CheckMark::none;
+}
+
+ShownVersion shown_version(const iiko_core::ServerRecord& server,
+                           const std::optional<ServerOutcome>& outcome) {
+    if (outcome && outcome->result == CheckResult::answered) {
+        return {outcome->info.version, false};
+    }
+    return {server.version, true};
+}
+
+std::string server_tooltip(const iiko_core::ServerRecord& server,
+                           const std::optional<ServerOutcome>& outcome) {
+    std::string tip;
+    if (outcome && outcome->result == CheckResult::answered) {
+        tip = "Версия сервера: " + outcome->info.version + " (ответ сервера, " +
+              clock_time(outcome->at) + ")";
+        if (!outcome->running()) {
+            tip += "\nСостояние сервера: " + outcome->info.server_state;
+        }
+        return tip;
+    }
+    if (outcome && outcome->result == CheckResult::no_answer) {
+        tip = "Сервер не ответил (" + clock_time(outcome->at) + "): " + outcome->why + "\n";
+    } else if (outcome) {
+        tip = "Сервер ответил не как сервер iiko (" + clock_time(outcome->at) + "): HTTP " +
+              std::to_string(outcome->http_status) + "\n";
+    }
+    // The version decides which client a login takes.
+    return tip + (server.version.empty() ? std::string("Версия сервера не указана")
+                                         : profile_version_line(server.version));
+}
+
+std::string selected_check_line(const std::string& name, const ServerOutcome& outcome) {
+    switch (outcome.result) {
+        case CheckResult::answered:
+            if (outcome.running()) {
+                return "Сервер «" + name + "» отвечает: версия " + outcome.info.version;
+            }
+            return "⚠ Сервер «" + name + "»: состояние " + outcome.info.server_state;
+        case CheckResult::not_iiko:
+            return "⚠ Сервер «" + name + "» ответил не как сервер iiko: HTTP " +
+                   std::to_string(outcome.http_status);
+        case CheckResult::no_answer:
+            break;
+    }
+    return "⚠ Сервер «" + name + "» не отвечает: " + outcome.why;
+}
+
+std::string check_count_text(std::size_t done, std::size_t total) {
+    return "проверено " + std::to_string(done) + " из " + std::to_string(total);
+}
+
+std::string check_started_line(std::size_t total) {
+    return "Проверка серверов: " + std::to_string(total);
+}
+
+std::string check_ended_line(std::size_t done, std::size_t answering, std::size_t silent) {
+    return "Проверено: " + std::to_string(done) + ", отвечают " + std::to_string(answering) +
+           ", не отвечают " + std::to_string(silent);
+}
+
+LoginVersion login_version(const iiko_core::ServerRecord& server,
+                           const std::optional<ServerOutcome>& outcome) {
+    if (outcome && outcome->result == CheckResult::answered) {
+        return {outcome->info.version,
+                {"Версия сервера " + outcome->info.version + ": ответ сервера"}};
+    }
+    LoginVersion taken{server.version, {}};
+    taken.lines.push_back(server.version.empty()
+                              ? std::string("Версия сервера не указана (сервер не ответил за 3 с)")
+                              : "Версия сервера " + server.version +
+                                    ": из профиля клиента (сервер не ответил за 3 с)");
+    // The login goes on: a connection not yet up (a VPN) may be what kept the answer.
+    taken.lines.push_back(outcome
+                              ? selected_check_line(server.name, *outcome)
+                              : "⚠ Сервер «" + server.name + "» не отвечает: нет ответа за 3 с");
+    return taken;
+}
+
+}  // namespace state

@@ -1,0 +1,53 @@
+#pragma once
+// What the user is told of servers' checks: the line after the check of a selected
+// server, the list's tooltip and version column, the count and the log lines of a check
+// of every shown server, and the lines a login logs of the version it took. Plain text:
+// whatever a server answered is shown as written.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "iiko_core/server_record.h"
+#include "state/server_checker.h"
+
+namespace state {
+
+// How the list marks a server: not asked, answered and running, answered otherwise or
+// not as an iiko server, no answer.
+enum class CheckMark { none, running, warning, silent };
+CheckMark check_mark(const std::optional<ServerOutcome>& outcome);
+
+// The version the list shows: the answered one, else the profile's (`from_profile` then
+// true: shown muted); "" when neither is known.
+struct ShownVersion {
+    std::string text;
+    bool from_profile = false;
+};
+ShownVersion shown_version(const iiko_core::ServerRecord& server,
+                           const std::optional<ServerOutcome>& outcome);
+
+// The row's tooltip, its lines joined by "\n".
+std::string server_tooltip(const iiko_core::ServerRecord& server,
+                           const std::optional<ServerOutcome>& outcome);
+
+// The status and log line after the check of a selected server.
+std::string selected_check_line(const std::string& name, const ServerOutcome& outcome);
+
+// A check of every shown server: the count beside the list's title while it runs, and
+// its two log lines.
+std::string check_count_text(std::size_t done, std::size_t total);
+std::string check_started_line(std::size_t total);
+std::string check_ended_line(std::size_t done, std::size_t answering, std::size_t silent);
+
+// The version a login takes for `server` where clients by version are kept, with the
+// lines that say where it came from, in order: the answered version, or the profile's
+// when the server did not answer (then with the line that says so).
+struct LoginVersion {
+    std::string version;
+    std::vector<std::string> lines;
+};
+LoginVersion login_version(const iiko_core::ServerRecord& server,
+                           const std::optional<ServerOutcome>& outcome);
+
+}  // namespace state

@@ -1,0 +1,134 @@
+// What the user is told of a server's check: the version column, the tooltip, the line
+// after the check of a selected server, the count and the lines of a check of all, and
+// the version a login takes with the lines that say where it came from.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "state/check_texts.h"
+
+namespace {
+
+using state::CheckMark;
+using state::CheckResult;
+using state::ServerOutcome;
+
+// 14:05:09 local time, whatever this machine's zone.
+std::chrono::system_clock::time_point at_14_05_09() {
+    std::tm local{};
+    local.tm_year = 126;
+    local.tm_mon = 11;
+    local.tm_mday = 16;
+    local.tm_hour = 14;
+    local.tm_min = 5;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+ServerOutcome answered(const std::string& version, const std::string& state) {
+    ServerOutcome outcome;
+    outcome.result = CheckResult::answered;
+    outcome.info = {version, state, "Сервер", "default"};
+    outcome.at = at_14_05_09();
+    return outcome;
+}
+
+ServerOutcome silent(const std::string& why) {
+    ServerOutcome outcome;
+    outcome.result = CheckResult::no_answer;
+    outcome.why = why;
+    outcome.at = at_14_05_09();
+    return outcome;
+}
+
+ServerOutcome not_iiko(long status) {
+    ServerOutcome outcome;
+    outcome.result = CheckResult::not_iiko;
+    outcome.http_status = status;
+    outcome.at = at_14_05_09();
+    return outcome;
+}
+
+iiko_core::ServerRecord record(const std::string& version) {
+    return {"Кафе", "cafe.example", "443", "https", version};
+}
+
+TEST(CheckTexts, TheListShowsTheAnsweredVersionElseTheProfilesWithAMark) {
+    struct Case {
+        const char* what;
+        std::string profile_version;
+        std::optional<ServerOutcome> outcome;
+        CheckMark mark;
+        std::string shown;
+        bool muted;
+        std::string tooltip;
+    };
+    const std::string running = "STARTED_SUCCESSFULLY";
+    const Case cases[] = {
+        {"not asked, no version", "", std::nullopt, CheckMark::none, "", true,
+         "Версия сервера не указана"},
+        {"not asked", "8.4.1.0", std::nullopt, CheckMark::none, "8.4.1.0", true,
+         "Версия сервера: 8.4.1.0 (из профиля клиента)"},
+        {"answered and running", "8.4.1.0", answered("9.1.2.3", running), CheckMark::running,
+         "9.1.2.3", false, "Версия сервера: 9.1.2.3 (ответ сервера, 14:05:09)"},
+        {"answered in another state", "", answered("9.1.2.3", "STARTING"), CheckMark::warning,
+         "9.1.2.3", false,
+         "Версия сервера: 9.1.2.3 (ответ сервера, 14:05:09)\nСостояние сервера: STARTING"},
+        {"no answer", "8.4.1.0", silent("соединение отклонено"), CheckMark::silent, "8.4.1.0", true,
+         "Сервер не ответил (14:05:09): соединение отклонено\n"
+         "Версия сервера: 8.4.1.0 (из профиля клиента)"},
+        {"not an iiko server", "", not_iiko(404), CheckMark::warning, "", true,
+         "Сервер ответил не как сервер iiko (14:05:09): HTTP 404\nВерсия сервера не указана"},
+        {"markup in an answer stays text", "", answered("<b>9</b>", running), CheckMark::running,
+         "<b>9</b>", false, "Версия сервера: <b>9</b> (ответ сервера, 14:05:09)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto server = record(c.profile_version);
+        EXPECT_EQ(state::check_mark(c.outcome), c.mark);
+        EXPECT_EQ(state::shown_version(server, c.outcome).text, c.shown);
+        EXPECT_EQ(state::shown_version(server, c.outcome).from_profile, c.muted);
+        EXPECT_EQ(state::server_tooltip(server, c.outcome), c.tooltip);
+    }
+}
+
+TEST(CheckTexts, TheLinesOfChecks) {
+    EXPECT_EQ(state::selected_check_line("Кафе", answered("9.1.2.3", "STARTED_SUCCESSFULLY")),
+              "Сервер «Кафе» отвечает: версия 9.1.2.3");
+    EXPECT_EQ(state::selected_check_line("Кафе", answered("9.1.2.3", "STOPPED")),
+              "⚠ Сервер «Кафе»: состояние STOPPED");
+    EXPECT_EQ(state::selected_check_line("Кафе", silent("нет ответа за 5 с")),
+              "⚠ Сервер «Кафе» не отвечает: нет ответа за 5 с");
+    EXPECT_EQ(state::selected_check_line("Кафе", not_iiko(302)),
+              "⚠ Сервер «Кафе» ответил не как сервер iiko: HTTP 302");
+    EXPECT_EQ(state::check_count_text(37, 340), "проверено 37 из 340");
+    EXPECT_EQ(state::check_started_line(340), "Проверка серверов: 340");
+    EXPECT_EQ(state::check_ended_line(340, 331, 9), "Проверено: 340, отвечают 331, не отвечают 9");
+}
+
+TEST(CheckTexts, ALoginTakesTheAnsweredVersionElseTheProfilesAndSaysSo) {
+    const auto taken = state::login_version(record("8.4.1.0"), answered("9.1.2.3", "STOPPED"));
+    EXPECT_EQ(taken.version, "9.1.2.3");
+    EXPECT_EQ(taken.lines, std::vector<std::string>{"Версия сервера 9.1.2.3: ответ сервера"});
+
+    const auto kept = state::login_version(record("8.4.1.0"), silent("соединение отклонено"));
+    EXPECT_EQ(kept.version, "8.4.1.0");
+    EXPECT_EQ(kept.lines,
+              (std::vector<std::string>{
+                  "Версия сервера 8.4.1.0: из профиля клиента (сервер не ответил за 3 с)",
+                  "⚠ Сервер «Кафе» не отвечает: соединение отклонено"}));
+
+    const auto waited = state::login_version(record(""), std::nullopt);
+    EXPECT_EQ(waited.version, "");
+    EXPECT_EQ(waited.lines,
+              (std::vector<std::string>{"Версия сервера не указана (сервер не ответил за 3 с)",
+                                        "⚠ Сервер «Кафе» не отвечает: нет ответа за 3 с"}));
+}
+
+}  // namespace
