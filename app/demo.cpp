@@ -113,6 +113,10 @@ std::string sample_default_profile() {
 std::string sample_settings(const fs::path& client) {
     state::Settings settings;
     settings.set_iiko_exe(platform::path_to_utf8(client));
+    // The versions the demo's stand-in servers answer: a login to one of them names the
+    // client its version takes (the same stand-in here).
+    settings.set_iiko_exe_by_version(
+        {{"8.4", platform::path_to_utf8(client)}, {"9.1", platform::path_to_utf8(client)}});
     settings.set_login("demo");
     state::SettingsMap colors = state::SettingsMap::object();
     for (const auto& server : SAMPLE_SERVERS) {

@@ -71,6 +71,10 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
         nlohmann::ordered_json::parse(read_bytes(sandbox.app_dir / "settings.json"));
     EXPECT_EQ(settings["iiko_exe"], sandbox.client.string());
     EXPECT_EQ(settings["login_mode"], "unified");
+    // The two versions the demo's stand-in servers answer each have a client.
+    EXPECT_EQ(settings["iiko_exe_by_version"],
+              (nlohmann::ordered_json{{"8.4", sandbox.client.string()},
+                                      {"9.1", sandbox.client.string()}}));
     EXPECT_EQ(settings["save_password"], false);
     EXPECT_FALSE(settings.contains("password"));
     ASSERT_TRUE(settings["server_colors"].is_object());
