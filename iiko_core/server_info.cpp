@@ -140,18 +140,6 @@ void XMLCALL answer_end(void* data, const XML_Char* /*name*/) {
     --r->depth;
 }
 
-void XMLCALL answer_text(void* data, const XML_Char* s, int len) {
-    auto* r = xml::reader_of<AnswerReader>(data);
-    if (r->capture == nullptr) {
-        return;
-    }
-    try {
-        r->capture->append(s, static_cast<std::size_t>(len));
-    } catch (...) {
-        r->fail(std::current_exception());
-    }
-}
-
 // A server's page has no use for a DTD; refusing it leaves only the five predefined
 // entities, whatever the document declares.
 void XMLCALL refuse_doctype(void* data, const XML_Char* /*name*/, const XML_Char* /*sysid*/,
@@ -203,7 +191,7 @@ std::optional<ServerInfo> read_server_answer(long http_status, std::string_view 
     AnswerReader reader;
     const xml::Parser parser = xml::make_parser(reader);
     XML_SetElementHandler(parser.get(), answer_start, answer_end);
-    XML_SetCharacterDataHandler(parser.get(), answer_text);
+    XML_SetCharacterDataHandler(parser.get(), xml::capture_text<AnswerReader>);
     XML_SetStartDoctypeDeclHandler(parser.get(), refuse_doctype);
     // The body is at most a few tens of KiB (platform::HTTP_BODY_LIMIT), far below the
     // parser's int lengths; anything larger is no server's page.

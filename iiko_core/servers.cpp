@@ -128,18 +128,6 @@ void XMLCALL on_end(void* data, const XML_Char* /*name*/) {
     --r->depth;
 }
 
-void XMLCALL on_text(void* data, const XML_Char* s, int len) {
-    auto* r = xml::reader_of<Reader>(data);
-    if (r->capture == nullptr) {
-        return;
-    }
-    try {
-        r->capture->append(s, static_cast<std::size_t>(len));
-    } catch (...) {
-        r->fail(std::current_exception());
-    }
-}
-
 void XMLCALL note_doctype(void* data, const XML_Char* /*name*/, const XML_Char* /*sysid*/,
                           const XML_Char* /*pubid*/, int /*has_internal_subset*/) {
     xml::reader_of<Reader>(data)->layout.has_doctype = true;
@@ -165,7 +153,7 @@ public:
         : owner_(xml::make_parser(reader_)), file_(file) {
         XML_Parser p = owner_.get();
         XML_SetElementHandler(p, on_start, on_end);
-        XML_SetCharacterDataHandler(p, on_text);
+        XML_SetCharacterDataHandler(p, xml::capture_text<Reader>);
         XML_SetStartDoctypeDeclHandler(p, note_doctype);
     }
 

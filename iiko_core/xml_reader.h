@@ -4,6 +4,7 @@
 // fetches an external entity, stops at an entity it cannot expand instead of dropping
 // it, keeps expat's limits on entity amplification, and knows windows-1251 beyond the
 // encodings expat knows itself.
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
@@ -32,6 +33,22 @@ struct Guard {
 template <class Reader>
 Reader* reader_of(void* user_data) {
     return static_cast<Reader*>(static_cast<Guard*>(user_data));
+}
+
+// A character-data handler for a reader whose `capture` (a std::string*) names where
+// the text of the element being read goes; none, and the text is dropped. A failure
+// stops the parser.
+template <class Reader>
+void XMLCALL capture_text(void* data, const XML_Char* s, int len) {
+    auto* r = reader_of<Reader>(data);
+    if (r->capture == nullptr) {
+        return;
+    }
+    try {
+        r->capture->append(s, static_cast<std::size_t>(len));
+    } catch (...) {
+        r->fail(std::current_exception());
+    }
 }
 
 struct ParserDeleter {

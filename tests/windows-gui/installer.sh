@@ -61,14 +61,8 @@ disown "$program_pid"  # ended by force below: its exit code says nothing
 timeout 60 xdotool search --sync --onlyvisible --name '^Orvinta$' >/dev/null \
     || fail "no window titled Orvinta within 60 s (log: $work/orvinta.out)"
 # Drawn once the screen shows more than a few colors.
-colors=0
-for _ in $(seq 60); do
-    sleep 0.5
-    import -window root "$work/installed.png"
-    colors=$(convert "$work/installed.png" -format %k info:)
-    [ "$colors" -gt 64 ] && break
-done
-[ "$colors" -gt 64 ] || fail "the installed program's window stays nearly blank ($colors colors)"
+wait_drawn "$work/installed.png" \
+    || fail "the installed program's window stays nearly blank ($colors colors)"
 # Forced: without a client profile in this prefix a message box may hold the window.
 wine taskkill /F /IM orvinta.exe </dev/null >/dev/null 2>&1 || true
 timeout 30 tail --pid="$program_pid" -f /dev/null || fail "orvinta.exe did not end within 30 s"

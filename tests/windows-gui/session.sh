@@ -4,7 +4,7 @@
 #
 #   source session.sh <work folder>
 #
-# Leaves appdata (the prefix's %APPDATA% as a Linux path), step() and fail().
+# Leaves appdata (the prefix's %APPDATA% as a Linux path), step(), fail() and wait_drawn().
 session_work=$1
 for tool in wine wineboot wineserver winepath Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh)"; exit 1; }
@@ -17,6 +17,18 @@ export HOME=$session_work/home XDG_RUNTIME_DIR=$session_work/runtime
 chmod 700 "$XDG_RUNTIME_DIR"
 
 step() { echo "== $*"; }
+# Screenshots the display into $1 until it shows more than a few colors (a window drawn),
+# for at most 30 s; false when it never does. Leaves the count in $colors.
+wait_drawn() {
+    colors=0
+    for _ in $(seq 60); do
+        sleep 0.5
+        import -window root "$1"
+        colors=$(convert "$1" -format %k info:)
+        [ "$colors" -gt 64 ] && return 0
+    done
+    return 1
+}
 fail() { echo "FAIL: $*"; exit 1; }
 
 xvfb_pid="" program_pid=""

@@ -61,14 +61,7 @@ program_pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvinta$' | head -n1) \
     || fail "no window titled Orvinta within 60 s"
 # Drawn once the screen shows more than a few colors: the window with its list.
-colors=0
-for _ in $(seq 60); do
-    sleep 0.5
-    import -window root "$work/window.png"
-    colors=$(convert "$work/window.png" -format %k info:)
-    [ "$colors" -gt 64 ] && break
-done
-[ "$colors" -gt 64 ] || fail "the screenshot is nearly blank ($colors colors)"
+wait_drawn "$work/window.png" || fail "the screenshot is nearly blank ($colors colors)"
 sleep 1  # the event loop settles; keys typed now reach the focused field
 import -window root "$work/window.png"
 [ -n "$keep_shot" ] && cp "$work/window.png" "$keep_shot"
@@ -106,15 +99,21 @@ stored=$(wine "$cred_read" orvinta default </dev/null 2>/dev/null) || fail "no s
 
 step "a second start"
 windows_named() { xdotool search --onlyvisible --name '^Orvinta$' 2>/dev/null | sort -u; }
-second=0
-timeout 30 wine "$exe" </dev/null >"$work/second.out" 2>&1 || second=$?
-[ "$second" -eq 0 ] || fail "the second start ended with exit code $second (log: $work/second.out)"
-sleep 1
-remaining=$(windows_named)
-[ "$(printf '%s\n' "$remaining" | grep -c .)" -eq 1 ] \
-    || fail "not one window titled Orvinta after the second start: $(echo $remaining)"
+# Starts orvinta.exe once more ($1 names the start in messages): it hands over to the
+# running window and ends with exit code 0, one window titled Orvinta remaining (in
+# $remaining) and the first program still running.
+start_again() {
+    local code=0
+    timeout 30 wine "$exe" </dev/null >"$work/$1.out" 2>&1 || code=$?
+    [ "$code" -eq 0 ] || fail "the $1 start ended with exit code $code (log: $work/$1.out)"
+    sleep 1
+    remaining=$(windows_named)
+    [ "$(printf '%s\n' "$remaining" | grep -c .)" -eq 1 ] \
+        || fail "not one window titled Orvinta after the $1 start: $(echo $remaining)"
+    kill -0 "$program_pid" 2>/dev/null || fail "the first orvinta.exe ended on the $1 start"
+}
+start_again second
 [ "$remaining" = "$window" ] || fail "the remaining window is another one ($remaining, not $window)"
-kill -0 "$program_pid" 2>/dev/null || fail "the first orvinta.exe ended on the second start"
 
 # Qt's own texts are Russian in orvinta.exe too (the translation is compiled in): the
 # delete question's buttons, read from what the box copies on Ctrl+C as a Windows box
@@ -169,14 +168,7 @@ import -window root "$work/topmost.png"
 grep -q '"topmost": true' "$appdata/orvinta/settings.json" \
     || fail "always on top was not saved (screenshot: $work/topmost.png)"
 sleep 1
-third=0
-timeout 30 wine "$exe" </dev/null >"$work/third.out" 2>&1 || third=$?
-[ "$third" -eq 0 ] || fail "the third start ended with exit code $third (log: $work/third.out)"
-sleep 1
-remaining=$(windows_named)
-[ "$(printf '%s\n' "$remaining" | grep -c .)" -eq 1 ] \
-    || fail "not one window titled Orvinta after the third start: $(echo $remaining)"
-kill -0 "$program_pid" 2>/dev/null || fail "the first orvinta.exe ended on the third start"
+start_again third
 
 step "close"
 wine taskkill /IM orvinta.exe </dev/null >/dev/null 2>&1 || true
