@@ -1,8 +1,11 @@
 // Rebuilding the server list on a keystroke, over 10,000 servers: the filter, the
-// model reset, restoring a selection, and (second case) the repaint that follows; and
+// model reset, restoring a selection, and (second case) the repaint that follows, also
+// (third case) while a check of all servers runs; and
 // a change of the color filter, without and with its repaint.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -24,6 +28,9 @@
 namespace {
 
 constexpr int SERVERS = 10'000;
+// How long the stand-in takes to answer a check: with 8 out at a time, 400 outcomes a
+// second reach the window, and a check of all lasts 25 s.
+constexpr int ANSWER_DELAY_MS = 20;
 
 const char* const WORDS[] = {"Кафе",    "Ресторан", "Пиццерия", "Бистро", "Столовая",
                              "Кофейня", "Бар",      "Пекарня",  "Гриль",  "Чайхана"};
@@ -118,6 +125,25 @@ void BM_RefreshAndRepaintOnKeystroke(benchmark::State& state) {
     b.filter->setCurrentText(QStringLiteral("Все"));
 }
 
+// As above, while a check of every server runs and its outcomes arrive.
+void BM_RefreshAndRepaintOnKeystrokeWhileChecking(benchmark::State& state) {
+    Bench& b = bench();
+    b.filter->setCurrentText(QStringLiteral("Все"));
+    b.search->setText(QString());
+    auto* check = b.window->findChild<QPushButton*>(QStringLiteral("check_button"));
+    check->click();  // "Проверить"
+    b.filter->setCurrentText(KEYSTROKE_FILTER);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        b.search->setText(keystrokes()[i++ % keystrokes().size()]);
+        b.window->repaint();
+        QCoreApplication::processEvents();  // the outcomes that came meanwhile
+    }
+    check->click();  // "Остановить"
+    QCoreApplication::processEvents();
+    b.filter->setCurrentText(QStringLiteral("Все"));
+}
+
 // Steps the color filter through four choices, repainting after each when asked.
 void step_color_filter(benchmark::State& state, bool repaint) {
     Bench& b = bench();
@@ -151,6 +177,7 @@ void per_change(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RefreshOnKeystroke)->Apply(per_change);
 BENCHMARK(BM_RefreshAndRepaintOnKeystroke)->Apply(per_change);
+BENCHMARK(BM_RefreshAndRepaintOnKeystrokeWhileChecking)->Apply(per_change);
 BENCHMARK(BM_ColorFilterAll)->Apply(per_change);
 BENCHMARK(BM_ColorFilterAndRepaint)->Apply(per_change);
 

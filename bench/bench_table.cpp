@@ -147,6 +147,8 @@ const Row ROWS[] = {
      nullptr, nullptr, nullptr, Goal::None, 0},
     {"search keystroke, 10,000 servers, repaint", "BM_RefreshAndRepaintOnKeystroke",
      nullptr, nullptr, nullptr, Goal::Millis, 5},
+    {"search keystroke, 10,000 servers, repaint, a check of all running",
+     "BM_RefreshAndRepaintOnKeystrokeWhileChecking", nullptr, nullptr, nullptr, Goal::Millis, 16},
     {"color filter change, 10,000 servers, no repaint", "BM_ColorFilterAll",
      nullptr, nullptr, nullptr, Goal::None, 0},
     {"color filter change, 10,000 servers, repaint", "BM_ColorFilterAndRepaint",

@@ -37,6 +37,7 @@ SERVERS
     echo '  <Login>someone</Login>'
     echo '</config>'
 } > "$rms/Default/config/backclient.config.xml"
+# The servers are made up: with check_servers off the program asks none of them.
 cat > "$appdata/orvinta/settings.json" <<'JSON'
 {
   "iiko_exe": "C:\\iiko\\BackOffice.exe",
@@ -46,6 +47,7 @@ cat > "$appdata/orvinta/settings.json" <<'JSON'
   "topmost": false,
   "close_after_launch": false,
   "close_existing_clients": false,
+  "check_servers": false,
   "server_colors": {},
   "server_logins": {}
 }
