@@ -101,9 +101,9 @@ QString plain_tooltip(const QString& text) {
 
 }  // namespace
 
-void ServerListModel::outcomes_changed() {
-    if (rowCount() > 0 && !rows_.empty()) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, VERSION));
+void ServerListModel::rows_changed(int first, int last) {
+    if (!rows_.empty() && first >= 0 && first <= last && last < rowCount()) {
+        emit dataChanged(index(first, 0), index(last, VERSION));
     }
 }
 

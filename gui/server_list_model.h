@@ -38,8 +38,8 @@ public:
     // is set, and for a server without an outcome, they show the profile's version.
     using OutcomeOf = std::function<std::optional<state::ServerOutcome>(const std::string& addr)>;
     void set_outcome_source(OutcomeOf outcome_of) { outcome_of_ = std::move(outcome_of); }
-    // Outcomes changed: the rows are drawn anew (only those on screen cost anything).
-    void outcomes_changed();
+    // Outcomes changed for the rows `first` to `last`: they are drawn anew.
+    void rows_changed(int first, int last);
 
     bool is_placeholder(int row) const { return rows_.empty() && row == 0; }
     // The position in the server list of a server row; nullopt for the placeholder or

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "gui/search_keys.h"
 #include "gui/server_list_model.h"
@@ -221,7 +222,23 @@ void ServerListPanel::set_outcome_source(ServerListModel::OutcomeOf outcome_of) 
 }
 
 void ServerListPanel::outcomes_changed() {
-    model_->outcomes_changed();
+    // Outcomes come by the hundred a second during a check of all: the rows on screen
+    // are redrawn once for all that came in one pass of the event loop. A row scrolled
+    // into view later reads its outcome then; one announced for the whole list would
+    // cost the view a pass over every row, per outcome.
+    if (outcomes_pending_) {
+        return;
+    }
+    outcomes_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        outcomes_pending_ = false;
+        const QModelIndex first = view_->indexAt(QPoint(0, 0));
+        if (!first.isValid()) {
+            return;
+        }
+        const QModelIndex last = view_->indexAt(QPoint(0, view_->viewport()->height() - 1));
+        model_->rows_changed(first.row(), last.isValid() ? last.row() : model_->rowCount() - 1);
+    });
 }
 
 void ServerListPanel::show_check_progress(std::size_t done, std::size_t total) {

@@ -105,6 +105,7 @@ private:
     nlohmann::ordered_json server_colors_ = nlohmann::ordered_json::object();
     std::unique_ptr<state::FoldCache> fold_cache_;
     bool selection_report_pending_ = false;
+    bool outcomes_pending_ = false;  // a redraw of the rows on screen is due
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;
     QLabel* count_label_ = nullptr;
