@@ -106,11 +106,10 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     }
     auto* check_all = new QShortcut(QKeySequence(Qt::Key_F5), this);
     check_all->setContext(Qt::WindowShortcut);
-    connect(check_all, &QShortcut::activated, this, [this] {
-        if (checks_->enabled()) {
-            checks_->check_all(server_list_->shown_servers());
-        }
-    });
+    // As "Проверить" (which check_all itself refuses while the checks are off), but
+    // never "Остановить".
+    connect(check_all, &QShortcut::activated, this,
+            [this] { checks_->check_all(server_list_->shown_servers()); });
 }
 
 void MainWindow::follow_checks(state::ServerChecker::Options options) {
@@ -298,17 +297,20 @@ void MainWindow::login() {
 
 void MainWindow::start_login(const state::LoginRequest& request,
                              const std::optional<state::LoginVersion>& version) {
-    std::vector<iiko_core::ServerRecord> servers = server_list_->servers();
+    // The list as shown, or a copy of it whose server has the version the check found.
+    std::vector<iiko_core::ServerRecord> with_version;
     if (version) {
+        with_version = server_list_->servers();
         // The first record of an address is the server a login takes.
-        const auto server = std::find_if(servers.begin(), servers.end(), [&](const auto& s) {
-            return s.addr == request.selected.front();
-        });
-        if (server != servers.end()) {
+        const auto server =
+            std::find_if(with_version.begin(), with_version.end(),
+                         [&](const auto& s) { return s.addr == request.selected.front(); });
+        if (server != with_version.end()) {
             server->version = version->version;
         }
     }
-    const auto outcome = session_.prepare_login(request, servers);
+    const auto outcome =
+        session_.prepare_login(request, version ? with_version : server_list_->servers());
     if (const auto* refusal = std::get_if<state::Box>(&outcome)) {
         set_login_running(false);
         show_box(*prompter_, this, *refusal);

@@ -40,12 +40,16 @@ void ServerChecks::set_enabled(bool on) {
     if (!on) {
         rest_->stop();
         resting_.reset();
-        asked_.reset();
-        checker_->cancel_pending();
-        end_batch();
-        if (login_done_) {
-            finish_login(false);
-        }
+        drop_requests();
+    }
+}
+
+void ServerChecks::drop_requests() {
+    checker_->cancel_pending();
+    asked_.reset();
+    end_batch();
+    if (login_done_) {
+        finish_login(false);
     }
 }
 
@@ -80,9 +84,13 @@ void ServerChecks::check_all(const std::vector<iiko_core::ServerRecord>& shown) 
     if (!enabled_ || checking_all()) {
         return;
     }
+    // Each address once, though the list may hold it twice. The outcomes come through
+    // the event loop, so the count starts before any of them.
     batch_.clear();
     for (const auto& record : shown) {
-        batch_.insert(record.addr);
+        if (batch_.insert(record.addr).second) {
+            checker_->check(record);
+        }
     }
     if (batch_.empty()) {
         return;
@@ -92,25 +100,13 @@ void ServerChecks::check_all(const std::vector<iiko_core::ServerRecord>& shown) 
     batch_answering_ = 0;
     emit check_started(batch_total_);
     emit check_progress(0, batch_total_);
-    std::set<std::string> asked;
-    for (const auto& record : shown) {
-        if (asked.insert(record.addr).second) {
-            checker_->check(record);
-        }
-    }
 }
 
 void ServerChecks::stop_all() {
-    if (!checking_all()) {
-        return;
-    }
     // Every request goes: also the selected server's and a login's, which the user
     // stopped with the rest.
-    checker_->cancel_pending();
-    asked_.reset();
-    end_batch();
-    if (login_done_) {
-        finish_login(false);
+    if (checking_all()) {
+        drop_requests();
     }
 }
 

@@ -75,6 +75,8 @@ private:
     void on_outcome(const std::string& addr, const state::ServerOutcome& outcome);
     void ask_selected();
     void end_batch();
+    // Drops what is queued or out, ends a check of all and lets a waiting login go on.
+    void drop_requests();
     void finish_login(bool answered_now);
 
     std::unique_ptr<state::ServerChecker> checker_;

@@ -1,8 +1,9 @@
 #include "state/server_list_actions.h"
 
-#include <algorithm>
 #include <chrono>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "iiko_core/editing.h"
 #include "iiko_core/paths.h"
@@ -151,15 +152,19 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
     for (const auto& server : servers) {
         by_addr[server.addr] = &server;
     }
-    // Each row's entry: its address, and which of the listed entries with that address.
+    // Each row's entry: its address, and which of the listed entries with that address
+    // (one pass over the list, so that a selection of thousands stays quick).
+    std::vector<std::size_t> nth(servers.size());
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        nth[i] = seen[servers[i].addr]++;
+    }
     std::vector<std::string> addrs;
     std::vector<iiko_core::EntryRef> entries;
     for (const std::size_t place : selected) {
         const std::string& addr = servers.at(place).addr;
-        const auto before = std::count_if(servers.begin(), servers.begin() + place,
-                                          [&](const auto& server) { return server.addr == addr; });
         addrs.push_back(addr);
-        entries.push_back({addr, static_cast<std::size_t>(before)});
+        entries.push_back({addr, nth[place]});
     }
     const auto keep_copy = [](std::string_view bytes) {
         return profile_copy_line(
