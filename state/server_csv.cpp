@@ -94,8 +94,9 @@ CsvTable parse_csv(std::string_view text) {
                         break;
                     }
                     if (is_line_end(c)) {
-                        pos = take_line_end(pos);
-                        cell += '\n';
+                        const std::size_t next = take_line_end(pos);
+                        cell.append(text.substr(pos, next - pos));
+                        pos = next;
                         continue;
                     }
                     cell += c;

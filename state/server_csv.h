@@ -29,7 +29,7 @@ struct CsvTable {
 // first line that is not blank (";" before a tab before "," on a tie; ";" when none
 // does). Cells as RFC 4180 reads them: a cell that starts with a quote runs to the
 // closing quote, a doubled quote inside standing for one, separators and line breaks
-// inside kept (a line break as LF); a quote inside an unquoted cell is kept as it is,
+// inside kept as written; a quote inside an unquoted cell is kept as it is,
 // and a quote never closed runs to the end of the text. Lines end with CR LF, LF or CR.
 // Rows whose cells are all empty (a blank line, or ";;;" as a spreadsheet writes an
 // empty row) are left out. Cells are given as written, not trimmed.

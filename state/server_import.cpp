@@ -156,8 +156,9 @@ std::vector<ImportEntry> read_csv_entries(std::string_view bytes, const fs::path
     }
     const bool has_addr_column =
         first_row == 1 ? at[ADDR] >= 0
-                       : std::any_of(table.rows.begin(), table.rows.end(),
-                                     [](const CsvRow& row) { return row.cells.size() >= 2; });
+                       : table.rows.empty() ||
+                             std::any_of(table.rows.begin(), table.rows.end(),
+                                         [](const CsvRow& row) { return row.cells.size() >= 2; });
     if (!has_addr_column) {
         throw ImportFileError(
             ImportFileError::Kind::NoAddressColumn,
@@ -184,15 +185,16 @@ std::vector<ImportEntry> read_csv_entries(std::string_view bytes, const fs::path
 
 // ---- The plan ----
 
-// A value the profile cannot carry: a control character other than a tab or a line
-// break, a non-character XML refuses, or bytes that are not UTF-8.
+// A value the profile cannot carry as it is: a control character other than a tab (a
+// line break too, which the client's XML reader would change), a non-character XML
+// refuses, or bytes that are not UTF-8.
 bool has_bad_character(std::string_view text) {
     if (!iiko_core::is_valid_utf8(text)) {
         return true;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        if (c < 0x20 && c != '\t') {
             return true;
         }
         if (c == 0xEF && text.substr(i + 1, 2) == "\xBF\xBE") {

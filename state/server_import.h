@@ -65,7 +65,8 @@ struct ImportEntry {
 // is a CSV table (server_csv.h): its first row is a header when one of its cells is a
 // column's name in any case: name/имя/название/сервер, address/адрес, port/порт,
 // protocol/протокол, path/путь/ServerSubUrl, version/версия (other columns are
-// ignored); otherwise the columns are name, address, port, protocol, path. Throws
+// ignored); otherwise the columns are name, address, port, protocol, path. An empty
+// file gives no entries. Throws
 // ImportFileError: over IMPORT_FILE_LIMIT, control characters in what would be a CSV
 // table, a profile that is not well-formed or declares a document type, a header
 // without an address column, or rows none of which has a second column.
@@ -83,7 +84,7 @@ enum class SkipReason {
     None,
     EmptyName,
     EmptyAddr,
-    BadCharacter,  // a value holds a control character the profile cannot carry
+    BadCharacter,  // a value holds a control character (a line break, say)
     BadAddr,       // the address check of the add dialog refuses it
     BadProtocol,   // not http or https
     BadPort,       // not a number from 1 to 65535
