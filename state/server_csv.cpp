@@ -141,7 +141,11 @@ bool needs_guard(std::string_view value) {
 }  // namespace
 
 std::string csv_cell(std::string_view value, char separator) {
-    std::string cell = needs_guard(value) ? "'" + std::string(value) : std::string(value);
+    std::string cell;
+    if (needs_guard(value)) {
+        cell += '\'';
+    }
+    cell += value;
     if (cell.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
         return cell;
     }
