@@ -16,8 +16,8 @@ cd "$root"
 
 bash scripts/deps.sh
 cmake --preset bench -DORVINTA_WINDOWS_TESTS=OFF >/dev/null
-cmake --build --preset bench --target bench_load_servers bench_profile_edits bench_refresh_list \
-    bench_startup bench_server_checker bench_table
+cmake --build --preset bench --target bench_load_servers bench_profile_edits bench_import \
+    bench_refresh_list bench_startup bench_server_checker bench_table
 
 bin=build-bench/bench
 out=$bin/results
@@ -45,6 +45,7 @@ run() {
 
 run load_servers "$bin/bench_load_servers"
 run profile_edits "$bin/bench_profile_edits"
+run import "$bin/bench_import"
 run refresh_list "$bin/bench_refresh_list"
 run server_checker "$bin/bench_server_checker"
 run startup tests/support/keyring-session.sh "$bin/bench_startup" --runs="$startup_runs"

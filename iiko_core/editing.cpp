@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 
 #include "iiko_core/domain_folder.h"
 #include "iiko_core/paths.h"
@@ -139,6 +140,55 @@ std::vector<std::string> remove_entries(const std::vector<EntryRef>& entries,
         }
     }
     return removed;
+}
+
+AddServersResult add_servers(const std::vector<ServerRecord>& servers, const LogCallback& log,
+                             const BeforeWrite& before_write) {
+    using Outcome = AddServersResult::Outcome;
+    AddServersResult result;
+    std::string first_line;
+    {
+        const auto lock = lock_profiles();
+        if (!platform::is_file(DEFAULT_CONFIG)) {
+            result.outcome = Outcome::NoProfile;
+            return result;
+        }
+        const std::string bytes = platform::read_file(DEFAULT_CONFIG);
+        const std::string text = decode_text_file(bytes, DEFAULT_CONFIG);
+        std::unordered_set<std::string> held;
+        for (auto& addr : held_server_addrs(text)) {
+            held.insert(std::move(addr));
+        }
+        std::vector<ServerRecord> fresh;
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            if (held.insert(xml_escape(servers[i].addr)).second) {
+                result.added.push_back(i);
+                fresh.push_back(servers[i]);
+            } else {
+                result.held.push_back(i);
+            }
+        }
+        if (fresh.empty()) {
+            return result;
+        }
+        const TextEditResult edit = append_server_entries(text, fresh);
+        if (!edit.ok()) {
+            result.outcome = edit.refusal == EditRefusal::RootEndNotSingle
+                                 ? Outcome::RootEndNotSingle
+                                 : Outcome::WouldBreakDocument;
+            result.added.clear();
+            result.held.clear();
+            return result;
+        }
+        if (before_write) {
+            first_line = before_write(bytes);
+        }
+        write_text_file(DEFAULT_CONFIG, edit.text, profile_line_end());
+    }
+    if (!first_line.empty()) {
+        log_or_stdout(log)(first_line);
+    }
+    return result;
 }
 
 bool remove_server(const std::string& addr, const LogCallback& log) {

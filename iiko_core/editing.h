@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iiko_core/log.h"
+#include "iiko_core/server_record.h"
 #include "iiko_core/text_edits.h"
 
 namespace iiko_core {
@@ -41,11 +42,12 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
 std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
                                         const LogCallback& log = {});
 
-// Called under the profile lock, once a removal knows it will write the profile,
-// with the profile's bytes as read; gives a line logged before every other line of
-// the removal. What it throws stops the removal before anything is written, and
-// reaches the caller.
-using BeforeRemoval = std::function<std::string(std::string_view bytes)>;
+// Called under the profile lock, once an edit knows it will write the profile, with
+// the profile's bytes as read; gives a line logged before every other line of the
+// edit. What it throws stops the edit before anything is written, and reaches the
+// caller.
+using BeforeWrite = std::function<std::string(std::string_view bytes)>;
+using BeforeRemoval = BeforeWrite;
 
 // remove_servers for entries given with their places (see EntryRef): each cuts the
 // entry a row of the list shows, also where the list holds an address twice.
@@ -58,5 +60,30 @@ std::vector<std::string> remove_entries(const std::vector<EntryRef>& entries,
 // domain folder; false (profile unchanged) when there is no Default profile or no
 // such entry, or the entry cannot be cut out as a block of its own.
 bool remove_server(const std::string& addr, const LogCallback& log = {});
+
+// What add_servers came to.
+struct AddServersResult {
+    enum class Outcome {
+        Added,               // the entries not held already were written (none: nothing written)
+        NoProfile,           // there is no Default profile; nothing written
+        RootEndNotSingle,    // "</config>" is not in it exactly once; nothing written
+        WouldBreakDocument,  // the edit would break it; nothing written
+    };
+    Outcome outcome = Outcome::Added;
+    std::vector<std::size_t> added;  // places in the list given of the entries written
+    std::vector<std::size_t> held;   // of those left out: the profile holds their address
+};
+
+// Appends entries for `servers` (names and addresses trimmed by the caller; each
+// written by server_entry_block, with its own protocol, port, sub URL and version) as
+// the last ones of the Default profile, in this order, in one edit under the profile
+// lock: one read, one write. A server whose address the profile already holds in
+// exactly this form (as add_server refuses it), or that an earlier one of the list
+// brings, is left out. `before_write`, when given, runs before the write and its line
+// is the one logged, after the lock is let go; nothing else is logged, as the caller
+// reports the whole. File, decoding and write errors reach the caller, and then the
+// profile stays as it was.
+AddServersResult add_servers(const std::vector<ServerRecord>& servers, const LogCallback& log = {},
+                             const BeforeWrite& before_write = {});
 
 }  // namespace iiko_core

@@ -3,75 +3,13 @@
 #include <array>
 #include <cstring>
 
+#include "iiko_core/server_url.h"
 #include "iiko_core/text.h"
 #include "iiko_core/xml_reader.h"
 
 namespace iiko_core {
 
 namespace {
-
-bool is_ascii_alnum(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool is_hex(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// An IPv6 literal without its brackets: hex digits, ":" and the dots of an IPv4 tail.
-// A zone ("%eth0") is refused: it would have to be escaped and means nothing to a
-// server reached by name.
-bool is_ipv6_literal(std::string_view a) {
-    int colons = 0;
-    for (const unsigned char c : a) {
-        if (c == ':') {
-            ++colons;
-        } else if (!is_hex(c) && c != '.') {
-            return false;
-        }
-    }
-    return colons >= 2 && colons <= 7;
-}
-
-// A host name: ASCII letters, digits, "-", "_" and ".", or characters beyond ASCII (an
-// international name, which the system's resolver turns into its ASCII form), never
-// white space or a control character.
-bool is_host_name(std::string_view a) {
-    if (a.empty() || !is_valid_utf8(a) || contains_unicode_ws(a)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto c = static_cast<unsigned char>(a[i]);
-        if (c >= 0x80) {
-            // The C1 controls, U+0080-U+009F, are C2 80-C2 9F in UTF-8.
-            if (c == 0xC2 && i + 1 < a.size() && static_cast<unsigned char>(a[i + 1]) < 0xA0) {
-                return false;
-            }
-            continue;
-        }
-        if (!is_ascii_alnum(c) && c != '-' && c != '_' && c != '.') {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::optional<std::string> port_text(const std::string& port) {
-    if (port.empty() || port.size() > 5) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (const char c : port) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value < 1 || value > 65535) {
-        return std::nullopt;
-    }
-    return std::to_string(value);
-}
 
 std::optional<std::string> sub_url_path(const std::string& sub_url) {
     for (const char ch : sub_url) {
@@ -169,7 +107,7 @@ CheckUrl check_url(const ServerRecord& record) {
         result.problem = CheckUrlProblem::bad_address;
         return result;
     }
-    const auto port = port_text(record.port);
+    const auto port = port_number(record.port);
     if (!port) {
         result.problem = CheckUrlProblem::bad_port;
         return result;

@@ -59,6 +59,12 @@ bool is_unicode_ws(char32_t cp);
 // UTF-8 are no white space.
 bool contains_unicode_ws(std::string_view text);
 
+// windows-1251, the code page a Russian Windows writes plain text in: the code point
+// of a byte, or -1 for 0x98, the one byte it leaves undefined.
+int windows_1251_code_point(unsigned char byte);
+// Bytes of windows-1251 as UTF-8; the undefined byte becomes U+FFFD.
+std::string windows_1251_to_utf8(std::string_view bytes);
+
 // Unicode full case folding (ß -> ss), no normalisation. Text that is not valid UTF-8
 // is returned unchanged.
 std::string casefold(std::string_view text);

@@ -451,23 +451,38 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
         [](const auto&, const auto&) { return true; });
 }
 
-std::string server_entry_block(std::string_view name, std::string_view addr) {
+std::string server_entry_block(const ServerRecord& server) {
+    const auto or_default = [](const std::string& value, std::string_view fallback) {
+        return xml_escape(value.empty() ? fallback : std::string_view(value));
+    };
     return "  <ServersList>\n"
            "    <ServerName>" +
-           xml_escape(name) +
+           xml_escape(server.name) +
            "</ServerName>\n"
            "    <Edition>default</Edition>\n"
-           "    <Version></Version>\n"
+           "    <Version>" +
+           xml_escape(server.version) +
+           "</Version>\n"
            "    <ComputerName></ComputerName>\n"
            "    <ServerState>STARTED_SUCCESSFULLY</ServerState>\n"
-           "    <Protocol>https</Protocol>\n"
+           "    <Protocol>" +
+           or_default(server.protocol, "https") +
+           "</Protocol>\n"
            "    <ServerAddr>" +
-           xml_escape(addr) +
+           xml_escape(server.addr) +
            "</ServerAddr>\n"
-           "    <ServerSubUrl>/resto</ServerSubUrl>\n"
-           "    <Port>443</Port>\n"
+           "    <ServerSubUrl>" +
+           or_default(server.server_sub_url, "/resto") +
+           "</ServerSubUrl>\n"
+           "    <Port>" +
+           or_default(server.port, "443") +
+           "</Port>\n"
            "    <IsPresent>true</IsPresent>\n"
            "  </ServersList>\n";
+}
+
+std::string server_entry_block(std::string_view name, std::string_view addr) {
+    return server_entry_block(ServerRecord{std::string(name), std::string(addr), "", "", "", ""});
 }
 
 bool holds_server_addr(std::string_view text, std::string_view addr) {
@@ -497,6 +512,70 @@ TextEditResult append_server_entry(std::string_view text, std::string_view name,
             return after.size() == before.size() + 1 &&
                    same_entries(before, 0, after, 0, before.size()) && is_new_entry(after.back());
         });
+}
+
+TextEditResult append_server_entries(std::string_view text,
+                                     const std::vector<ServerRecord>& servers) {
+    if (servers.empty()) {
+        return {std::string(text), EditRefusal::None};
+    }
+    const auto parse = parse_if_well_formed(text);
+    EditRefusal why = EditRefusal::None;
+    const auto at = insertion_point(text, parse, why);
+    if (!at) {
+        return refused(why);
+    }
+    std::string blocks;
+    std::vector<ServerEntryTexts> wanted;
+    wanted.reserve(servers.size());
+    for (const ServerRecord& server : servers) {
+        blocks += server_entry_block(server);
+        const auto value = [](const std::string& v, std::string_view fallback) {
+            return trim_unicode_ws(v.empty() ? fallback : std::string_view(v));
+        };
+        wanted.push_back({trim_unicode_ws(server.name), trim_unicode_ws(server.addr),
+                          value(server.port, "443"), value(server.protocol, "https"),
+                          trim_unicode_ws(server.version), value(server.server_sub_url, "/resto")});
+    }
+    const auto same_as_wanted = [&](const std::vector<ServerEntryTexts>& entries,
+                                    std::size_t from) {
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (entries[from + i] != wanted[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The list must read as before with the new servers last, each with its values.
+    return checked(
+        text, parse, {{*at, *at, blocks}},
+        [&](const auto& brought) {
+            return brought.size() == wanted.size() && same_as_wanted(brought, 0);
+        },
+        [&](const auto& before, const auto& after) {
+            return after.size() == before.size() + wanted.size() &&
+                   same_entries(before, 0, after, 0, before.size()) &&
+                   same_as_wanted(after, before.size());
+        });
+}
+
+std::vector<std::string> held_server_addrs(std::string_view text) {
+    std::vector<std::string> held;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t open = find_text(text, ADDR_OPEN, pos);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const std::size_t from = open + ADDR_OPEN.size();
+        const std::size_t close = find_text(text, ADDR_CLOSE, from);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        held.emplace_back(text.substr(from, close - from));
+        pos = close + ADDR_CLOSE.size();
+    }
+    return held;
 }
 
 namespace {

@@ -70,7 +70,11 @@ struct TextEditResult {
 // when every login element already holds the login.
 TextEditResult set_login_in_text(std::string_view text, std::string_view login);
 
-// The block of lines of one server entry as an add writes it, ending with a line break.
+// The block of lines of one server entry as an add writes it, ending with a line break:
+// the server's name, address and version, and its protocol, port and sub URL, or
+// "https", "443" and "/resto" for those left empty; every value escaped.
+std::string server_entry_block(const ServerRecord& server);
+// The block of a server with only a name and an address.
 std::string server_entry_block(std::string_view name, std::string_view addr);
 
 // The address is already present in exactly this form: "<ServerAddr>", the escaped
@@ -80,6 +84,19 @@ bool holds_server_addr(std::string_view text, std::string_view addr);
 // The text with server_entry_block(name, addr) right before "</config>".
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr);
+
+// The text with the blocks of `servers` (server_entry_block, in this order) right before
+// "</config>", as one insertion; the text as it was for none. Refused as a whole when
+// "</config>" is not there exactly once, or when the profile is well-formed and would
+// no longer be, or would not read as before with exactly these servers last (a value
+// holding a character XML cannot carry, say).
+TextEditResult append_server_entries(std::string_view text,
+                                     const std::vector<ServerRecord>& servers);
+
+// The text between each "<ServerAddr>" and the nearest following "</ServerAddr>", as
+// written (escaped), in text order: what holds_server_addr looks for, for many
+// addresses in one pass.
+std::vector<std::string> held_server_addrs(std::string_view text);
 
 // The first server entry in text order whose address equals `addr`. In a well-formed
 // profile: a direct child of the root whose start tag is exactly "<ServersList>", its

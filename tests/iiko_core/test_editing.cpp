@@ -107,6 +107,46 @@ TEST(AddServer, RefusesAndWritesNothing) {
     }
 }
 
+TEST(AddServers, OneWriteOfTheNewOnesAfterTheHookAndNothingOnARefusal) {
+    Sandbox box;
+    box.write_default();
+    LogLines log;
+    std::vector<std::string> seen;
+    const BeforeWrite hook = [&](std::string_view bytes) {
+        seen.emplace_back(bytes);
+        return std::string("копия");
+    };
+    const std::vector<ServerRecord> servers = {
+        {"Alpha again", "alpha.example.com", "", "", "", ""},  // held already
+        {"Beta", "beta.example.com", "8080", "http", "", "/resto"},
+        {"Beta twice", "beta.example.com", "", "", "", ""},  // brought by the one before
+        {"Gamma", "gamma.example.com", "", "", "", ""},
+    };
+    const auto result = add_servers(servers, log.callback(), hook);
+    EXPECT_EQ(result.outcome, AddServersResult::Outcome::Added);
+    EXPECT_EQ(result.added, (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(result.held, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(seen, std::vector<std::string>{std::string(DEFAULT_PROFILE)});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"копия"});
+    EXPECT_EQ(addresses(), (std::vector<std::string>{"alpha.example.com", "beta.example.com",
+                                                     "gamma.example.com"}));
+    EXPECT_EQ(load_servers_from(DEFAULT_CONFIG)[1].port, "8080");
+
+    // Nothing new: no hook, no write.
+    const std::string before = box.read_default();
+    seen.clear();
+    EXPECT_TRUE(add_servers({servers[3]}, log.callback(), hook).added.empty());
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(box.read_default(), before);
+
+    // A refusal writes nothing and runs no hook.
+    box.write_default("<config/>");
+    EXPECT_EQ(add_servers({{"D", "d.example.com", "", "", "", ""}}, log.callback(), hook).outcome,
+              AddServersResult::Outcome::RootEndNotSingle);
+    EXPECT_EQ(box.read_default(), "<config/>");
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST(AddServer, ExactTestLetsAnotherSpellingThrough) {
     Sandbox box;
     box.write_default();

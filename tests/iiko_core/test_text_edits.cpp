@@ -101,6 +101,34 @@ TEST(ServerEntryTextEdit, AppendsTheEntryBlockBeforeTheRootEnd) {
               "</config>\n");
 }
 
+TEST(ServerEntryTextEdit, AppendsManyEntriesEachWithItsOwnValuesInOneInsertion) {
+    const std::string text = "<config>\n  <Login>u</Login>\n</config>\n";
+    // A server with neither protocol, port nor path is today's block exactly.
+    EXPECT_EQ(server_entry_block(ServerRecord{"N", "n.example", "", "", "", ""}),
+              server_entry_block("N", "n.example"));
+    const std::vector<ServerRecord> servers = {
+        {"Кафе & <бар>", "cafe.example.com", "", "", "", ""},
+        {"Склад", "[::1]", "8080", "http", "8.1.2", "/re<sto>"},
+    };
+    const auto r = append_server_entries(text, servers);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.text, "<config>\n  <Login>u</Login>\n" + server_entry_block(servers[0]) +
+                          server_entry_block(servers[1]) + "</config>\n");
+    const auto entries = parse_server_entries(r.text, {});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1],
+              (ServerEntryTexts{"Склад", "[::1]", "8080", "http", "8.1.2", "/re<sto>"}));
+    EXPECT_EQ(entries[0],
+              (ServerEntryTexts{"Кафе & <бар>", "cafe.example.com", "443", "https", "", "/resto"}));
+
+    // One value XML cannot carry refuses the whole insertion.
+    const auto bad = append_server_entries(
+        text, {servers[0], ServerRecord{"Bell\x07", "b.example", "", "", "", ""}});
+    EXPECT_EQ(bad.refusal, EditRefusal::WouldBreakDocument);
+    EXPECT_EQ(append_server_entries("<config/>", servers).refusal, EditRefusal::RootEndNotSingle);
+    EXPECT_EQ(append_server_entries(text, {}).text, text);
+}
+
 TEST(ServerEntryTextEdit, RefusesAnAppendWithoutOneSafePlace) {
     const struct {
         const char* what;
