@@ -95,24 +95,32 @@ TEST(WindowsShortcut, RunsTheProgramWithItsArgumentsAndNeverOverwritesAFile) {
     AppdataSandbox box;
     const fs::path desktop = box / "Рабочий стол";
     platform::create_dirs(desktop);
-    const fs::path program = install_reporter(box / "Программы", "orvinta.exe");
-    platform::write_file_atomic(desktop / "Кафе_ Ёлка.lnk", "someone else's");
+    // Wine keeps a shortcut's target in the ANSI code page (Windows in UTF-16), so the
+    // program lies in a folder of Latin letters here.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const fs::path programs = fs::path(temp) / path_from_utf8("orvinta-" + unique_id());
+    const fs::path program = install_reporter(programs, "orvinta.exe");
+    const auto in_desktop = [&](const std::string& name) { return desktop / path_from_utf8(name); };
+    platform::write_file_atomic(in_desktop("Кафе_ Ёлка.lnk"), "someone else's");
     const std::vector<std::string> arguments = {"--login", "orvinta://server/%D1%84%3A1"};
     const platform::Shortcut shortcut{desktop, "Кафе: Ёлка", program, arguments, {}, "Войти"};
 
     const fs::path made = platform::create_shortcut(shortcut);
-    EXPECT_EQ(made, desktop / "Кафе_ Ёлка (2).lnk");
-    EXPECT_EQ(platform::read_file(desktop / "Кафе_ Ёлка.lnk"), "someone else's");
+    EXPECT_EQ(made, in_desktop("Кафе_ Ёлка (2).lnk"));
+    EXPECT_EQ(platform::read_file(in_desktop("Кафе_ Ёлка.lnk")), "someone else's");
     const ReadBack back = read_shortcut(made);
     EXPECT_EQ(back.path, program.native());
     EXPECT_EQ(platform::win::to_utf8(back.arguments), platform::join_command_line(arguments));
     EXPECT_EQ(back.icon, program.native());
-    EXPECT_EQ(platform::create_shortcut(shortcut), desktop / "Кафе_ Ёлка (3).lnk");
+    EXPECT_EQ(platform::create_shortcut(shortcut), in_desktop("Кафе_ Ёлка (3).lnk"));
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(desktop)) {
         ++files;
     }
     EXPECT_EQ(files, 3);
+    std::error_code ec;
+    fs::remove_all(programs, ec);
 }
 
 TEST(WindowsShortcut, AMissingFolderIsAnError) {
