@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include "app/demo.h"
+#include "app/start_commands.h"
 #include "gui/activity_log.h"
 #include "gui/first_paint.h"
 #include "gui/later_starts.h"
@@ -26,6 +28,7 @@
 #include "platform/env.h"
 #include "platform/single_instance.h"
 #include "state/settings.h"
+#include "state/start_arguments.h"
 
 namespace {
 
@@ -56,6 +59,13 @@ std::unique_ptr<platform::SingleInstance> claim_first_place(std::optional<std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the arguments ask for; a start that opens no window ends here.
+    const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
+    const state::StartRequest start_request = state::parse_start_arguments(arguments);
+    if (const auto exit_code = orvinta::run_start_command(start_request)) {
+        return *exit_code;
+    }
+
     // The data folders are found, and the server list's read begun, before the window
     // system starts: a long list is then read while Qt starts and the window is built.
     std::optional<QString> refusal;
@@ -86,7 +96,8 @@ int main(int argc, char** argv) {
             // own in memory and overwrite this one's: it shows its window instead.
             instance = claim_first_place(instance_failure);
             if (instance && !instance->is_first()) {
-                if (instance->ask_first_to_come_forward(RUNNING_COPY_ANSWER_TIME)) {
+                // The running copy acts on the arguments (a link, say) in its window.
+                if (instance->ask_first_to_come_forward(RUNNING_COPY_ANSWER_TIME, arguments)) {
                     return 0;
                 }
                 running_copy_silent = true;

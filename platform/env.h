@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,5 +28,12 @@ std::tm local_time(std::time_t time);
 
 // The folder that holds the running executable.
 std::filesystem::path executable_dir();
+// The running executable itself.
+std::filesystem::path executable_path();
+
+// The program's arguments as UTF-8, without its own name. Windows: read from the
+// process's UTF-16 command line (argc and argv are ignored), so Cyrillic survives the
+// ANSI code page; elsewhere argv[1..argc).
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 }  // namespace platform

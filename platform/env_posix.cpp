@@ -41,12 +41,24 @@ std::string path_to_utf8(const std::filesystem::path& path) {
 }
 
 std::filesystem::path executable_dir() {
+    return executable_path().parent_path();
+}
+
+std::filesystem::path executable_path() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         throw Error("не удалось найти папку программы: " + ec.message(), ec.value());
     }
-    return exe.parent_path();
+    return exe;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) {
+        out.emplace_back(argv[i]);
+    }
+    return out;
 }
 
 std::tm local_time(std::time_t time) {

@@ -1,6 +1,8 @@
 // Environment and paths on Windows: everything through the UTF-16 API, so a Cyrillic
 // user name in APPDATA survives whatever the ANSI code page is.
 #include <windows.h>
+// shellapi.h builds on windows.h
+#include <shellapi.h>
 
 #include <vector>
 
@@ -46,6 +48,24 @@ std::string path_to_utf8(const std::filesystem::path& path) {
 }
 
 std::filesystem::path executable_dir() {
+    return executable_path().parent_path();
+}
+
+std::vector<std::string> program_arguments(int, char**) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) {
+        return {};
+    }
+    std::vector<std::string> out;
+    for (int i = 1; i < count; ++i) {
+        out.push_back(win::to_utf8(arguments[i]));
+    }
+    LocalFree(arguments);
+    return out;
+}
+
+std::filesystem::path executable_path() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD n =
@@ -56,7 +76,7 @@ std::filesystem::path executable_dir() {
                         static_cast<int>(err));
         }
         if (n < buffer.size()) {
-            return std::filesystem::path(std::wstring(buffer.data(), n)).parent_path();
+            return std::filesystem::path(std::wstring(buffer.data(), n));
         }
         buffer.resize(buffer.size() * 2);
     }

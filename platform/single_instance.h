@@ -14,6 +14,10 @@
 // it, owner-only (0600), and checks that whoever connects is the same user. A later
 // start connects, sends its request and waits for the answer.
 //
+// A later start's request carries its arguments (a link, say), so that the running copy
+// acts on them: on Windows as WM_COPYDATA, elsewhere after the request's byte; both in
+// the bytes of encode_handed_arguments.
+//
 // The names carry the user's uid or SID, so another user's copy is never seen. The
 // system drops a mutex or a flock when its process ends, however it ends, so a copy
 // that crashed blocks nothing: its lock is free again and its socket is replaced.
@@ -22,8 +26,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -50,7 +56,10 @@ public:
     // A later start (not is_first()): asks the first copy to bring its window forward
     // and waits up to `timeout` for its answer. True when it answered; false when it did
     // not in time (hung, stopped in a debugger, or still starting without a window).
-    bool ask_first_to_come_forward(std::chrono::milliseconds timeout);
+    // `arguments` (UTF-8, at most MAX_HANDED_ARGUMENTS_BYTES once encoded, else an Error)
+    // go with the request.
+    bool ask_first_to_come_forward(std::chrono::milliseconds timeout,
+                                   const std::vector<std::string>& arguments = {});
 
     // The first copy, off Windows: a descriptor that turns readable when a later start
     // asks; -1 on Windows and in a later start. Watch it from the event loop and call
@@ -60,6 +69,9 @@ public:
     // ones, and for each runs `come_forward` on the calling thread, then answers it.
     // A connection of another user is closed unanswered. Nothing on Windows.
     void answer_requests(const std::function<void()>& come_forward);
+    // The same, giving `come_forward` the arguments the later start handed over.
+    void answer_requests(
+        const std::function<void(const std::vector<std::string>& arguments)>& come_forward);
 
     // The first copy, on Windows: the window (an HWND) a later start sends its request
     // to; call again when the window's handle changes. The window answers the message
@@ -80,6 +92,18 @@ std::string settings_folder_hash(std::string_view path_utf8);
 // Windows: whether `native_message`, a MSG*, is a later start's request to come
 // forward. Always false elsewhere.
 bool is_come_forward_message(const void* native_message);
+// Windows: the arguments a later start's request carries (none for a bare request), or
+// nullopt when `native_message` is no such request, or its arguments cannot be read.
+// Read them while the message is handled: the system frees them after it. Always
+// nullopt elsewhere.
+std::optional<std::vector<std::string>> come_forward_arguments(const void* native_message);
+
+// The bytes that carry a later start's arguments: each argument's length in 4 bytes
+// (little-endian), then its bytes. Throws platform::Error past MAX_HANDED_ARGUMENTS_BYTES.
+std::string encode_handed_arguments(const std::vector<std::string>& arguments);
+// Reads them back; nullopt when the bytes are not such a list (cut short, too long).
+std::optional<std::vector<std::string>> decode_handed_arguments(std::string_view bytes);
+inline constexpr std::size_t MAX_HANDED_ARGUMENTS_BYTES = 64 * 1024;
 
 // What the first copy's window answers that message with, once it has come forward.
 inline constexpr std::intptr_t COME_FORWARD_ANSWER = 0x4f52564e;

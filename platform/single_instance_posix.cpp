@@ -23,7 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr char REQUEST = 'F';
+constexpr char REQUEST = 'F';  // come forward, without arguments
+// Come forward and act on the arguments that follow: their bytes' count in 4 bytes
+// (little-endian), then encode_handed_arguments' bytes.
+constexpr char REQUEST_WITH_ARGUMENTS = 'R';
 constexpr char ANSWER = 'A';
 // How long the first copy waits for a request's byte once the connection is there.
 constexpr int REQUEST_READ_MS = 500;
@@ -84,6 +87,88 @@ bool wait_readable(int fd, int timeout_ms) {
         rc = ::poll(&p, 1, timeout_ms);
     } while (rc < 0 && errno == EINTR);
     return rc > 0;
+}
+
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const int timeout_ms =
+        static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    pollfd p{fd, events, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, timeout_ms);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0;
+}
+
+// All of `bytes` on the (non-blocking) socket before the deadline.
+bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_for(fd, POLLOUT, deadline)) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Exactly `size` bytes from the (non-blocking) socket before the deadline.
+bool receive_exactly(int fd, char* out, std::size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, out, size, 0);
+        if (n > 0) {
+            out += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_for(fd, POLLIN, deadline)) {
+                return false;
+            }
+        } else {
+            return false;  // closed early, or an error
+        }
+    }
+    return true;
+}
+
+// The request on a new connection: its arguments, or nullopt when it is not a request
+// or does not come whole in time.
+std::optional<std::vector<std::string>> read_request(int fd) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(REQUEST_READ_MS);
+    char kind = 0;
+    if (!receive_exactly(fd, &kind, 1, deadline)) {
+        return std::nullopt;
+    }
+    if (kind == REQUEST) {
+        return std::vector<std::string>{};
+    }
+    if (kind != REQUEST_WITH_ARGUMENTS) {
+        return std::nullopt;
+    }
+    unsigned char size_bytes[4];
+    if (!receive_exactly(fd, reinterpret_cast<char*>(size_bytes), 4, deadline)) {
+        return std::nullopt;
+    }
+    const std::uint32_t size = size_bytes[0] | (size_bytes[1] << 8) | (size_bytes[2] << 16) |
+                               (static_cast<std::uint32_t>(size_bytes[3]) << 24);
+    if (size > MAX_HANDED_ARGUMENTS_BYTES) {
+        return std::nullopt;
+    }
+    std::string bytes(size, '\0');
+    if (!receive_exactly(fd, bytes.data(), size, deadline)) {
+        return std::nullopt;
+    }
+    return decode_handed_arguments(bytes);
 }
 
 }  // namespace
@@ -163,8 +248,16 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-bool SingleInstance::ask_first_to_come_forward(std::chrono::milliseconds timeout) {
+bool SingleInstance::ask_first_to_come_forward(std::chrono::milliseconds timeout,
+                                               const std::vector<std::string>& arguments) {
     const auto deadline = Clock::now() + timeout;
+    const std::string payload = encode_handed_arguments(arguments);
+    std::string request(1, REQUEST_WITH_ARGUMENTS);
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        request += static_cast<char>((size >> shift) & 0xFF);
+    }
+    request += payload;
     const sockaddr_un address = socket_address(handles_->socket_path);
     auto left_ms = [&] {
         const auto left =
@@ -181,7 +274,7 @@ bool SingleInstance::ask_first_to_come_forward(std::chrono::milliseconds timeout
             }
             if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address),
                           sizeof address) == 0) {
-                if (::send(connection.get(), &REQUEST, 1, MSG_NOSIGNAL) != 1) {
+                if (!send_all(connection.get(), request, deadline)) {
                     return false;
                 }
                 char answer = 0;
@@ -199,6 +292,11 @@ int SingleInstance::request_descriptor() const {
 }
 
 void SingleInstance::answer_requests(const std::function<void()>& come_forward) {
+    answer_requests([&](const std::vector<std::string>&) { come_forward(); });
+}
+
+void SingleInstance::answer_requests(
+    const std::function<void(const std::vector<std::string>&)>& come_forward) {
     if (!first_) {
         return;
     }
@@ -217,12 +315,11 @@ void SingleInstance::answer_requests(const std::function<void()>& come_forward) 
             peer.uid != ::geteuid()) {
             continue;
         }
-        char request = 0;
-        if (!wait_readable(connection.get(), REQUEST_READ_MS) ||
-            ::recv(connection.get(), &request, 1, 0) != 1 || request != REQUEST) {
+        const auto arguments = read_request(connection.get());
+        if (!arguments) {
             continue;
         }
-        come_forward();
+        come_forward(*arguments);
         ::send(connection.get(), &ANSWER, 1, MSG_NOSIGNAL);
     }
 }
@@ -231,6 +328,10 @@ void SingleInstance::publish_window(std::uintptr_t) {}
 
 bool is_come_forward_message(const void*) {
     return false;
+}
+
+std::optional<std::vector<std::string>> come_forward_arguments(const void*) {
+    return std::nullopt;
 }
 
 }  // namespace platform

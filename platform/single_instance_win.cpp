@@ -101,6 +101,17 @@ std::wstring full_lower_path(const fs::path& folder) {
     return full;
 }
 
+// What marks our WM_COPYDATA among others a window may be sent.
+constexpr ULONG_PTR HANDED_ARGUMENTS_TAG = 0x4f524741;  // "ORGA"
+
+const COPYDATASTRUCT* handed_arguments_data(const MSG* message) {
+    if (!message || message->message != WM_COPYDATA || message->lParam == 0) {
+        return nullptr;
+    }
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(message->lParam);
+    return data->dwData == HANDED_ARGUMENTS_TAG ? data : nullptr;
+}
+
 UINT come_forward_message_id() {
     static const UINT id = RegisterWindowMessageW(L"Orvinta.ComeForward");
     return id;
@@ -154,8 +165,14 @@ SingleInstance::SingleInstance(const fs::path& settings_dir, const std::string& 
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::ask_first_to_come_forward(std::chrono::milliseconds timeout) {
+bool SingleInstance::ask_first_to_come_forward(std::chrono::milliseconds timeout,
+                                               const std::vector<std::string>& arguments) {
     const auto deadline = Clock::now() + timeout;
+    std::string payload = encode_handed_arguments(arguments);
+    COPYDATASTRUCT data{};
+    data.dwData = HANDED_ARGUMENTS_TAG;
+    data.cbData = static_cast<DWORD>(payload.size());
+    data.lpData = payload.empty() ? nullptr : payload.data();
     auto left_ms = [&] {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -177,9 +194,10 @@ bool SingleInstance::ask_first_to_come_forward(std::chrono::milliseconds timeout
                     // Windows allows only the process the user is working with.
                     AllowSetForegroundWindow(view.get()->process_id);
                     DWORD_PTR result = 0;
-                    const LRESULT sent = SendMessageTimeoutW(window, come_forward_message_id(), 0,
-                                                             0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                                             std::max<UINT>(left_ms(), 1), &result);
+                    // The system copies the data into the receiving process.
+                    const LRESULT sent = SendMessageTimeoutW(
+                        window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                        SMTO_ABORTIFHUNG | SMTO_BLOCK, std::max<UINT>(left_ms(), 1), &result);
                     return sent != 0 && static_cast<std::intptr_t>(result) == COME_FORWARD_ANSWER;
                 }
             }
@@ -195,6 +213,8 @@ int SingleInstance::request_descriptor() const {
 
 void SingleInstance::answer_requests(const std::function<void()>&) {}
 
+void SingleInstance::answer_requests(const std::function<void(const std::vector<std::string>&)>&) {}
+
 void SingleInstance::publish_window(std::uintptr_t window) {
     if (first_) {
         InterlockedExchange64(&handles_->view.get()->window, static_cast<LONG64>(window));
@@ -203,8 +223,27 @@ void SingleInstance::publish_window(std::uintptr_t window) {
 
 bool is_come_forward_message(const void* native_message) {
     const auto* message = static_cast<const MSG*>(native_message);
-    return message && come_forward_message_id() != 0 &&
-           message->message == come_forward_message_id();
+    return (message && come_forward_message_id() != 0 &&
+            message->message == come_forward_message_id()) ||
+           handed_arguments_data(message) != nullptr;
+}
+
+std::optional<std::vector<std::string>> come_forward_arguments(const void* native_message) {
+    const auto* message = static_cast<const MSG*>(native_message);
+    if (const COPYDATASTRUCT* data = handed_arguments_data(message)) {
+        if (data->cbData == 0) {
+            return std::vector<std::string>{};
+        }
+        if (!data->lpData) {
+            return std::nullopt;
+        }
+        return decode_handed_arguments(
+            std::string_view(static_cast<const char*>(data->lpData), data->cbData));
+    }
+    if (is_come_forward_message(native_message)) {
+        return std::vector<std::string>{};
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform

@@ -12,7 +12,8 @@ set(ORVINTA_WINDOWS_TEST_PROGRAMS
     test_win_domain_folder
     test_win_single_instance
     test_win_installed_clients
-    test_win_http_get)
+    test_win_http_get
+    test_win_link_handler)
 set(ORVINTA_WINDOWS_TEST_SOURCE_test_win_join_command_line tests/platform/test_command_line.cpp)
 # The domain folder step of a removal, on a real Windows file system: the parts of the
 # profile store it needs use no XML reader, which has no Windows build here.

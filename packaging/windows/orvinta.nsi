@@ -14,6 +14,10 @@ SetCompressor /SOLID lzma
 !define APP_NAME "Orvinta"
 !define APP_KEY "Software\Orvinta"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvinta"
+; orvinta: links open the installed program: under HKCU for the current user, under
+; HKLM for all users (SHCTX follows the install mode). The same values as
+; "orvinta.exe --register-links" writes.
+!define LINK_KEY "Software\Classes\orvinta"
 
 !define MULTIUSER_EXECUTIONLEVEL Highest
 !define MULTIUSER_USE_PROGRAMFILES64
@@ -80,6 +84,13 @@ Section "Orvinta"
         '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+
+    DeleteRegKey SHCTX "${LINK_KEY}"
+    WriteRegStr SHCTX "${LINK_KEY}" "" "URL:${APP_NAME}"
+    WriteRegStr SHCTX "${LINK_KEY}" "URL Protocol" ""
+    WriteRegStr SHCTX "${LINK_KEY}\DefaultIcon" "" '"$INSTDIR\orvinta.exe",0'
+    WriteRegStr SHCTX "${LINK_KEY}\shell\open\command" "" '"$INSTDIR\orvinta.exe" "%1"'
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
 Section "Uninstall"
@@ -92,4 +103,11 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\${APP_NAME}.lnk"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     DeleteRegKey SHCTX "${APP_KEY}"
+    ; The links' handler goes only while it is still this install's: a copy registered
+    ; since (the zip's --register-links) keeps it.
+    ReadRegStr $0 SHCTX "${LINK_KEY}\shell\open\command" ""
+    StrCmp $0 '"$INSTDIR\orvinta.exe" "%1"' 0 links_kept
+        DeleteRegKey SHCTX "${LINK_KEY}"
+        System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+    links_kept:
 SectionEnd

@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/single_instance.h"
 #include "sandbox.h"
@@ -94,6 +96,65 @@ TEST(SingleInstance, TheFirstStartHoldsAndALaterOneIsAnswered) {
     }
     // Given up with the object: the next start is the first again.
     EXPECT_TRUE(SingleInstance(settings).is_first());
+}
+
+TEST(SingleInstance, ALaterStartHandsOverItsArguments) {
+    test_support::TempDir tmp;
+    RuntimeFolder runtime(tmp / "run");
+    SingleInstance first(tmp / "settings");
+    ASSERT_TRUE(first.is_first());
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> received;
+    std::atomic<bool> stop{false};
+    std::thread serving([&] {
+        while (!stop) {
+            pollfd p{first.request_descriptor(), POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                first.answer_requests([&](const std::vector<std::string>& arguments) {
+                    const std::lock_guard lock(mutex);
+                    received.push_back(arguments);
+                });
+            }
+        }
+    });
+    // Larger than a socket's buffer, so it goes in several writes and reads.
+    const std::string big(platform::MAX_HANDED_ARGUMENTS_BYTES - 4, 'x');
+    const std::vector<std::vector<std::string>> sent = {
+        {},
+        {"--login", "orvinta://server/%D1%80%D1%84"},
+        {"", "два слова", std::string("a\0b", 3)},
+        {big}};
+    for (const auto& arguments : sent) {
+        SingleInstance later(tmp / "settings");
+        EXPECT_TRUE(later.ask_first_to_come_forward(5s, arguments));
+    }
+    // Too long to hand over: refused before anything is sent.
+    SingleInstance later(tmp / "settings");
+    EXPECT_THROW(later.ask_first_to_come_forward(1s, {big, "y"}), platform::Error);
+    stop = true;
+    serving.join();
+    EXPECT_EQ(received, sent);
+}
+
+TEST(SingleInstance, HandedArgumentsReadBackOnlyWhenWhole) {
+    using platform::decode_handed_arguments;
+    using platform::encode_handed_arguments;
+    const std::vector<std::string> arguments = {"", "orvinta://server/h", "ж"};
+    const std::string bytes = encode_handed_arguments(arguments);
+    EXPECT_EQ(bytes.size(), 3 * 4 + 18 + 2u);
+    EXPECT_EQ(decode_handed_arguments(bytes), arguments);
+    EXPECT_EQ(decode_handed_arguments(""), std::vector<std::string>{});
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        const auto decoded = decode_handed_arguments(bytes.substr(0, bytes.size() - cut));
+        // Cut on an argument's end it is a shorter list; anywhere else it is refused.
+        if (decoded) {
+            EXPECT_LT(decoded->size(), arguments.size()) << cut;
+        }
+    }
+    EXPECT_EQ(decode_handed_arguments(std::string("\x05\0\0\0abc", 7)), std::nullopt);
+    EXPECT_EQ(decode_handed_arguments(std::string("\xff\xff\xff\xff", 4)), std::nullopt);
+    EXPECT_EQ(decode_handed_arguments(std::string(platform::MAX_HANDED_ARGUMENTS_BYTES + 1, '\0')),
+              std::nullopt);
 }
 
 TEST(SingleInstance, AFirstCopyThatDoesNotAnswerIsReportedSo) {

@@ -29,6 +29,13 @@ entry_value() {
         sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 
+link_command_key='HKCU\Software\Classes\orvinta\shell\open\command'
+# The command orvinta: links start, or nothing when no handler is registered.
+link_command() {
+    wine reg query "$link_command_key" /ve </dev/null 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *([^)]*) *REG_SZ *//p'
+}
+
 step "the user's settings from before"
 mkdir -p "$appdata/orvinta"
 printf '{\n  "login": "manager"\n}\n' > "$appdata/orvinta/settings.json"
@@ -53,6 +60,12 @@ quiet=$(entry_value QuietUninstallString)
 [ -n "$quiet" ] || fail "the entry has no QuietUninstallString"
 start_menu="$appdata/Microsoft/Windows/Start Menu/Programs"
 [ -f "$start_menu/Orvinta.lnk" ] || fail "no Start menu shortcut in $start_menu"
+
+expected_command="\"$location_win\\orvinta.exe\" \"%1\""
+[ "$(link_command)" = "$expected_command" ] \
+    || fail "orvinta: links start '$(link_command)', not '$expected_command'"
+wine reg query 'HKCU\Software\Classes\orvinta' /v 'URL Protocol' </dev/null >/dev/null 2>&1 \
+    || fail "the orvinta: key has no \"URL Protocol\" value"
 
 step "the installed orvinta.exe opens its window"
 wine "$location/orvinta.exe" </dev/null >"$work/orvinta.out" 2>&1 &
@@ -84,6 +97,7 @@ done
 [ ! -e "$location" ] || fail "the program's folder is still there: $(ls "$location")"
 [ -z "$(entry_value DisplayName)" ] || fail "the uninstall entry is still there"
 [ ! -e "$start_menu/Orvinta.lnk" ] || fail "the Start menu shortcut is still there"
+[ -z "$(link_command)" ] || fail "orvinta: links still start '$(link_command)'"
 cmp -s "$appdata/orvinta/settings.json" "$work/settings.before" \
     || fail "%APPDATA%\\orvinta\\settings.json did not survive the uninstall"
 echo "PASS"

@@ -2,6 +2,8 @@
 // place, a later one is answered through the first copy's window, a killed holder
 // leaves nothing behind, and another user's copy is never met.
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "platform/single_instance.h"
 #include "win_support.h"
@@ -28,6 +30,10 @@ public:
     }
     std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(window_.load()); }
     int answered() const { return answered_; }
+    std::vector<std::vector<std::string>> received() const {
+        const std::lock_guard lock(mutex_);
+        return received_;
+    }
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT id, WPARAM w, LPARAM l) {
@@ -35,7 +41,13 @@ private:
         MSG message{};
         message.hwnd = window;
         message.message = id;
+        message.wParam = w;
+        message.lParam = l;
         if (self && platform::is_come_forward_message(&message)) {
+            if (auto arguments = platform::come_forward_arguments(&message)) {
+                const std::lock_guard lock(self->mutex_);
+                self->received_.push_back(std::move(*arguments));
+            }
             ++self->answered_;
             return platform::COME_FORWARD_ANSWER;
         }
@@ -65,6 +77,8 @@ private:
 
     std::atomic<HWND> window_{nullptr};
     std::atomic<int> answered_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::vector<std::string>> received_;
     std::thread thread_;
 };
 
@@ -94,6 +108,32 @@ TEST(WindowsSingleInstance, TheFirstStartHoldsAndALaterOneIsAnsweredByItsWindow)
         EXPECT_TRUE(SingleInstance(box / "другие настройки").is_first());
     }
     EXPECT_TRUE(SingleInstance(settings).is_first());
+}
+
+TEST(WindowsSingleInstance, ALaterStartHandsOverItsArguments) {
+    AppdataSandbox box;
+    SingleInstance first(box / "настройки");
+    ASSERT_TRUE(first.is_first());
+    AnsweringWindow window;
+    first.publish_window(window.handle());
+    const std::vector<std::vector<std::string>> sent = {
+        {},
+        {"--login", "orvinta://server/%D1%80%D1%84"},
+        {"", "два слова", std::string("a\0b", 3)},
+        {std::string(platform::MAX_HANDED_ARGUMENTS_BYTES - 4, 'x')}};
+    for (const auto& arguments : sent) {
+        SingleInstance later(box / "настройки");
+        EXPECT_TRUE(later.ask_first_to_come_forward(5s, arguments));
+    }
+    EXPECT_EQ(window.received(), sent);
+    // A message that is not ours carries nothing.
+    MSG other{};
+    other.message = WM_COPYDATA;
+    COPYDATASTRUCT data{};
+    data.dwData = 1;
+    other.lParam = reinterpret_cast<LPARAM>(&data);
+    EXPECT_FALSE(platform::is_come_forward_message(&other));
+    EXPECT_EQ(platform::come_forward_arguments(&other), std::nullopt);
 }
 
 TEST(WindowsSingleInstance, AnotherUsersCopyIsNeverMet) {

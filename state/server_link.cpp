@@ -1,0 +1,219 @@
+#include "state/server_link.h"
+
+#include "iiko_core/text.h"
+
+namespace state {
+
+namespace {
+
+constexpr std::string_view SERVER_HOST = "server";
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower_ascii(a[i]) != lower_ascii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = lower_ascii(c);
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// The code points of valid UTF-8 text, one by one.
+template <typename Visit>
+void for_each_code_point(std::string_view utf8, Visit visit) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1   ? lead
+                      : length == 2 ? lead & 0x1Fu
+                      : length == 3 ? lead & 0x0Fu
+                                    : lead & 0x07u;
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        }
+        visit(cp);
+        i += length;
+    }
+}
+
+// C0 controls, DEL and the C1 controls.
+bool is_control(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+bool has_control(std::string_view utf8) {
+    bool found = false;
+    for_each_code_point(utf8, [&](char32_t cp) { found = found || is_control(cp); });
+    return found;
+}
+
+std::size_t count_code_points(std::string_view utf8) {
+    std::size_t n = 0;
+    for_each_code_point(utf8, [&](char32_t) { ++n; });
+    return n;
+}
+
+ParsedLink refuse(LinkProblem problem) {
+    ParsedLink out;
+    out.problem = problem;
+    switch (problem) {
+        case LinkProblem::NONE:
+            break;
+        case LinkProblem::NOT_A_SERVER_LINK:
+            out.reason = "ожидается ссылка вида orvinta://server/адрес";
+            break;
+        case LinkProblem::USER_OR_PASSWORD:
+            out.reason = "в ссылке есть имя пользователя или пароль";
+            break;
+        case LinkProblem::QUERY:
+            out.reason = "в ссылке есть параметры после «?»";
+            break;
+        case LinkProblem::FRAGMENT:
+            out.reason = "в ссылке есть часть после «#»";
+            break;
+        case LinkProblem::EXTRA_PATH:
+            out.reason = "после адреса сервера в ссылке есть ещё путь";
+            break;
+        case LinkProblem::EMPTY_ADDRESS:
+            out.reason = "в ссылке нет адреса сервера";
+            break;
+        case LinkProblem::BAD_PERCENT:
+            out.reason = "за знаком «%» в ссылке нет двух шестнадцатеричных цифр";
+            break;
+        case LinkProblem::NOT_UTF8:
+            out.reason = "адрес в ссылке не является текстом UTF-8";
+            break;
+        case LinkProblem::CONTROL_CHARACTER:
+            out.reason = "в ссылке есть управляющие символы";
+            break;
+        case LinkProblem::TOO_LONG:
+            out.reason = "ссылка длиннее " + std::to_string(MAX_LINK_CHARS) + " знаков";
+            break;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool looks_like_link(std::string_view argument) {
+    return argument.size() > LINK_SCHEME.size() && argument[LINK_SCHEME.size()] == ':' &&
+           equals_ignoring_ascii_case(argument.substr(0, LINK_SCHEME.size()), LINK_SCHEME);
+}
+
+ParsedLink parse_server_link(std::string_view link) {
+    // The length is checked first, so that no more of an overlong text is looked at.
+    if (link.size() > 4 * MAX_LINK_CHARS) {
+        return refuse(LinkProblem::TOO_LONG);
+    }
+    if (!iiko_core::is_valid_utf8(link)) {
+        return refuse(LinkProblem::NOT_UTF8);
+    }
+    if (count_code_points(link) > MAX_LINK_CHARS) {
+        return refuse(LinkProblem::TOO_LONG);
+    }
+    if (has_control(link)) {
+        return refuse(LinkProblem::CONTROL_CHARACTER);
+    }
+    if (!looks_like_link(link)) {
+        return refuse(LinkProblem::NOT_A_SERVER_LINK);
+    }
+    std::string_view rest = link.substr(LINK_SCHEME.size() + 1);
+    if (!rest.starts_with("//")) {
+        return refuse(LinkProblem::NOT_A_SERVER_LINK);
+    }
+    rest.remove_prefix(2);
+
+    // The authority ends at the first "/", "?" or "#".
+    const std::size_t authority_end = rest.find_first_of("/?#");
+    const std::string_view authority = rest.substr(0, authority_end);
+    if (authority.find('@') != std::string_view::npos) {
+        return refuse(LinkProblem::USER_OR_PASSWORD);
+    }
+    if (!equals_ignoring_ascii_case(authority, SERVER_HOST)) {
+        return refuse(LinkProblem::NOT_A_SERVER_LINK);
+    }
+    rest =
+        authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
+
+    // Whichever of a query and a fragment comes first is what the link has too many of.
+    if (const std::size_t mark = rest.find_first_of("?#"); mark != std::string_view::npos) {
+        return refuse(rest[mark] == '?' ? LinkProblem::QUERY : LinkProblem::FRAGMENT);
+    }
+    if (rest.empty()) {
+        return refuse(LinkProblem::EMPTY_ADDRESS);
+    }
+    std::string_view encoded = rest.substr(1);  // after the "/" that ends "server"
+    if (encoded.ends_with('/')) {
+        encoded.remove_suffix(1);
+    }
+    if (encoded.find('/') != std::string_view::npos) {
+        return refuse(LinkProblem::EXTRA_PATH);
+    }
+
+    std::string address;
+    address.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            address += encoded[i];
+            continue;
+        }
+        const int high = i + 1 < encoded.size() ? hex_value(encoded[i + 1]) : -1;
+        const int low = i + 2 < encoded.size() ? hex_value(encoded[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+            return refuse(LinkProblem::BAD_PERCENT);
+        }
+        address += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (address.empty()) {
+        return refuse(LinkProblem::EMPTY_ADDRESS);
+    }
+    if (!iiko_core::is_valid_utf8(address)) {
+        return refuse(LinkProblem::NOT_UTF8);
+    }
+    if (has_control(address)) {
+        return refuse(LinkProblem::CONTROL_CHARACTER);
+    }
+    ParsedLink out;
+    out.address = std::move(address);
+    return out;
+}
+
+std::string make_server_link(std::string_view address) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string link = std::string(LINK_SCHEME) + "://" + std::string(SERVER_HOST) + "/";
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                byte == '_' || byte == '~';
+        if (unreserved) {
+            link += c;
+        } else {
+            link += '%';
+            link += HEX[byte >> 4];
+            link += HEX[byte & 0x0F];
+        }
+    }
+    return link;
+}
+
+}  // namespace state

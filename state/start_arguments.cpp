@@ -1,0 +1,131 @@
+#include "state/start_arguments.h"
+
+#include "iiko_core/text.h"
+#include "state/server_link.h"
+
+namespace state {
+
+namespace {
+
+constexpr std::string_view LOGIN_SWITCH = "--login";
+constexpr std::string_view REGISTER_SWITCH = "--register-links";
+constexpr std::string_view UNREGISTER_SWITCH = "--unregister-links";
+// How much of the arguments not understood is named, in bytes; longer is cut with "…".
+constexpr std::size_t MAX_NAMED_BYTES = 300;
+
+// One argument as it can be shown: invalid UTF-8 and control characters become "�",
+// and an empty argument or one with a space is put in quotes.
+std::string shown(const std::string& argument) {
+    std::string text;
+    if (!iiko_core::is_valid_utf8(argument)) {
+        for (const char c : argument) {
+            text += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
+        }
+    } else {
+        text = argument;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\xEF\xBF\xBD";
+        } else if (c1) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    if (out.empty() || out.find(' ') != std::string::npos) {
+        return "\"" + out + "\"";
+    }
+    return out;
+}
+
+// The arguments from `first` on, as the refusal names them.
+StartRequest refuse_arguments(const std::vector<std::string>& arguments, std::size_t first) {
+    std::string named;
+    for (std::size_t i = first; i < arguments.size(); ++i) {
+        named += (i == first ? "" : " ") + shown(arguments[i]);
+    }
+    if (named.size() > MAX_NAMED_BYTES) {
+        std::size_t cut = MAX_NAMED_BYTES;
+        while (cut > 0 && (static_cast<unsigned char>(named[cut]) & 0xC0) == 0x80) {
+            --cut;  // not inside a character
+        }
+        named = named.substr(0, cut) + "…";
+    }
+    StartRequest out;
+    out.action = StartRequest::Action::REFUSED_ARGUMENTS;
+    out.refusal = std::move(named);
+    return out;
+}
+
+StartRequest from_link(const std::string& link, StartRequest::Action action) {
+    ParsedLink parsed = parse_server_link(link);
+    StartRequest out;
+    if (!parsed.understood()) {
+        out.action = StartRequest::Action::REFUSED_LINK;
+        out.refusal = std::move(parsed.reason);
+        return out;
+    }
+    out.action = action;
+    out.address = std::move(parsed.address);
+    return out;
+}
+
+}  // namespace
+
+StartRequest parse_start_arguments(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return {};
+    }
+    const std::string& first = arguments[0];
+    // How many arguments the form of the first one takes; any more are not understood.
+    std::size_t taken = 1;
+    StartRequest request;
+    if (looks_like_link(first)) {
+        request = from_link(first, StartRequest::Action::SHOW_SERVER);
+    } else if (first == LOGIN_SWITCH) {
+        if (arguments.size() < 2 || !looks_like_link(arguments[1])) {
+            // "--login" without a link: the switch and what stands in the link's place.
+            return refuse_arguments(arguments, 0);
+        }
+        request = from_link(arguments[1], StartRequest::Action::LOGIN);
+        taken = 2;
+    } else if (first == REGISTER_SWITCH) {
+        request.action = StartRequest::Action::REGISTER_LINKS;
+    } else if (first == UNREGISTER_SWITCH) {
+        request.action = StartRequest::Action::UNREGISTER_LINKS;
+    } else {
+        return refuse_arguments(arguments, 0);
+    }
+    if (arguments.size() > taken) {
+        return refuse_arguments(arguments, taken);
+    }
+    return request;
+}
+
+std::string refusal_message(const StartRequest& request) {
+    switch (request.action) {
+        case StartRequest::Action::REFUSED_LINK:
+            return "⚠ Ссылка не понята: " + request.refusal;
+        case StartRequest::Action::REFUSED_ARGUMENTS:
+            return "⚠ Не понятны аргументы запуска: " + request.refusal;
+        default:
+            return {};
+    }
+}
+
+std::string link_selected_message(const std::string& name) {
+    return "Сервер «" + name + "» выбран по ссылке. Enter — войти";
+}
+
+std::string link_unknown_server_message(const std::string& address) {
+    return "⚠ Сервера " + address + " нет в списке";
+}
+
+}  // namespace state

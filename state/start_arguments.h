@@ -1,0 +1,48 @@
+#pragma once
+// What the program is asked to do by the arguments it was started with. Exactly one of:
+//   (none)                 open the window
+//   {link}                 select that server and show it (never signs in)
+//   --login {link}         select that server and sign in to it
+//   --register-links       make this program the handler of orvinta: links, and end
+//   --unregister-links     stop being it, and end
+// Anything else is refused. A link is recognised only as the first argument (that is
+// what the link handler passes), so a link can never turn into a "--login".
+#include <string>
+#include <vector>
+
+namespace state {
+
+struct StartRequest {
+    enum class Action {
+        OPEN_WINDOW,
+        SHOW_SERVER,
+        LOGIN,
+        REGISTER_LINKS,
+        UNREGISTER_LINKS,
+        REFUSED_LINK,       // a link that is not understood; `refusal` says why
+        REFUSED_ARGUMENTS,  // arguments that are not understood; `refusal` names them
+    };
+    Action action = Action::OPEN_WINDOW;
+    std::string address;  // SHOW_SERVER and LOGIN: the server's address from the link
+    std::string refusal;  // REFUSED_LINK and REFUSED_ARGUMENTS; shown as it stands
+
+    bool refused() const {
+        return action == Action::REFUSED_LINK || action == Action::REFUSED_ARGUMENTS;
+    }
+};
+
+// `arguments` are the program's arguments as UTF-8, without the program's own name.
+// Never throws.
+StartRequest parse_start_arguments(const std::vector<std::string>& arguments);
+
+// What the window shows (status line and log) for a refused request:
+// "⚠ Ссылка не понята: {why}" or "⚠ Не понятны аргументы запуска: {what}". Empty for a
+// request that is not refused.
+std::string refusal_message(const StartRequest& request);
+
+// What the window shows when a link selected the server named `name`.
+std::string link_selected_message(const std::string& name);
+// What it shows when the list holds no server at `address`.
+std::string link_unknown_server_message(const std::string& address);
+
+}  // namespace state

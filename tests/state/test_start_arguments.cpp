@@ -1,0 +1,112 @@
+// What the program is asked to do by its arguments: each accepted form, and every other
+// combination refused with the arguments it did not understand named.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "state/start_arguments.h"
+
+namespace {
+
+using state::parse_start_arguments;
+using state::StartRequest;
+using Action = StartRequest::Action;
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Action action;
+    std::string address;  // SHOW_SERVER and LOGIN
+    std::string refusal;  // REFUSED_ARGUMENTS: what is named; REFUSED_LINK: not compared
+};
+
+class StartArguments : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(StartArguments, AreReadAsOneForm) {
+    const auto& c = GetParam();
+    const StartRequest request = parse_start_arguments(c.arguments);
+    EXPECT_EQ(request.action, c.action);
+    EXPECT_EQ(request.address, c.address);
+    if (c.action == Action::REFUSED_ARGUMENTS) {
+        EXPECT_EQ(request.refusal, c.refusal);
+    } else if (c.action == Action::REFUSED_LINK) {
+        EXPECT_NE(request.refusal, "");
+    } else {
+        EXPECT_EQ(request.refusal, "");
+    }
+}
+
+const std::string LINK = "orvinta://server/host%3A8080";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StartArguments,
+    ::testing::Values(
+        ArgumentsCase{"None", {}, Action::OPEN_WINDOW, "", ""},
+        ArgumentsCase{"Link", {LINK}, Action::SHOW_SERVER, "host:8080", ""},
+        ArgumentsCase{"LinkUpperCaseScheme", {"ORVINTA://server/h"}, Action::SHOW_SERVER, "h", ""},
+        ArgumentsCase{"Login", {"--login", LINK}, Action::LOGIN, "host:8080", ""},
+        ArgumentsCase{"Register", {"--register-links"}, Action::REGISTER_LINKS, "", ""},
+        ArgumentsCase{"Unregister", {"--unregister-links"}, Action::UNREGISTER_LINKS, "", ""},
+        ArgumentsCase{"RefusedLink", {"orvinta://server/a?b"}, Action::REFUSED_LINK, "", ""},
+        ArgumentsCase{
+            "LoginRefusedLink", {"--login", "orvinta://x@server/a"}, Action::REFUSED_LINK, "", ""},
+        ArgumentsCase{"UnknownSwitch", {"--connect"}, Action::REFUSED_ARGUMENTS, "", "--connect"},
+        ArgumentsCase{"NotALink", {"host:8080"}, Action::REFUSED_ARGUMENTS, "", "host:8080"},
+        ArgumentsCase{
+            "LinkAndMore", {LINK, "extra", "more"}, Action::REFUSED_ARGUMENTS, "", "extra more"},
+        ArgumentsCase{"TwoLinks", {LINK, LINK}, Action::REFUSED_ARGUMENTS, "", LINK},
+        // A link only ever comes first: after it "--login" is not understood.
+        ArgumentsCase{"LinkThenLogin", {LINK, "--login"}, Action::REFUSED_ARGUMENTS, "", "--login"},
+        ArgumentsCase{"LoginAlone", {"--login"}, Action::REFUSED_ARGUMENTS, "", "--login"},
+        ArgumentsCase{"LoginWithoutALink",
+                      {"--login", "host"},
+                      Action::REFUSED_ARGUMENTS,
+                      "",
+                      "--login host"},
+        ArgumentsCase{
+            "LoginTwoLinks", {"--login", LINK, LINK}, Action::REFUSED_ARGUMENTS, "", LINK},
+        ArgumentsCase{
+            "LoginUpperCase", {"--LOGIN", LINK}, Action::REFUSED_ARGUMENTS, "", "--LOGIN " + LINK},
+        ArgumentsCase{
+            "RegisterAndMore", {"--register-links", "x"}, Action::REFUSED_ARGUMENTS, "", "x"},
+        ArgumentsCase{"BothRegistrations",
+                      {"--register-links", "--unregister-links"},
+                      Action::REFUSED_ARGUMENTS,
+                      "",
+                      "--unregister-links"},
+        ArgumentsCase{"EmptyAndSpaced", {"", "a b"}, Action::REFUSED_ARGUMENTS, "", "\"\" \"a b\""},
+        ArgumentsCase{"ControlsAndBadBytes",
+                      {"a\nb\xFF"},
+                      Action::REFUSED_ARGUMENTS,
+                      "",
+                      "a\xEF\xBF\xBD"
+                      "b\xEF\xBF\xBD"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StartArguments, ALongRefusalIsCutOnACharacter) {
+    const std::string cyrillic = [] {
+        std::string s;
+        for (int i = 0; i < 1000; ++i) {
+            s += "ж";
+        }
+        return s;
+    }();
+    const StartRequest request = parse_start_arguments({"-" + cyrillic});
+    ASSERT_EQ(request.action, Action::REFUSED_ARGUMENTS);
+    EXPECT_LT(request.refusal.size(), 310u);
+    EXPECT_TRUE(request.refusal.ends_with("ж…"));
+}
+
+TEST(StartArguments, MessagesShownForRefusals) {
+    EXPECT_EQ(state::refusal_message(parse_start_arguments({"orvinta://server/a#b"})),
+              "⚠ Ссылка не понята: в ссылке есть часть после «#»");
+    EXPECT_EQ(state::refusal_message(parse_start_arguments({"--help"})),
+              "⚠ Не понятны аргументы запуска: --help");
+    EXPECT_EQ(state::refusal_message(parse_start_arguments({})), "");
+    EXPECT_EQ(state::link_selected_message("Кафе"),
+              "Сервер «Кафе» выбран по ссылке. Enter — войти");
+    EXPECT_EQ(state::link_unknown_server_message("h:1"), "⚠ Сервера h:1 нет в списке");
+}
+
+}  // namespace
