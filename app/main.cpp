@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -112,13 +113,16 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta"));
-    // Before the first box below: Qt's buttons and menus read in Russian. Compiled in,
-    // so it cannot go missing; were it unreadable, Qt's texts would stay English.
-    orvinta::install_qt_translation();
+    // Qt's own texts (the buttons of boxes and dialogs, the context menus) read in
+    // Russian. Compiled in, so it cannot go missing; were it unreadable, Qt's texts
+    // would stay English. The main window shows none of them: there it is installed
+    // right after the first paint, before anything can open a box or a menu.
     if (refusal) {
+        orvinta::install_qt_translation();
         return refuse_to_start(*refusal);
     }
     if (running_copy_silent) {
+        orvinta::install_qt_translation();
         QMessageBox::warning(nullptr, QStringLiteral("Orvinta"),
                              QStringLiteral("Orvinta уже запущена, но не отвечает"));
         return 1;
@@ -133,7 +137,15 @@ int main(int argc, char** argv) {
         window.activity_log().write("⚠ Не удалось проверить, не запущена ли Orvinta уже: " +
                                     *instance_failure);
     }
+    orvinta::after_first_paint(window, [] { orvinta::install_qt_translation(); });
     orvinta::exit_after_first_paint_if_asked(window);
+    // For the start-up guard test only (gui/first_paint.h): stopped after the first
+    // paint, then every server checked, as by "Проверить".
+    orvinta::stop_after_first_paint_if_asked(window, [&window] {
+        if (auto* check = window.findChild<QAbstractButton*>(QStringLiteral("check_button"))) {
+            check->click();
+        }
+    });
     window.show();
     const int exit_code = application.exec();
     // The first place is given up before the program ends, its socket removed with it.

@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QLabel window(QStringLiteral("Orvinta"));
+    // Titled as the program's window, which the mapped-window measure looks for.
+    window.setWindowTitle(QStringLiteral("Orvinta"));
     window.resize(900, 650);
     orvinta::exit_after_first_paint_if_asked(window);
     window.show();

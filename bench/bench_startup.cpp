@@ -2,10 +2,15 @@
 // its peak resident memory, with 12, 1,000 and 10,000 servers; beside the same for a
 // bare Qt window with one label and no data (bench_bare_window).
 //
-// Each start is one process: started with ORVINTA_EXIT_AFTER_FIRST_PAINT=1 and
-// QT_QPA_PLATFORM=offscreen, timed from just before the start to its exit, its peak
-// resident set taken from the kernel's accounting of the ended child (wait4). The
-// figure thus includes the process's exit, which the program makes short.
+// Each start is one process, started with ORVINTA_EXIT_AFTER_FIRST_PAINT=1, measured two
+// ways:
+//  - BM_Startup: with QT_QPA_PLATFORM=offscreen, timed from just before the start to its
+//    exit. The figure thus includes the process's exit, which the program makes short.
+//  - BM_StartupMapped: on an X server of its own (Xvfb, started here), timed from just
+//    before the start to the moment a top-level window titled "Orvinta" is mapped: what a
+//    user waits for. Left out, with a note, when Xvfb cannot be started.
+// Either way the peak resident set is taken from the kernel's accounting of the ended
+// child (wait4).
 //
 // Every case runs on a sandbox of its own: a temporary APPDATA with a generated Default
 // profile, and a copy of the program beside its own settings.json (colors, per-server
@@ -13,14 +18,19 @@
 // is written to the system's credential store first when one is reachable (run-all.sh
 // starts a private keyring for this); the note on stderr says whether it was.
 //
-//   bench_startup [--runs=N] [Google Benchmark flags]
+//   bench_startup [--runs=N] [--program=PATH] [Google Benchmark flags]
 //   bench_startup --prepare=FOLDER:SERVERS
+//
+// --program measures another build of the program (an older one, say) in place of this
+// build's, against this build's bare window.
 //
 // --prepare only writes such a sandbox to FOLDER (which must not exist) and ends, for
 // profiling one start by hand:
 //   APPDATA=FOLDER QT_QPA_PLATFORM=offscreen ORVINTA_EXIT_AFTER_FIRST_PAINT=1
 //   valgrind --tool=callgrind FOLDER/app/orvinta    (in the same environment)
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -40,6 +50,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -101,9 +112,147 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
+// An X server of the benchmark's own (Xvfb), and a connection to it that sees every
+// top-level window mapped (there is no window manager: they stay the root's children).
+class Display {
+public:
+    // Null, with `why` said, when Xvfb cannot be started or reached.
+    static std::unique_ptr<Display> start(std::string& why) {
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0) {
+            why = std::strerror(errno);
+            return nullptr;
+        }
+        // Xvfb writes the number of the display it found free to this descriptor.
+        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(pipe_fds[1]),
+                                      "-screen",   "0",          "1280x1024x24",
+                                      "-nolisten", "tcp"};
+        auto argv = pointers(args);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        pid_t pid = 0;
+        const int rc = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_fds[1]);
+        if (rc != 0) {
+            ::close(pipe_fds[0]);
+            why = std::string("cannot start Xvfb: ") + std::strerror(rc);
+            return nullptr;
+        }
+        auto display = std::unique_ptr<Display>(new Display(pid));
+        std::string number;
+        pollfd p{pipe_fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(pipe_fds[0]);
+        if (number.empty()) {
+            why = "Xvfb did not say its display";
+            return nullptr;
+        }
+        display->name_ = ":" + number;
+        display->connection_ = xcb_connect(display->name_.c_str(), nullptr);
+        if (xcb_connection_has_error(display->connection_)) {
+            why = "cannot connect to Xvfb on " + display->name_;
+            return nullptr;
+        }
+        xcb_connection_t* x = display->connection_;
+        display->root_ = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x, display->root_, XCB_CW_EVENT_MASK, &mask);
+        display->net_wm_name_ = display->atom("_NET_WM_NAME");
+        xcb_flush(x);
+        return display;
+    }
+
+    ~Display() {
+        if (connection_ != nullptr) {
+            xcb_disconnect(connection_);
+        }
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+    const std::string& name() const { return name_; }
+
+    // Forgets the events of earlier starts.
+    void drain() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            std::free(event);
+        }
+    }
+
+    // Waits up to `ms` for a top-level window titled `title` to be mapped; true when one
+    // was.
+    bool wait_for_mapped(const std::string& title, int ms) {
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                const xcb_window_t window =
+                    mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
+                std::free(event);
+                if (mapped && title_of(window) == title) {
+                    return true;
+                }
+            }
+            pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            if (ms <= 0 || ::poll(&p, 1, std::min(ms, 20)) < 0) {
+                return false;
+            }
+            ms -= 20;
+        }
+    }
+
+private:
+    explicit Display(pid_t pid) : pid_(pid) {}
+
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t a = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return a;
+    }
+
+    std::string title_of(xcb_window_t window) {
+        for (const xcb_atom_t property : {net_wm_name_, xcb_atom_t{XCB_ATOM_WM_NAME}}) {
+            auto* reply =
+                xcb_get_property_reply(connection_,
+                                       xcb_get_property(connection_, 0, window, property,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                       nullptr);
+            std::string title;
+            if (reply != nullptr) {
+                title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                             static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+                std::free(reply);
+            }
+            if (!title.empty()) {
+                return title;
+            }
+        }
+        return {};
+    }
+
+    pid_t pid_;
+    std::string name_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_atom_t net_wm_name_ = XCB_ATOM_NONE;
+};
+
 // Starts `program`, waits for its exit (killing it after START_TIME_LIMIT) and gives the
-// wall time from before the start to the exit and the child's peak resident set.
-Outcome run_once(const fs::path& program, std::vector<std::string> env) {
+// wall time from before the start to the exit (with `display`: to its window titled
+// "Orvinta" mapped there) and the child's peak resident set.
+Outcome run_once(const fs::path& program, std::vector<std::string> env,
+                 Display* display = nullptr) {
     std::vector<std::string> args{program.string()};
     auto argv = pointers(args);
     auto envp = pointers(env);
@@ -114,6 +263,9 @@ Outcome run_once(const fs::path& program, std::vector<std::string> env) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
     Outcome outcome;
+    if (display != nullptr) {
+        display->drain();
+    }
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -135,11 +287,17 @@ Outcome run_once(const fs::path& program, std::vector<std::string> env) {
             ::kill(pid, SIGKILL);
         }
     });
+    std::optional<std::chrono::steady_clock::time_point> mapped;
+    if (display != nullptr &&
+        display->wait_for_mapped(
+            "Orvinta", static_cast<int>(std::chrono::milliseconds(START_TIME_LIMIT).count()))) {
+        mapped = std::chrono::steady_clock::now();
+    }
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const auto end = std::chrono::steady_clock::now();
+    const auto end = mapped.value_or(std::chrono::steady_clock::now());
     {
         const std::lock_guard lock(mutex);
         done = true;
@@ -153,7 +311,9 @@ Outcome run_once(const fs::path& program, std::vector<std::string> env) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     outcome.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
-    if (killed) {
+    if (display != nullptr && !mapped) {
+        outcome.failure = program.string() + " mapped no window titled Orvinta";
+    } else if (killed) {
         outcome.failure = program.string() + " did not end after its first paint";
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         outcome.failure =
@@ -162,30 +322,38 @@ Outcome run_once(const fs::path& program, std::vector<std::string> env) {
     return outcome;
 }
 
-const std::vector<std::string>& common_overrides() {
-    static const std::vector<std::string> overrides = {
-        "QT_QPA_PLATFORM=offscreen",
-        "ORVINTA_EXIT_AFTER_FIRST_PAINT=1",
-    };
+// Offscreen, or on the X server `display` names.
+std::vector<std::string> common_overrides(const std::string& display = {}) {
+    std::vector<std::string> overrides = {"ORVINTA_EXIT_AFTER_FIRST_PAINT=1"};
+    if (display.empty()) {
+        overrides.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        overrides.push_back("QT_QPA_PLATFORM=xcb");
+        overrides.push_back("DISPLAY=" + display);
+        overrides.push_back("WAYLAND_DISPLAY=");
+    }
     return overrides;
 }
 
-// One start-up case: a program and the environment it starts with.
+// One start-up case: a program, the environment it starts with, the X server it shows
+// on (null: offscreen).
 struct Case {
     fs::path program;
     std::vector<std::string> env;
+    Display* display = nullptr;
 };
 
 // A sandbox for the program with `servers` generated servers.
 // Writes the program's sandbox for `servers` generated servers into `folder` (used as
 // APPDATA); gives the path of the program's copy.
-fs::path prepare_program_sandbox(const fs::path& folder, std::size_t servers) {
+fs::path prepare_program_sandbox(const fs::path& folder, std::size_t servers,
+                                 const fs::path& built = ORVINTA_PROGRAM_PATH) {
     bench::write_bytes(folder / "iiko" / "RMS" / "Default" / "config" / "backclient.config.xml",
                        bench::default_profile(servers));
     const fs::path app_dir = folder / "app";
     fs::create_directories(app_dir);
-    const fs::path program = app_dir / fs::path(ORVINTA_PROGRAM_PATH).filename();
-    fs::copy_file(ORVINTA_PROGRAM_PATH, program);
+    const fs::path program = app_dir / built.filename();
+    fs::copy_file(built, program);
     bench::write_bytes(app_dir / "settings.json",
                        bench::settings_json(servers, ORVINTA_BENCH_NOOP_CLIENT));
     return program;
@@ -193,12 +361,13 @@ fs::path prepare_program_sandbox(const fs::path& folder, std::size_t servers) {
 
 class ProgramSandbox {
 public:
-    explicit ProgramSandbox(std::size_t servers)
-        : program_(prepare_program_sandbox(sandbox_.path(), servers)) {}
-    Case start_case() const {
-        std::vector<std::string> overrides = common_overrides();
+    ProgramSandbox(std::size_t servers, const fs::path& built)
+        : program_(prepare_program_sandbox(sandbox_.path(), servers, built)) {}
+    Case start_case(Display* display) const {
+        std::vector<std::string> overrides =
+            common_overrides(display != nullptr ? display->name() : std::string());
         overrides.push_back("APPDATA=" + sandbox_.path().string());
-        return {program_, child_environment(overrides)};
+        return {program_, child_environment(overrides), display};
     }
 
 private:
@@ -208,7 +377,7 @@ private:
 
 void run_case(benchmark::State& state, const Case& c) {
     for (auto _ : state) {
-        const Outcome outcome = run_once(c.program, c.env);
+        const Outcome outcome = run_once(c.program, c.env, c.display);
         if (!outcome.failure.empty()) {
             state.SkipWithError(outcome.failure.c_str());
             break;
@@ -233,12 +402,14 @@ void store_shared_password() {
     }
 }
 
-int runs_from(int& argc, char** argv) {
+int runs_from(int& argc, char** argv, fs::path& program) {
     int runs = 15;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0) {
             runs = std::max(1, std::atoi(argv[i] + 7));
+        } else if (std::strncmp(argv[i], "--program=", 10) == 0) {
+            program = argv[i] + 10;
         } else {
             argv[kept++] = argv[i];
         }
@@ -263,25 +434,40 @@ int main(int argc, char** argv) {
         std::printf("%s\n", program.c_str());
         return 0;
     }
-    const int runs = runs_from(argc, argv);
+    fs::path built = ORVINTA_PROGRAM_PATH;
+    const int runs = runs_from(argc, argv, built);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     store_shared_password();
+    std::string no_display;
+    const std::unique_ptr<Display> display = Display::start(no_display);
+    if (!display) {
+        std::fprintf(stderr, "bench_startup: no mapped-window figures (%s)\n", no_display.c_str());
+    }
 
     std::vector<std::pair<std::string, Case>> cases;
-    cases.emplace_back("BM_Startup/bare_window",
-                       Case{ORVINTA_BARE_WINDOW_PATH, child_environment(common_overrides())});
     std::vector<std::unique_ptr<ProgramSandbox>> sandboxes;
-    for (const std::size_t servers : {std::size_t{12}, std::size_t{1000}, std::size_t{10000}}) {
-        sandboxes.push_back(std::make_unique<ProgramSandbox>(servers));
-        cases.emplace_back("BM_Startup/servers:" + std::to_string(servers),
-                           sandboxes.back()->start_case());
+    for (Display* on : {static_cast<Display*>(nullptr), display.get()}) {
+        if (on == nullptr && !cases.empty()) {
+            break;
+        }
+        const std::string family = on == nullptr ? "BM_Startup/" : "BM_StartupMapped/";
+        cases.emplace_back(
+            family + "bare_window",
+            Case{ORVINTA_BARE_WINDOW_PATH,
+                 child_environment(common_overrides(on != nullptr ? on->name() : std::string())),
+                 on});
+        for (const std::size_t servers : {std::size_t{12}, std::size_t{1000}, std::size_t{10000}}) {
+            sandboxes.push_back(std::make_unique<ProgramSandbox>(servers, built));
+            cases.emplace_back(family + "servers:" + std::to_string(servers),
+                               sandboxes.back()->start_case(on));
+        }
     }
     for (const auto& [name, c] : cases) {
         // One untimed start first: the files in the page cache, the font cache made.
-        const Outcome warm = run_once(c.program, c.env);
+        const Outcome warm = run_once(c.program, c.env, c.display);
         if (!warm.failure.empty()) {
             std::fprintf(stderr, "bench_startup: %s\n", warm.failure.c_str());
             return 1;

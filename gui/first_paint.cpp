@@ -1,5 +1,6 @@
 #include "gui/first_paint.h"
 
+#include <csignal>
 #include <utility>
 
 #include <QCoreApplication>
@@ -56,6 +57,23 @@ void exit_after_first_paint_if_asked(QObject& window) {
         return;
     }
     new FirstPaintHook(window, [] { QCoreApplication::exit(0); });
+}
+
+void stop_after_first_paint_if_asked(QObject& window, std::function<void()> then) {
+#ifdef SIGSTOP
+    if (qgetenv(STOP_AFTER_FIRST_PAINT_VARIABLE) != "1") {
+        return;
+    }
+    // Installed after the window's own hooks, so its filter is asked first and the stop
+    // comes before their work.
+    new FirstPaintHook(window, [then = std::move(then)] {
+        std::raise(SIGSTOP);
+        then();
+    });
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(then);
+#endif
 }
 
 }  // namespace orvinta

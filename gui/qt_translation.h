@@ -7,7 +7,9 @@
 namespace orvinta {
 
 // Installs Qt's Russian translation on the application, which must exist. Call it
-// before the first window or box is made: a widget takes its texts when it is built.
+// before the first box, dialog or menu of Qt's is made: a widget takes its texts when it
+// is built. A window that shows none of Qt's texts may come first (the main window does:
+// the program installs it right after the window's first paint).
 // false when the translation could not be read (Qt's texts then stay English).
 bool install_qt_translation();
 

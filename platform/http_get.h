@@ -8,7 +8,9 @@
 // (Windows: WinHTTP's automatic proxy; elsewhere libcurl's http_proxy/https_proxy/
 // no_proxy variables).
 //
-// Windows: WinHTTP. Elsewhere: libcurl.
+// Windows: WinHTTP. Elsewhere: libcurl. Neither is linked: the library is loaded by the
+// first request (WinHTTP from the system folder only), so a start that sends nothing
+// maps none of it. When it cannot be loaded, every request fails with `no_library`.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -22,6 +24,13 @@ namespace platform {
 // flagged `truncated`.
 inline constexpr std::size_t HTTP_BODY_LIMIT = 64 * 1024;
 
+// The name of the library that sends the requests, for a text that says it is missing.
+#ifdef _WIN32
+inline constexpr const char* HTTP_LIBRARY = "WinHTTP";
+#else
+inline constexpr const char* HTTP_LIBRARY = "libcurl";
+#endif
+
 enum class HttpFailure {
     none,            // an answer came: `status` and `body` hold it
     timeout,         // no whole answer within the time limit
@@ -31,6 +40,7 @@ enum class HttpFailure {
     tls,             // the TLS handshake failed otherwise
     redirect,        // a 3xx answer: `status` and `location` hold it
     cancelled,       // HttpCancel::cancel() stopped it
+    no_library,      // the HTTP library (HTTP_LIBRARY) could not be loaded: `detail` says why
     other,           // anything else: `detail` says what
 };
 

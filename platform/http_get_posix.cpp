@@ -1,7 +1,13 @@
 // The GET through libcurl's multi interface: curl_multi_poll waits for the socket, and
 // curl_multi_wakeup from another thread interrupts that wait at once, so a cancel never
 // waits for the time limit.
+//
+// libcurl is opened at the first request, not linked: linked, the loader would map and
+// relocate it and its two dozen libraries (TLS, Kerberos, LDAP, SSH, HTTP/2, IDN …)
+// before main, for every start, while the program asks no server before the user
+// selects one. Its header gives the types only; the functions are looked up by name.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,9 +21,97 @@ namespace platform {
 
 namespace {
 
-void init_curl_once() {
+// The library's runtime name (of the libcurl4 package), not the development link.
+#ifndef ORVINTA_CURL_SONAME
+#define ORVINTA_CURL_SONAME "libcurl.so.4"
+#endif
+
+// The functions used, looked up by name.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_header) easy_header;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_wakeup) multi_wakeup;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_strerror) multi_strerror;
+};
+
+struct Loaded {
+    Curl curl{};
+    bool ok = false;
+    std::string error;  // why it could not be loaded
+};
+
+template <typename F>
+bool look_up(void* library, const char* name, F& function, std::string& error) {
+    dlerror();
+    void* found = dlsym(library, name);
+    if (found == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : std::string("нет функции ") + name;
+        return false;
+    }
+    function = reinterpret_cast<F>(found);
+    return true;
+}
+
+Loaded load_curl() {
+    Loaded loaded;
+    void* library = dlopen(ORVINTA_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        loaded.error = why != nullptr ? why : ORVINTA_CURL_SONAME;
+        return loaded;
+    }
+    Curl& c = loaded.curl;
+    std::string& e = loaded.error;
+    const bool found = look_up(library, "curl_global_init", c.global_init, e) &&
+                       look_up(library, "curl_easy_init", c.easy_init, e) &&
+                       look_up(library, "curl_easy_cleanup", c.easy_cleanup, e) &&
+                       look_up(library, "curl_easy_setopt", c.easy_setopt, e) &&
+                       look_up(library, "curl_easy_getinfo", c.easy_getinfo, e) &&
+                       look_up(library, "curl_easy_header", c.easy_header, e) &&
+                       look_up(library, "curl_easy_strerror", c.easy_strerror, e) &&
+                       look_up(library, "curl_multi_init", c.multi_init, e) &&
+                       look_up(library, "curl_multi_cleanup", c.multi_cleanup, e) &&
+                       look_up(library, "curl_multi_add_handle", c.multi_add_handle, e) &&
+                       look_up(library, "curl_multi_remove_handle", c.multi_remove_handle, e) &&
+                       look_up(library, "curl_multi_perform", c.multi_perform, e) &&
+                       look_up(library, "curl_multi_poll", c.multi_poll, e) &&
+                       look_up(library, "curl_multi_wakeup", c.multi_wakeup, e) &&
+                       look_up(library, "curl_multi_info_read", c.multi_info_read, e) &&
+                       look_up(library, "curl_multi_strerror", c.multi_strerror, e);
+    if (!found) {
+        dlclose(library);
+        return loaded;
+    }
+    const CURLcode init = c.global_init(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK) {
+        loaded.error = c.easy_strerror(init);
+        // Kept open: a library that began its set-up is not unloaded under it.
+        return loaded;
+    }
+    // Kept open for the program's life.
+    loaded.ok = true;
+    return loaded;
+}
+
+// Loaded once, by the first request, whichever thread sends it.
+const Loaded& curl_library() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static Loaded loaded;
+    std::call_once(once, [] { loaded = load_curl(); });
+    return loaded;
 }
 
 struct Body {
@@ -73,59 +167,67 @@ HttpFailure failure_of(CURLcode code) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    const Curl* curl;
+    void operator()(CURL* c) const { curl->easy_cleanup(c); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    const Curl* curl;
+    void operator()(CURLM* m) const { curl->multi_cleanup(m); }
 };
 
 }  // namespace
 
 HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, HttpCancel* cancel) {
-    init_curl_once();
     HttpResult result;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const Loaded& library = curl_library();
+    if (!library.ok) {
+        result.failure = HttpFailure::no_library;
+        result.detail = library.error;
+        return result;
+    }
+    const Curl& curl = library.curl;
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init(), EasyDeleter{&curl});
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl.multi_init(), MultiDeleter{&curl});
     if (!easy || !multi) {
         throw std::bad_alloc();
     }
     char error[CURL_ERROR_SIZE] = {};
     Body body{&result.body, &result.truncated};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
+    curl.easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(e, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(std::max<long long>(1, limit.count())));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, keep_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
-    curl_multi_add_handle(multi.get(), e);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, keep_body);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, &body);
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+    curl.multi_add_handle(multi.get(), e);
 
     CURLM* m = multi.get();
-    if (cancel != nullptr && !cancel->set_wake([m] { curl_multi_wakeup(m); })) {
-        curl_multi_remove_handle(m, e);
+    if (cancel != nullptr && !cancel->set_wake([m, &curl] { curl.multi_wakeup(m); })) {
+        curl.multi_remove_handle(m, e);
         result.failure = HttpFailure::cancelled;
         return result;
     }
     CURLcode code = CURLE_OK;
     for (;;) {
         int running = 0;
-        const CURLMcode mc = curl_multi_perform(m, &running);
+        const CURLMcode mc = curl.multi_perform(m, &running);
         if (mc != CURLM_OK) {
             code = CURLE_FAILED_INIT;
-            std::strncpy(error, curl_multi_strerror(mc), sizeof error - 1);
+            std::strncpy(error, curl.multi_strerror(mc), sizeof error - 1);
             break;
         }
         if (running == 0) {
             int left = 0;
             code = CURLE_FAILED_INIT;
-            while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+            while (CURLMsg* msg = curl.multi_info_read(m, &left)) {
                 if (msg->msg == CURLMSG_DONE) {
                     code = msg->data.result;
                 }
@@ -136,12 +238,12 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
             break;
         }
         // curl's own timers (the time limit among them) shorten the wait as needed.
-        curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+        curl.multi_poll(m, nullptr, 0, 1000, nullptr);
     }
     if (cancel != nullptr) {
         cancel->clear_wake();
     }
-    curl_multi_remove_handle(m, e);
+    curl.multi_remove_handle(m, e);
     if (cancel != nullptr && cancel->is_cancelled()) {
         return HttpResult{HttpFailure::cancelled, 0, {}, false, {}, {}};
     }
@@ -150,16 +252,16 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     }
     if (code != CURLE_OK) {
         result.failure = failure_of(code);
-        result.detail = error[0] != '\0' ? error : curl_easy_strerror(code);
+        result.detail = error[0] != '\0' ? error : curl.easy_strerror(code);
         result.body.clear();
         result.truncated = false;
         return result;
     }
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
+    curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
     if (result.status >= 300 && result.status < 400) {
         result.failure = HttpFailure::redirect;
         curl_header* location = nullptr;
-        if (curl_easy_header(e, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
+        if (curl.easy_header(e, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
             result.location = location->value;
         }
         result.body.clear();

@@ -1,5 +1,9 @@
 // The GET through WinHTTP, synchronous, on a thread of its own (see http_get below).
 //
+// winhttp.dll is loaded at the first request, from the system folder only (never from
+// the program's folder or the current one, where a planted copy could wait), and its
+// functions are looked up by name: a start that sends nothing does not load it.
+//
 // The time limits are set on the request handle: Wine ignores those of the session for
 // a server that accepts and never answers. Between reads of the body the limit left is
 // set again, so the whole request keeps to it.
@@ -21,10 +25,84 @@ namespace platform {
 
 namespace {
 
+// The functions used, looked up by name.
+struct WinHttp {
+    decltype(&WinHttpCloseHandle) CloseHandle;
+    decltype(&WinHttpConnect) Connect;
+    decltype(&WinHttpCrackUrl) CrackUrl;
+    decltype(&WinHttpOpen) Open;
+    decltype(&WinHttpOpenRequest) OpenRequest;
+    decltype(&WinHttpQueryHeaders) QueryHeaders;
+    decltype(&WinHttpReadData) ReadData;
+    decltype(&WinHttpReceiveResponse) ReceiveResponse;
+    decltype(&WinHttpSendRequest) SendRequest;
+    decltype(&WinHttpSetOption) SetOption;
+    decltype(&WinHttpSetTimeouts) SetTimeouts;
+};
+
+struct Loaded {
+    WinHttp functions{};
+    bool ok = false;
+    DWORD error = 0;  // why it could not be loaded
+};
+
+template <typename F>
+bool look_up(HMODULE library, const char* name, F& function) {
+    const FARPROC found = GetProcAddress(library, name);
+    if (found == nullptr) {
+        return false;
+    }
+    // Through the generic function pointer type, which the compiler accepts as a cast.
+    function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(found));
+    return true;
+}
+
+Loaded load_winhttp() {
+    Loaded loaded;
+    HMODULE library = LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == nullptr) {
+        loaded.error = GetLastError();
+        return loaded;
+    }
+    WinHttp& w = loaded.functions;
+    const bool found = look_up(library, "WinHttpCloseHandle", w.CloseHandle) &&
+                       look_up(library, "WinHttpConnect", w.Connect) &&
+                       look_up(library, "WinHttpCrackUrl", w.CrackUrl) &&
+                       look_up(library, "WinHttpOpen", w.Open) &&
+                       look_up(library, "WinHttpOpenRequest", w.OpenRequest) &&
+                       look_up(library, "WinHttpQueryHeaders", w.QueryHeaders) &&
+                       look_up(library, "WinHttpReadData", w.ReadData) &&
+                       look_up(library, "WinHttpReceiveResponse", w.ReceiveResponse) &&
+                       look_up(library, "WinHttpSendRequest", w.SendRequest) &&
+                       look_up(library, "WinHttpSetOption", w.SetOption) &&
+                       look_up(library, "WinHttpSetTimeouts", w.SetTimeouts);
+    if (!found) {
+        loaded.error = GetLastError();
+        FreeLibrary(library);
+        return loaded;
+    }
+    // Kept loaded for the program's life.
+    loaded.ok = true;
+    return loaded;
+}
+
+// Loaded once, by the first request, whichever thread sends it.
+const Loaded& winhttp() {
+    static std::once_flag once;
+    static Loaded loaded;
+    std::call_once(once, [] { loaded = load_winhttp(); });
+    return loaded;
+}
+
+// The functions; only called once winhttp() has loaded them.
+const WinHttp& api() {
+    return winhttp().functions;
+}
+
 HINTERNET session() {
     // One session for the program's life: WinHTTP keeps its proxy settings there.
-    static HINTERNET handle = WinHttpOpen(L"Orvinta", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    static HINTERNET handle = api().Open(L"Orvinta", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     return handle;
 }
 
@@ -84,7 +162,7 @@ struct Handle {
     Handle& operator=(const Handle&) = delete;
     ~Handle() {
         if (h != nullptr) {
-            WinHttpCloseHandle(h);
+            api().CloseHandle(h);
         }
     }
 };
@@ -99,9 +177,9 @@ int left_ms(Clock::time_point deadline) {
 
 void set_timeouts(HINTERNET request, Clock::time_point deadline) {
     const int ms = left_ms(deadline);
-    WinHttpSetTimeouts(request, ms, ms, ms, ms);
+    api().SetTimeouts(request, ms, ms, ms, ms);
     DWORD value = static_cast<DWORD>(ms);
-    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &value, sizeof value);
+    api().SetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &value, sizeof value);
 }
 
 // The request proper; `request` is closed by the caller (or by a cancel).
@@ -120,28 +198,28 @@ HttpResult run(HINTERNET request, Clock::time_point deadline,
         }
         return result;
     };
-    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                            0, 0) ||
-        !WinHttpReceiveResponse(request, nullptr)) {
+    if (!api().SendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                           0) ||
+        !api().ReceiveResponse(request, nullptr)) {
         return fail(GetLastError());
     }
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                             WINHTTP_NO_HEADER_INDEX)) {
+    if (!api().QueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                            WINHTTP_NO_HEADER_INDEX)) {
         return fail(GetLastError());
     }
     result.status = static_cast<long>(status);
     if (status >= 300 && status < 400) {
         result.failure = HttpFailure::redirect;
         DWORD bytes = 0;
-        WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-                            WINHTTP_NO_OUTPUT_BUFFER, &bytes, WINHTTP_NO_HEADER_INDEX);
+        api().QueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                           WINHTTP_NO_OUTPUT_BUFFER, &bytes, WINHTTP_NO_HEADER_INDEX);
         if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && bytes > 0) {
             std::wstring location(bytes / sizeof(wchar_t), L'\0');
-            if (WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-                                    location.data(), &bytes, WINHTTP_NO_HEADER_INDEX)) {
+            if (api().QueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                                   location.data(), &bytes, WINHTTP_NO_HEADER_INDEX)) {
                 location.resize(bytes / sizeof(wchar_t));
                 result.location = win::to_utf8(location);
             }
@@ -161,11 +239,11 @@ HttpResult run(HINTERNET request, Clock::time_point deadline,
         BOOL ok;
         if (room > 0) {
             result.body.resize(have + std::min<std::size_t>(room, 16 * 1024));
-            ok = WinHttpReadData(request, result.body.data() + have,
-                                 static_cast<DWORD>(result.body.size() - have), &got);
+            ok = api().ReadData(request, result.body.data() + have,
+                                static_cast<DWORD>(result.body.size() - have), &got);
             result.body.resize(have + (ok ? got : 0));
         } else {
-            ok = WinHttpReadData(request, &extra, 1, &got);
+            ok = api().ReadData(request, &extra, 1, &got);
             if (ok && got > 0) {
                 result.truncated = true;
                 return result;
@@ -195,7 +273,7 @@ struct InFlight {
         std::lock_guard lock(mutex);
         if (request != nullptr) {
             closed_by_cancel = true;
-            WinHttpCloseHandle(request);
+            api().CloseHandle(request);
             request = nullptr;
         }
         changed.notify_all();
@@ -212,7 +290,7 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     parts.dwSchemeLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
+    if (!api().CrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
         result.failure = HttpFailure::other;
         result.detail = "неверный адрес запроса";
@@ -226,7 +304,7 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
         result.detail = winhttp_message(GetLastError());
         return result;
     }
-    Handle connection(WinHttpConnect(session(), host.c_str(), parts.nPort, 0));
+    Handle connection(api().Connect(session(), host.c_str(), parts.nPort, 0));
     if (connection.h == nullptr) {
         const DWORD code = GetLastError();
         result.failure = failure_of(code);
@@ -234,9 +312,8 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
         return result;
     }
     const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    HINTERNET request =
-        WinHttpOpenRequest(connection.h, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                           WINHTTP_DEFAULT_ACCEPT_TYPES, secure);
+    HINTERNET request = api().OpenRequest(connection.h, L"GET", path.c_str(), nullptr,
+                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure);
     if (request == nullptr) {
         const DWORD code = GetLastError();
         result.failure = HttpFailure::other;
@@ -246,9 +323,9 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
     // No redirects followed, no cookies, no authentication of any kind.
     DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES |
                      WINHTTP_DISABLE_AUTHENTICATION | WINHTTP_DISABLE_KEEP_ALIVE;
-    WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    api().SetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
-    WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
+    api().SetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
     set_timeouts(request, deadline);
     {
         std::lock_guard lock(flight.mutex);
@@ -257,7 +334,7 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
     result = run(request, deadline, flight.closed_by_cancel);
     std::lock_guard lock(flight.mutex);
     if (flight.request != nullptr) {
-        WinHttpCloseHandle(flight.request);
+        api().CloseHandle(flight.request);
         flight.request = nullptr;
     }
     return result;
@@ -271,6 +348,12 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
 // thread to end by its limit, holding nothing of the caller's.
 HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, HttpCancel* cancel) {
     const auto deadline = Clock::now() + limit;
+    if (const Loaded& library = winhttp(); !library.ok) {
+        HttpResult failed;
+        failed.failure = HttpFailure::no_library;
+        failed.detail = winhttp_message(library.error);
+        return failed;
+    }
     auto flight = std::make_shared<InFlight>();
     if (cancel != nullptr && !cancel->set_wake([flight] { flight->close_for_cancel(); })) {
         return HttpResult{HttpFailure::cancelled, 0, {}, false, {}, {}};

@@ -76,6 +76,10 @@ ServerOutcome outcome_of(const platform::HttpResult& http, std::chrono::millisec
         case HttpFailure::cancelled:
             o.why = "проверка остановлена";
             break;
+        case HttpFailure::no_library:
+            o.why = std::string("не удалось загрузить ") + platform::HTTP_LIBRARY + ": " +
+                    (http.detail.empty() ? "причина неизвестна" : one_line(http.detail));
+            break;
         case HttpFailure::other:
             o.why = http.detail.empty() ? "ошибка соединения"
                                         : "ошибка соединения: " + one_line(http.detail);

@@ -58,6 +58,12 @@ TEST(ServerOutcomeOf, ARequestThatFailedSaysWhyInShortRussian) {
         {failed(HttpFailure::other, "Network is unreachable"), 5s,
          "ошибка соединения: Network is unreachable"},
         {failed(HttpFailure::other), 5s, "ошибка соединения"},
+        {failed(HttpFailure::no_library,
+                "libcurl.so.4: cannot open shared object file: No such file or directory"),
+         5s,
+         "не удалось загрузить libcurl: libcurl.so.4: cannot open shared object file: No such "
+         "file or directory"},
+        {failed(HttpFailure::no_library), 5s, "не удалось загрузить libcurl: причина неизвестна"},
     };
     for (const auto& c : cases) {
         const auto o = state::outcome_of(c.http, c.limit, AT);
@@ -196,7 +202,8 @@ TEST(ServerChecker, NoMoreRequestsAreOutThanItsLimit) {
     }
     StandinIiko standin(table);
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 3, .limit = 30s, .clock = {}, .get = {}});
+    ServerChecker checker(reports.callback(),
+                          {.parallel = 3, .limit = 30s, .clock = {}, .get = {}});
     for (const auto& line : table) {
         checker.check(server(line.addr, standin.port()));
     }
@@ -237,7 +244,8 @@ TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
     table.push_back({"127.0.2.100", "answer 8.4.6023.0 STARTED_SUCCESSFULLY A"});
     StandinIiko standin(table);
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 30s, .clock = {}, .get = {}});
+    ServerChecker checker(reports.callback(),
+                          {.parallel = 8, .limit = 30s, .clock = {}, .get = {}});
     for (int i = 1; i <= 20; ++i) {
         checker.check(server("127.0.2." + std::to_string(i), standin.port()));
     }
@@ -261,7 +269,8 @@ TEST(ServerChecker, ItsEndAbortsRequestsOutAndDoesNotWaitForTheirLimit) {
     StandinIiko standin({{"127.0.0.81", "hold"}, {"127.0.0.82", "hold"}, {"127.0.0.83", "hold"}});
     Reports reports;
     auto checker = std::make_unique<ServerChecker>(
-        reports.callback(), ServerChecker::Options{.parallel = 2, .limit = 30s, .clock = {}, .get = {}});
+        reports.callback(),
+        ServerChecker::Options{.parallel = 2, .limit = 30s, .clock = {}, .get = {}});
     for (int i = 81; i <= 83; ++i) {
         checker->check(server("127.0.0." + std::to_string(i), standin.port()));
     }
@@ -282,7 +291,8 @@ TEST(ServerChecker, AnOutcomeIsFreshForFiveMinutesByItsClock) {
         return now;
     };
     Reports reports;
-    ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = clock, .get = {}});
+    ServerChecker checker(reports.callback(),
+                          {.parallel = 8, .limit = 1s, .clock = clock, .get = {}});
     EXPECT_FALSE(checker.has_fresh_outcome("127.0.0.91"));
     checker.check(server("127.0.0.91", standin.port()));
     ASSERT_TRUE(reports.wait_for(1));

@@ -1,0 +1,196 @@
+// What the real program has loaded by its first frame, and after its first check.
+//
+// The program is started on the demo sandbox (a dozen servers, checks on) with
+// ORVINTA_STOP_AFTER_FIRST_PAINT=1: right after its first paint it stops itself, and this
+// test reads which libraries the process has mapped. None of the HTTP library and what
+// it brings (TLS, Kerberos, LDAP) may be there: those are loaded by the first request,
+// never for the window. Continued, the program checks every server ("Проверить"), and
+// libcurl must then appear. Nothing here is timed: a new dependency in the start-up
+// path shows however slow the machine is.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+#ifndef ORVINTA_PROGRAM
+#error "ORVINTA_PROGRAM must name the program"
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The file names of the shared objects `pid` has mapped.
+std::set<std::string> mapped_libraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.find('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) {
+            names.insert(fs::path(line.substr(slash)).filename().string());
+        }
+    }
+    return names;
+}
+
+// The libraries of `names` whose name starts with one of `prefixes`.
+std::vector<std::string> matching(const std::set<std::string>& names,
+                                  const std::vector<std::string>& prefixes) {
+    std::vector<std::string> found;
+    for (const auto& name : names) {
+        for (const auto& prefix : prefixes) {
+            if (name.rfind(prefix, 0) == 0) {
+                found.push_back(name);
+            }
+        }
+    }
+    return found;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::ostringstream out;
+    for (const auto& name : names) {
+        out << name << ' ';
+    }
+    return out.str();
+}
+
+// Loaded by the first request only: libcurl, TLS (OpenSSL, GnuTLS), Kerberos (GSSAPI),
+// LDAP.
+const std::vector<std::string> NETWORK_LIBRARIES = {"libcurl",     "libssl",    "libcrypto",
+                                                    "libgnutls",   "libgssapi", "libkrb5",
+                                                    "libk5crypto", "libldap",   "liblber"};
+
+// The program, started on a demo sandbox of its own; killed at the end of the test.
+class Program {
+public:
+    explicit Program(const fs::path& folder) {
+        fs::create_directories(folder / "home");
+        fs::create_directories(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all);
+        // A small environment of its own: no display, no session bus, no APPDATA (so the
+        // demo sandbox under XDG_DATA_HOME is used), no proxy for the loopback.
+        std::vector<std::string> env = {
+            "HOME=" + (folder / "home").string(),
+            "XDG_DATA_HOME=" + (folder / "data").string(),
+            "XDG_RUNTIME_DIR=" + (folder / "run").string(),
+            "QT_QPA_PLATFORM=offscreen",
+            "ORVINTA_STOP_AFTER_FIRST_PAINT=1",
+            "ORVINTA_ALLOW_SECOND_INSTANCE=1",
+            "no_proxy=*",
+            "NO_PROXY=*",
+        };
+        if (const char* path = std::getenv("PATH")) {
+            env.push_back(std::string("PATH=") + path);
+        }
+        std::vector<char*> envp;
+        for (auto& entry : env) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = ORVINTA_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid_ = -1;
+            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Waits until the program has stopped itself after its first paint; false (with a
+    // test failure) when it ended instead or did not stop in time.
+    bool wait_for_stop(std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            int status = 0;
+            const pid_t got = waitpid(pid_, &status, WUNTRACED | WNOHANG);
+            if (got == pid_ && WIFSTOPPED(status)) {
+                return true;
+            }
+            if (got == pid_) {
+                ended_ = true;
+                ADD_FAILURE() << "the program ended before its first paint (status " << status
+                              << ")";
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        ADD_FAILURE() << "the program did not paint its window within " << limit.count() << " s";
+        return false;
+    }
+
+    bool running() {
+        int status = 0;
+        if (!ended_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+        }
+        return !ended_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+TEST(StartupLibraries, NoNetworkLibraryBeforeACheckAndLibcurlAfterIt) {
+    test_support::TempDir folder;
+    Program program(folder.path());
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(program.wait_for_stop(60s));
+
+    const auto at_first_paint = mapped_libraries(program.pid());
+    // The window's own libraries are there: the maps were read from the right process.
+    EXPECT_FALSE(matching(at_first_paint, {"libQt6Widgets"}).empty())
+        << joined({at_first_paint.begin(), at_first_paint.end()});
+    EXPECT_EQ(joined(matching(at_first_paint, NETWORK_LIBRARIES)), "")
+        << "loaded before any request was sent";
+
+    // Continued, the program checks every server: the first request opens libcurl.
+    ASSERT_EQ(kill(program.pid(), SIGCONT), 0);
+    const auto deadline = Clock::now() + 30s;
+    std::vector<std::string> curl;
+    while (curl.empty() && Clock::now() < deadline && program.running()) {
+        std::this_thread::sleep_for(50ms);
+        curl = matching(mapped_libraries(program.pid()), {"libcurl"});
+    }
+    EXPECT_FALSE(curl.empty()) << "no libcurl mapped after a check of all servers";
+}
+
+}  // namespace
