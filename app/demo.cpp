@@ -112,19 +112,19 @@ std::string sample_default_profile() {
 
 std::string sample_settings(const fs::path& client) {
     state::Settings settings;
-    settings.set_iiko_exe(platform::path_to_utf8(client));
+    settings.set(state::IIKO_EXE, platform::path_to_utf8(client));
     // The versions the demo's stand-in servers answer: a login to one of them names the
     // client its version takes (the same stand-in here).
-    settings.set_iiko_exe_by_version(
-        {{"8.4", platform::path_to_utf8(client)}, {"9.1", platform::path_to_utf8(client)}});
-    settings.set_login("demo");
+    settings.set(state::IIKO_EXE_BY_VERSION, {{"8.4", platform::path_to_utf8(client)},
+                                              {"9.1", platform::path_to_utf8(client)}});
+    settings.set(state::LOGIN, "demo");
     state::SettingsMap colors = state::SettingsMap::object();
     for (const auto& server : SAMPLE_SERVERS) {
         if (*server.color) {
             colors[server.addr] = server.color;
         }
     }
-    settings.set_server_colors(std::move(colors));
+    settings.set(state::SERVER_COLORS, std::move(colors));
     return state::format_settings(settings.map(), "\n");
 }
 

@@ -96,9 +96,9 @@ std::string default_profile(std::size_t entries) {
 
 std::string settings_json(std::size_t entries, const fs::path& client) {
     state::Settings settings;
-    settings.set_iiko_exe(platform::path_to_utf8(client));
-    settings.set_login("admin");
-    settings.set_save_password(true);
+    settings.set(state::IIKO_EXE, platform::path_to_utf8(client));
+    settings.set(state::LOGIN, "admin");
+    settings.set(state::SAVE_PASSWORD, true);
     state::SettingsMap colors = state::SettingsMap::object();
     for (std::size_t i = 0; i < entries; ++i) {
         const GeneratedServer s = generated_server(i);
@@ -109,7 +109,7 @@ std::string settings_json(std::size_t entries, const fs::path& client) {
             settings.set_server_login(s.addr, s.login);
         }
     }
-    settings.set_server_colors(std::move(colors));
+    settings.set(state::SERVER_COLORS, std::move(colors));
     return state::format_settings(settings.map(), "\n");
 }
 

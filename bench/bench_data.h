@@ -26,7 +26,7 @@ GeneratedServer generated_server(std::size_t i);
 // CR LF line ends).
 std::string default_profile(std::size_t entries);
 
-// settings.json for `entries` generated servers: unified login with the password saved,
+// settings.json for `entries` generated servers: shared login with the password saved,
 // `client` as the client, the colors and per-server logins of generated_server().
 std::string settings_json(std::size_t entries, const std::filesystem::path& client);
 

@@ -9,19 +9,18 @@
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
 #include "gui/window_support.h"
-#include "state/login_session.h"
 #include "state/profile_messages.h"
 #include "state/server_list_actions.h"
 
 namespace orvinta {
 
-ListActions::ListActions(QWidget& window, Prompter& prompter, state::LoginSession& session,
+ListActions::ListActions(QWidget& window, Prompter& prompter, state::Settings& settings,
                          ServerListPanel& list, ProfileWatcher& watcher, ActivityLog& log,
                          std::function<void()> save_settings)
     : QObject(&window),
       window_(window),
       prompter_(prompter),
-      session_(session),
+      settings_(settings),
       list_(list),
       watcher_(watcher),
       log_(log),
@@ -125,13 +124,11 @@ void ListActions::apply_color(const std::string& color) {
 }
 
 void ListActions::change_server_colors(const std::function<void(state::SettingsMap&)>& change) {
-    session_.change_settings([&](state::Settings& settings) {
-        state::SettingsMap colors = settings.server_colors();
-        change(colors);
-        settings.set_server_colors(std::move(colors));
-    });
+    state::SettingsMap colors = settings_.get(state::SERVER_COLORS);
+    change(colors);
+    settings_.set(state::SERVER_COLORS, std::move(colors));
     save_settings_();
-    list_.set_server_colors(session_.settings().server_colors());
+    list_.set_server_colors(settings_.get(state::SERVER_COLORS));
 }
 
 }  // namespace orvinta

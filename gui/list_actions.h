@@ -19,10 +19,6 @@
 
 class QWidget;
 
-namespace state {
-class LoginSession;
-}
-
 namespace orvinta {
 
 class ActivityLog;
@@ -34,9 +30,9 @@ class ListActions : public QObject {
 
 public:
     // Works on `window`'s list card `list`, its `watcher` and its `log`, with the
-    // settings of `session`; `save_settings` writes them as the window does. All of them
+    // program's `settings`; `save_settings` writes them as the window does. All of them
     // must outlive this object, which `window` owns.
-    ListActions(QWidget& window, Prompter& prompter, state::LoginSession& session,
+    ListActions(QWidget& window, Prompter& prompter, state::Settings& settings,
                 ServerListPanel& list, ProfileWatcher& watcher, ActivityLog& log,
                 std::function<void()> save_settings);
 
@@ -62,7 +58,7 @@ private:
 
     QWidget& window_;
     Prompter& prompter_;
-    state::LoginSession& session_;
+    state::Settings& settings_;
     ServerListPanel& list_;
     ProfileWatcher& watcher_;
     ActivityLog& log_;

@@ -58,7 +58,8 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
       log_(new ActivityLog(this)),
       first_read_(first_read ? std::move(first_read)
                              : std::make_unique<ProfileWatcher::FirstRead>()),
-      session_(state::Settings(state::load_settings()), *credentials_,
+      settings_(state::load_settings()),
+      session_(settings_, *credentials_,
                [this](const std::string& message) { log_->write(message); }),
       link_(std::make_shared<MainThreadLink>(static_cast<LoginEvents&>(*this), *this)) {
     setObjectName(QStringLiteral("orvintaRoot"));
@@ -66,15 +67,13 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     resize(900, 650);
     setMinimumSize(760, 560);
     setAttribute(Qt::WA_StyledBackground, true);
-    setWindowFlag(Qt::WindowStaysOnTopHint, session_.settings().topmost());
 
     apply_application_style();
     build_layout();
-    const state::Settings& settings = session_.settings();
-    const state::Credentials without_password{settings.login(), {}};
+    const state::Credentials without_password{settings_.get(state::LOGIN), {}};
     credentials_panel_->set_credentials(qs(without_password.login), QString());
-    credentials_panel_->set_save_password(settings.save_password());
-    if (settings.save_password()) {
+    credentials_panel_->set_save_password(settings_.get(state::SAVE_PASSWORD));
+    if (settings_.get(state::SAVE_PASSWORD)) {
         // The saved password comes from the system's credential store, which may take a
         // while to answer (on Linux a D-Bus round trip and a key exchange with the
         // keyring): the window is painted first, and the field filled right after. Till
@@ -88,8 +87,9 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     } else {
         focus_start_field(without_password);
     }
-    server_list_->set_server_colors(settings.server_colors());
+    server_list_->set_server_colors(settings_.get(state::SERVER_COLORS));
     follow_checks(std::move(checks));
+    apply(settings_);
     follow_profile();
     list_actions_->show_first_read(*first_read_);
     first_read_.reset();
@@ -114,8 +114,6 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
 
 void MainWindow::follow_checks(state::ServerChecker::Options options) {
     checks_ = new ServerChecks(this, std::move(options));
-    checks_->set_enabled(session_.settings().check_servers());
-    server_list_->set_checks_available(checks_->enabled());
     server_list_->set_outcome_source(
         [checks = checks_](const std::string& addr) { return checks->outcome(addr); });
     connect(checks_, &ServerChecks::outcome_arrived, server_list_,
@@ -221,7 +219,7 @@ void MainWindow::fill_saved_password() {
 
 void MainWindow::follow_profile() {
     profile_watcher_ = new ProfileWatcher(this);
-    list_actions_ = new ListActions(*this, *prompter_, session_, *server_list_, *profile_watcher_,
+    list_actions_ = new ListActions(*this, *prompter_, settings_, *server_list_, *profile_watcher_,
                                     *log_, [this] { save_settings(); });
     // A change the user did not make gets a log line, never a box.
     connect(profile_watcher_, &ProfileWatcher::read_failed, this,
@@ -229,7 +227,7 @@ void MainWindow::follow_profile() {
 }
 
 void MainWindow::save_settings() {
-    session_.save(u8(credentials_panel_->login()));
+    state::save_settings(settings_, log_->callback());
 }
 
 void MainWindow::on_selection_changed() {
@@ -283,7 +281,7 @@ void MainWindow::login() {
     // Where clients by version are kept, the version the server answers chooses the
     // client: it is asked first, the window going on meanwhile.
     if (selected.size() == 1 && checks_->enabled() &&
-        !session_.settings().iiko_exe_by_version().empty()) {
+        !settings_.get(state::IIKO_EXE_BY_VERSION).empty()) {
         set_login_running(true);
         checks_->check_for_login(selected.front(),
                                  [this, request, server = selected.front()](
@@ -357,20 +355,23 @@ void MainWindow::login_finished() {
 void MainWindow::open_settings() {
     if (!bring_forward(settings_dialog_)) {
         settings_dialog_ = new SettingsDialog(
-            this, *prompter_, session_.settings(),
-            [this](const SettingsDialog::Change& change) { apply_settings(change); },
+            this, *prompter_, settings_,
+            [this](const SettingsDialog::Change& change) { save_dialog_settings(change); },
             [this] { open_log(); });
     }
 }
 
-void MainWindow::apply_settings(const SettingsDialog::Change& change) {
-    const std::string mode_before = session_.settings().login_mode();
-    session_.change_settings(change);
-    const state::Settings& settings = session_.settings();
-    orvinta::set_topmost(this, settings.topmost());
-    checks_->set_enabled(settings.check_servers());
-    server_list_->set_checks_available(settings.check_servers());
-    if (settings.login_mode() != mode_before) {
+void MainWindow::apply(const state::Settings& settings) {
+    orvinta::set_topmost(this, settings.get(state::TOPMOST));
+    checks_->set_enabled(settings.get(state::CHECK_SERVERS));
+    server_list_->set_checks_available(checks_->enabled());
+}
+
+void MainWindow::save_dialog_settings(const SettingsDialog::Change& change) {
+    const std::string mode_before = settings_.get(state::LOGIN_MODE);
+    change(settings_);
+    apply(settings_);
+    if (settings_.get(state::LOGIN_MODE) != mode_before) {
         const state::ModeChange mode_change =
             session_.fields_for_mode(server_list_->selected_addresses());
         credentials_panel_->set_credentials(qs(mode_change.fields.login),
@@ -380,8 +381,6 @@ void MainWindow::apply_settings(const SettingsDialog::Change& change) {
                 QStringLiteral("Выберите один сервер для его индивидуальных учётных данных"));
         }
     }
-    // Once the fields show the new mode's values: in unified mode the login field's
-    // text is the shared login the save writes.
     save_settings();
     log_->write(QStringLiteral("Настройки сохранены"));
 }

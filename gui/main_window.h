@@ -1,7 +1,8 @@
 #pragma once
 // The program's main window. It composes the header, the credential card, the list
-// card and the footer, asks the login session for every rule of a login and shows the
-// answers, keeps the activity log of the run and runs one login worker at a time.
+// card and the footer, holds the program's settings beside the login session, asks the
+// session for every rule of a login and shows the answers, keeps the activity log of the
+// run and runs one login worker at a time.
 // Everything runs on the main thread; only the login worker runs beside it, and it
 // reaches the window through a MainThreadLink that the window cuts when it goes.
 #include <memory>
@@ -87,8 +88,14 @@ private:
                      const std::optional<state::LoginVersion>& version);
     // A login under way (waiting for its server's answer as well): the button is off.
     void set_login_running(bool on);
+    // Writes the settings, nothing else; a failure is logged.
     void save_settings();
-    void apply_settings(const SettingsDialog::Change& change);
+    // Shows the settings the window itself follows: always on top, the checks of the
+    // servers. At start and after the settings dialog.
+    void apply(const state::Settings& settings);
+    // The settings dialog's change: applied, the fields refilled when the login mode
+    // changed, saved.
+    void save_dialog_settings(const SettingsDialog::Change& change);
 
     // LoginEvents: the worker's reports, on the main thread.
     void login_line(const std::string& message) override;
@@ -100,6 +107,9 @@ private:
     ActivityLog* log_;
     // The server list's first read, running while the window is built; gone once taken.
     std::unique_ptr<ProfileWatcher::FirstRead> first_read_;
+    // The program's settings, as read at start and changed since; the session, the list's
+    // actions and the dialogs read and change them, and every change is saved at once.
+    state::Settings settings_;
     state::LoginSession session_;
     WindowHeader* header_ = nullptr;
     CredentialsPanel* credentials_panel_ = nullptr;

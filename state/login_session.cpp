@@ -30,31 +30,21 @@ bool names_a_file(const std::string& path) {
 
 }  // namespace
 
-LoginSession::LoginSession(Settings settings, platform::CredentialStore& store, Log log)
-    : settings_(std::move(settings)), store_(store), log_(std::move(log)) {}
+LoginSession::LoginSession(Settings& settings, platform::CredentialStore& store, Log log)
+    : settings_(settings), store_(store), log_(std::move(log)) {}
 
-void LoginSession::save(std::string_view login_field) {
-    write_settings(login_field);
-}
-
-void LoginSession::write_settings(std::optional<std::string_view> login_field) {
-    if (unified_mode() && login_field) {
-        settings_.set_login(std::string(*login_field));
-    }
-    try {
-        save_settings(settings_.map());
-    } catch (const std::exception& e) {
-        log_(std::string("Не удалось сохранить настройки: ") + e.what());
-    }
+void LoginSession::save_settings() {
+    state::save_settings(settings_, log_);
 }
 
 Credentials LoginSession::shared_credentials() const {
-    return {settings_.login(), settings_.save_password() ? read_password(store_, CREDENTIAL_USER)
-                                                         : platform::SecretString()};
+    return {settings_.get(LOGIN), settings_.get(SAVE_PASSWORD)
+                                      ? read_password(store_, CREDENTIAL_USER)
+                                      : platform::SecretString()};
 }
 
 StartField LoginSession::start_field(const Credentials& fields) const {
-    if (!unified_mode()) {
+    if (!shared_mode()) {
         return StartField::search;
     }
     // The same emptiness that prepare_login refuses: a login of blanks is empty.
@@ -87,14 +77,12 @@ void LoginSession::store_server_credentials(const std::string& addr, const std::
     } catch (const std::exception& e) {
         log_("Не удалось сохранить пароль для " + addr + ": " + e.what());
     }
-    // Individual mode's store: the login field holds this server's login, not the
-    // shared one.
-    write_settings(std::nullopt);
+    save_settings();
 }
 
 void LoginSession::set_save_password(bool on, const std::string& password_field,
                                      std::string_view login_field) {
-    settings_.set_save_password(on);
+    settings_.set(SAVE_PASSWORD, on);
     if (individual_mode()) {
         // Each server's password is stored at its login; the shared entry is not touched.
         log_(INDIVIDUAL_NOTE);
@@ -110,12 +98,15 @@ void LoginSession::set_save_password(bool on, const std::string& password_field,
         }
     }
     // With an empty field nothing is stored now; the next login with saving on does it.
-    save(login_field);
+    if (shared_mode()) {
+        settings_.set(LOGIN, std::string(login_field));
+    }
+    save_settings();
 }
 
 ModeChange LoginSession::change_login_mode(std::string mode,
                                            const std::vector<std::string>& selected) {
-    settings_.set_login_mode(std::move(mode));
+    settings_.set(LOGIN_MODE, std::move(mode));
     return fields_for_mode(selected);
 }
 
@@ -149,11 +140,11 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
         }
     }
 
-    const std::string iiko_exe = settings_.iiko_exe();  // as set, not trimmed
+    const std::string iiko_exe = settings_.get(IIKO_EXE);  // as set, not trimmed
     // The server's version picks its client; a server missing from the list is refused
     // below, after the login and the password, so its client is the main one here.
     const ClientChoice client =
-        choose_client(settings_.iiko_exe_by_version(), server ? server->version : "", iiko_exe);
+        choose_client(settings_.get(IIKO_EXE_BY_VERSION), server ? server->version : "", iiko_exe);
     if (!names_a_file(client.path)) {
         return refusal("Файл не найден", "Не найден BackOffice.exe:\n" + client.path +
                                              "\n\nПроверьте путь в настройках.");
@@ -176,7 +167,7 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
         return refusal("Сервер не найден", "Сервер «" + addr + "» отсутствует в конфигурации.");
     }
 
-    if (unified_mode() && settings_.save_password()) {
+    if (shared_mode() && settings_.get(SAVE_PASSWORD)) {
         try {
             write_password(store_, CREDENTIAL_USER, password.str());
         } catch (const std::exception& e) {
@@ -184,21 +175,21 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
         }
     }
 
-    settings_.set_iiko_exe(iiko_exe);
-    if (unified_mode()) {
-        settings_.set_login(login);
-    } else if (!settings_.has_login()) {
-        settings_.set_login("");
+    settings_.set(IIKO_EXE, iiko_exe);
+    if (shared_mode()) {
+        settings_.set(LOGIN, request.login);  // as the field holds it
+    } else if (!settings_.has(LOGIN)) {
+        settings_.set(LOGIN, std::string());
     }
-    settings_.set_last_server(addr);
-    save(request.login);  // a failure is logged there; the login goes on
+    settings_.set(LAST_SERVER, addr);
+    save_settings();  // a failure is logged there; the login goes on
 
     return LoginJob{client.path,
                     login,
                     password,
                     *server,
-                    settings_.close_after_launch(),
-                    settings_.close_existing_backoffice(),
+                    settings_.get(CLOSE_AFTER_LAUNCH),
+                    settings_.get(CLOSE_EXISTING_BACKOFFICE),
                     client.log_line};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The rules of a login, without a window: the settings held in memory while the
-// program runs, which login and password belong where in the two login modes, what is
-// stored in the credential store and when, and the checks before a login, which end in
-// either a job for the login worker or the reason for refusing.
+// The rules of a login, without a window: which login and password belong where in the
+// two login modes, what is stored in the credential store and the settings and when, and
+// the checks before a login, which end in either a job for the login worker or the reason
+// for refusing.
 //
 // Everything here runs on the main thread. The window asks and shows the answers;
 // the messages that this class reports go through the log callback it is given.
@@ -69,23 +69,12 @@ class LoginSession {
 public:
     using Log = std::function<void(const std::string&)>;
 
-    // `settings` as read from the file. Writes nothing. `store` must outlive the session.
-    LoginSession(Settings settings, platform::CredentialStore& store, Log log);
+    // Works on `settings`, which the application holds and which must outlive the session,
+    // as `store` must. Writes nothing.
+    LoginSession(Settings& settings, platform::CredentialStore& store, Log log);
 
-    // --- The settings held in memory ---
-    const Settings& settings() const { return settings_; }
-    // `change` edits the settings held in memory, as they are at the moment (a dialog's
-    // values, the colors); nothing is written: the caller saves.
-    void change_settings(const std::function<void(Settings&)>& change) { change(settings_); }
     // A mode other than these two (a hand-edited file) follows neither one's rules.
-    bool individual_mode() const { return settings_.login_mode() == LOGIN_MODE_INDIVIDUAL; }
-
-    // Writes every setting to the settings file. `login_field` is what the login field
-    // holds: it becomes the shared login in unified mode, untrimmed; in individual mode
-    // the field shows a server's own login and the shared one stays. A file that cannot
-    // be written is logged ("Не удалось сохранить настройки: …"); the values stay in
-    // memory and the next save writes them all again.
-    void save(std::string_view login_field);
+    bool individual_mode() const { return settings_.get(LOGIN_MODE) == LOGIN_MODE_INDIVIDUAL; }
 
     // --- What the credential fields show ---
     // The shared login, and the shared password when saving is on ("" when it is off,
@@ -98,7 +87,7 @@ public:
     std::optional<Credentials> credentials_for_selection(
         const std::vector<std::string>& selected) const;
     // Where the keyboard focus starts, given the fields as start-up filled them. In
-    // unified mode a field that a login would refuse as empty is typed first, the login
+    // shared mode a field that a login would refuse as empty is typed first, the login
     // before the password; otherwise the search comes first (in individual mode the
     // fields are filled only once a server is selected).
     StartField start_field(const Credentials& fields) const;
@@ -108,14 +97,15 @@ public:
     // logged ("Не удалось сохранить пароль для {addr}: …") and the login still kept.
     void store_server_credentials(const std::string& addr, const std::string& login,
                                   const std::string& password);
-    // The check box "Сохранять пароль в системе" set to `on`. In unified mode the
+    // The check box "Сохранять пароль в системе" set to `on`. In shared mode the
     // shared entry is written from `password_field` (nothing when it is empty) or
-    // deleted; in individual mode the store is not touched. Logs the outcome, saves.
+    // deleted, and `login_field` becomes the shared login, untrimmed, so that the login
+    // and the password kept belong together; in individual mode the store is not touched
+    // and the shared login stays. Logs the outcome, saves the settings.
     void set_save_password(bool on, const std::string& password_field,
                            std::string_view login_field);
     // What the fields show in the login mode now held, after a change of the mode (by
-    // the settings dialog). Saves nothing: the caller saves once the fields show the new
-    // values, as every change of the mode is written at once.
+    // the settings dialog). Saves nothing: the caller saves the settings.
     ModeChange fields_for_mode(const std::vector<std::string>& selected) const;
     // The login mode set to `mode`, and fields_for_mode for it.
     ModeChange change_login_mode(std::string mode, const std::vector<std::string>& selected);
@@ -126,16 +116,17 @@ public:
     // the client's path applies to the one chosen.
     // In individual mode the typed login and password are stored for the server before
     // the login and the password are checked. A login that passes stores the shared
-    // password (unified mode with saving on), records the settings of the login and
-    // saves them; it comes back as a job for the worker.
+    // password (shared mode with saving on), records the settings of the login (in
+    // shared mode the login as typed, untrimmed) and saves them; it comes back as a job
+    // for the worker.
     std::variant<Box, LoginJob> prepare_login(const LoginRequest& request,
                                               const std::vector<iiko_core::ServerRecord>& servers);
 
 private:
-    void write_settings(std::optional<std::string_view> login_field);
-    bool unified_mode() const { return settings_.login_mode() == LOGIN_MODE_UNIFIED; }
+    void save_settings();
+    bool shared_mode() const { return settings_.get(LOGIN_MODE) == LOGIN_MODE_SHARED; }
 
-    Settings settings_;
+    Settings& settings_;
     platform::CredentialStore& store_;
     Log log_;
 };

@@ -238,155 +238,193 @@ std::string format_settings(const SettingsMap& data, std::string_view line_end) 
 
 namespace {
 
-// The keys of settings.json, each named here alone, in the order a key new to the file
-// takes in it.
-constexpr const char* LOGIN_MODE = "login_mode";
-constexpr const char* CLOSE_AFTER_LAUNCH = "close_after_launch";
-constexpr const char* CLOSE_EXISTING_BACKOFFICE = "close_existing_backoffice";
-constexpr const char* IIKO_EXE = "iiko_exe";
-constexpr const char* LOGIN = "login";
-constexpr const char* LAST_SERVER = "last_server";
-constexpr const char* SAVE_PASSWORD = "save_password";
-constexpr const char* TOPMOST = "topmost";
-constexpr const char* SERVER_COLORS = "server_colors";
-constexpr const char* SERVER_LOGINS = "server_logins";
-constexpr const char* IIKO_EXE_BY_VERSION = "iiko_exe_by_version";
-constexpr const char* CHECK_SERVERS = "check_servers";
+// When a save writes a setting.
+enum class Written {
+    always,                // every save, a default as well
+    once_read_or_set,      // once it was read or set
+    once_read_or_changed,  // once it was read or set to a value other than the one it has
+};
 
-const SettingsMap& empty_map() {
-    static const SettingsMap empty = SettingsMap::object();
-    return empty;
-}
+// One row of the table of settings.
+struct Row {
+    const char* key;
+    Settings::Value default_value;
+    Written written;
+};
 
-// The value under `key` when it is present and of the member's kind.
 template <class T>
-void read(const SettingsMap& file, const char* key, std::optional<T>& member) {
-    const auto it = file.find(key);
-    if (it == file.end()) {
-        return;
-    }
-    if constexpr (std::is_same_v<T, bool>) {
-        if (it->is_boolean())
-            member = it->template get<bool>();
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        if (it->is_string())
-            member = it->template get<std::string>();
-    } else {
-        if (it->is_object())
-            member = *it;
-    }
+std::pair<std::size_t, Row> row(Setting<T> setting, const char* key, T default_value,
+                                Written written) {
+    return {setting.row,
+            Row{key, Settings::Value(std::in_place_type<T>, std::move(default_value)), written}};
 }
 
-// A map from version prefix to path; anything else, or a path that is not text, leaves
-// the member absent.
-void read(const SettingsMap& file, const char* key, std::optional<VersionClients>& member) {
-    const auto it = file.find(key);
-    if (it == file.end() || !it->is_object()) {
-        return;
-    }
-    VersionClients clients;
-    for (const auto& [prefix, path] : it->items()) {
-        if (!path.is_string()) {
-            return;
+// The table of settings: each setting's key in settings.json, named here alone, its
+// default and when a save writes it. A key new to the file takes its place in it in the
+// order of these rows.
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = [] {
+        const std::pair<std::size_t, Row> numbered[] = {
+            row(LOGIN_MODE, "login_mode", std::string(LOGIN_MODE_SHARED), Written::always),
+            row(CLOSE_AFTER_LAUNCH, "close_after_launch", false, Written::once_read_or_set),
+            row(CLOSE_EXISTING_BACKOFFICE, "close_existing_backoffice", false,
+                Written::once_read_or_set),
+            row(IIKO_EXE, "iiko_exe", std::string(iiko_core::IIKO_EXE_DEFAULT), Written::always),
+            row(LOGIN, "login", std::string(), Written::once_read_or_set),
+            row(LAST_SERVER, "last_server", std::string(), Written::once_read_or_set),
+            row(SAVE_PASSWORD, "save_password", false, Written::always),
+            row(TOPMOST, "topmost", false, Written::always),
+            row(SERVER_COLORS, "server_colors", SettingsMap::object(), Written::always),
+            row(SERVER_LOGINS, "server_logins", SettingsMap::object(), Written::always),
+            // Set only when changed: the settings dialog's table left alone keeps a
+            // hand-edited value it could not show, and a file without clients by version
+            // gains no empty key.
+            row(IIKO_EXE_BY_VERSION, "iiko_exe_by_version", VersionClients(),
+                Written::once_read_or_changed),
+            row(CHECK_SERVERS, "check_servers", true, Written::once_read_or_changed),
+        };
+        std::vector<Row> table;
+        for (const auto& [number, r] : numbered) {
+            if (number != table.size()) {
+                throw std::logic_error(std::string("the setting ") + r.key +
+                                       " is not numbered by its row");
+            }
+            table.push_back(r);
         }
-        clients.push_back({prefix, path.get<std::string>()});
-    }
-    member = std::move(clients);
+        return table;
+    }();
+    return table;
 }
 
-void write(SettingsMap& map, const char* key, const std::optional<VersionClients>& member) {
-    if (!member) {
-        return;
-    }
-    SettingsMap clients = SettingsMap::object();
-    for (const VersionClient& client : *member) {
-        clients[client.prefix] = client.path;
-    }
-    map[key] = std::move(clients);
+// The key of a server's own login inside its entry of server_logins.
+constexpr const char* SERVER_LOGIN = "login";
+
+// The value of `json` when it is of the kind of `like`; a map of clients by version must
+// be a map of texts, whole.
+std::optional<Settings::Value> read_value(const SettingsMap& json, const Settings::Value& like) {
+    return std::visit(
+        [&](const auto& kind) -> std::optional<Settings::Value> {
+            using T = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                if (json.is_boolean())
+                    return Settings::Value(std::in_place_type<bool>, json.get<bool>());
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                if (json.is_string())
+                    return Settings::Value(std::in_place_type<std::string>,
+                                           json.get<std::string>());
+            } else if constexpr (std::is_same_v<T, SettingsMap>) {
+                if (json.is_object())
+                    return Settings::Value(std::in_place_type<SettingsMap>, json);
+            } else {
+                if (!json.is_object())
+                    return std::nullopt;
+                VersionClients clients;
+                for (const auto& [prefix, path] : json.items()) {
+                    if (!path.is_string()) {
+                        return std::nullopt;
+                    }
+                    clients.push_back({prefix, path.template get<std::string>()});
+                }
+                return Settings::Value(std::in_place_type<VersionClients>, std::move(clients));
+            }
+            return std::nullopt;
+        },
+        like);
 }
 
-template <class T>
-void write(SettingsMap& map, const char* key, const std::optional<T>& member) {
-    if (member) {
-        map[key] = *member;
-    }
+SettingsMap to_json(const Settings::Value& value) {
+    return std::visit(
+        [](const auto& v) -> SettingsMap {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, VersionClients>) {
+                SettingsMap clients = SettingsMap::object();
+                for (const VersionClient& client : v) {
+                    clients[client.prefix] = client.path;
+                }
+                return clients;
+            } else {
+                return SettingsMap(v);
+            }
+        },
+        value);
 }
 
 }  // namespace
 
-Settings::Settings(SettingsMap map) : file_(map.is_object() ? std::move(map) : empty_map()) {
-    read(file_, LOGIN_MODE, login_mode_);
-    read(file_, CLOSE_AFTER_LAUNCH, close_after_launch_);
-    read(file_, CLOSE_EXISTING_BACKOFFICE, close_existing_backoffice_);
-    read(file_, IIKO_EXE, iiko_exe_);
-    read(file_, LOGIN, login_);
-    read(file_, LAST_SERVER, last_server_);
-    read(file_, SAVE_PASSWORD, save_password_);
-    read(file_, TOPMOST, topmost_);
-    read(file_, SERVER_COLORS, server_colors_);
-    read(file_, SERVER_LOGINS, server_logins_);
-    read(file_, IIKO_EXE_BY_VERSION, iiko_exe_by_version_);
-    read(file_, CHECK_SERVERS, check_servers_);
+std::vector<std::string_view> setting_keys() {
+    std::vector<std::string_view> keys;
+    for (const Row& r : rows()) {
+        keys.emplace_back(r.key);
+    }
+    return keys;
+}
+
+Settings::Settings(SettingsMap map)
+    : file_(map.is_object() ? std::move(map) : SettingsMap::object()), values_(rows().size()) {
+    for (std::size_t i = 0; i < rows().size(); ++i) {
+        const auto it = file_.find(rows()[i].key);
+        if (it != file_.end()) {
+            values_[i] = read_value(*it, rows()[i].default_value);
+        }
+    }
+}
+
+const Settings::Value& Settings::value(std::size_t row) const {
+    return values_[row] ? *values_[row] : rows()[row].default_value;
+}
+
+void Settings::set_value(std::size_t row, Value value) {
+    if (auto* map = std::get_if<SettingsMap>(&value); map && !map->is_object()) {
+        *map = SettingsMap::object();
+    }
+    if (rows()[row].written == Written::once_read_or_changed && value == this->value(row)) {
+        return;
+    }
+    values_[row] = std::move(value);
+}
+
+bool Settings::has_row(std::size_t row) const {
+    return values_[row] || file_.contains(rows()[row].key);
 }
 
 SettingsMap Settings::map() const {
     // Written into the kept map itself: see file_.
     SettingsMap& map = file_;
-    // Every save writes the values the program always holds, a default as well; the
-    // others only once they were read or set.
-    map[LOGIN_MODE] = login_mode();
-    write(map, CLOSE_AFTER_LAUNCH, close_after_launch_);
-    write(map, CLOSE_EXISTING_BACKOFFICE, close_existing_backoffice_);
-    map[IIKO_EXE] = iiko_exe();
-    write(map, LOGIN, login_);
-    write(map, LAST_SERVER, last_server_);
-    map[SAVE_PASSWORD] = save_password();
-    map[TOPMOST] = topmost();
-    map[SERVER_COLORS] = server_colors();
-    map[SERVER_LOGINS] = server_logins_ ? *server_logins_ : empty_map();
-    write(map, IIKO_EXE_BY_VERSION, iiko_exe_by_version_);
-    write(map, CHECK_SERVERS, check_servers_);
+    for (std::size_t i = 0; i < rows().size(); ++i) {
+        const Row& r = rows()[i];
+        if (values_[i]) {
+            map[r.key] = to_json(*values_[i]);
+        } else if (r.written == Written::always) {
+            map[r.key] = to_json(r.default_value);
+        }
+    }
     return map;
 }
 
-std::string Settings::iiko_exe() const {
-    return iiko_exe_.value_or(std::string(iiko_core::IIKO_EXE_DEFAULT));
-}
-
-bool Settings::has_login() const {
-    return login_ || file_.contains(LOGIN);
-}
-
-const SettingsMap& Settings::server_colors() const {
-    return server_colors_ ? *server_colors_ : empty_map();
-}
-
-void Settings::set_server_colors(SettingsMap colors) {
-    server_colors_ = colors.is_object() ? std::move(colors) : SettingsMap::object();
-}
-
 std::string Settings::server_login(const std::string& addr) const {
-    if (!server_logins_) {
+    const SettingsMap& logins = get(SERVER_LOGINS);
+    const auto entry = logins.find(addr);
+    if (entry == logins.end() || !entry->is_object()) {
         return "";
     }
-    const auto entry = server_logins_->find(addr);
-    if (entry == server_logins_->end() || !entry->is_object()) {
-        return "";
-    }
-    const auto login = entry->find(LOGIN);
+    const auto login = entry->find(SERVER_LOGIN);
     return login != entry->end() && login->is_string() ? login->get<std::string>() : "";
 }
 
-const VersionClients& Settings::iiko_exe_by_version() const {
-    static const VersionClients none;
-    return iiko_exe_by_version_ ? *iiko_exe_by_version_ : none;
+void Settings::set_server_login(const std::string& addr, std::string login) {
+    if (!values_[SERVER_LOGINS.row]) {
+        values_[SERVER_LOGINS.row] = rows()[SERVER_LOGINS.row].default_value;
+    }
+    std::get<SettingsMap>(*values_[SERVER_LOGINS.row])[addr] =
+        SettingsMap{{SERVER_LOGIN, std::move(login)}};
 }
 
-void Settings::set_server_login(const std::string& addr, std::string login) {
-    if (!server_logins_) {
-        server_logins_ = SettingsMap::object();
+void save_settings(const Settings& settings, const std::function<void(const std::string&)>& log) {
+    try {
+        save_settings(settings.map());
+    } catch (const std::exception& e) {
+        log(std::string("Не удалось сохранить настройки: ") + e.what());
     }
-    (*server_logins_)[addr] = SettingsMap{{LOGIN, std::move(login)}};
 }
 
 }  // namespace state

@@ -1,10 +1,15 @@
 #pragma once
 // The program's own settings: the file settings.json, and the typed object the program
 // reads them through.
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +21,9 @@ namespace state {
 // values of an unexpected kind included.
 using SettingsMap = nlohmann::ordered_json;
 
-inline constexpr std::string_view LOGIN_MODE_UNIFIED = "unified";
+// The login modes as the file holds them. In the shared mode one login and password
+// serve every server; the file's word for it is "unified".
+inline constexpr std::string_view LOGIN_MODE_SHARED = "unified";
 inline constexpr std::string_view LOGIN_MODE_INDIVIDUAL = "individual";
 
 // A client kept for the servers of one version: the servers whose version begins with
@@ -30,86 +37,101 @@ struct VersionClient {
 // In the file's order; each prefix once.
 using VersionClients = std::vector<VersionClient>;
 
-// The settings, one member per key the program uses, read from the file's map. A
-// getter gives the value when the key is present and of the expected kind, otherwise
-// its default (a text where a map belongs counts as absent).
+// One setting of the program, whose value is a T: its row in the table of settings
+// (settings.cpp), which gives its key in the file, its default and when a save writes it.
+// The code speaks of the setting; only the table names its key.
+template <class T>
+struct Setting {
+    std::size_t row;
+};
+
+// The settings, in the order of the table's rows.
+// LOGIN_MODE_SHARED (the default), LOGIN_MODE_INDIVIDUAL, or whatever a hand-edited file
+// holds.
+inline constexpr Setting<std::string> LOGIN_MODE{0};
+// Close the program after a successful start of the client.
+inline constexpr Setting<bool> CLOSE_AFTER_LAUNCH{1};
+// End running clients before a new login.
+inline constexpr Setting<bool> CLOSE_EXISTING_BACKOFFICE{2};
+// The full path of BackOffice.exe; the client's usual install path when absent.
+inline constexpr Setting<std::string> IIKO_EXE{3};
+// The login of the shared mode; "" when absent.
+inline constexpr Setting<std::string> LOGIN{4};
+// The address of the server of the last login that passed its checks; never read.
+inline constexpr Setting<std::string> LAST_SERVER{5};
+// The shared password is kept in the credential store.
+inline constexpr Setting<bool> SAVE_PASSWORD{6};
+// The main window stays above all other windows.
+inline constexpr Setting<bool> TOPMOST{7};
+// Address (older files: a server's name) -> color, in the file's order.
+inline constexpr Setting<SettingsMap> SERVER_COLORS{8};
+// Address -> {"login": text}, the login kept for each server; read and set through
+// Settings::server_login.
+inline constexpr Setting<SettingsMap> SERVER_LOGINS{9};
+// The clients kept for servers of given versions, in the file's order; none when absent,
+// or when the value is not a map of texts (a hand edit).
+inline constexpr Setting<VersionClients> IIKO_EXE_BY_VERSION{10};
+// Servers are asked their state and version (true when absent); off, the program sends
+// nothing of its own.
+inline constexpr Setting<bool> CHECK_SERVERS{11};
+
+// The settings read from the file's map, as the program holds them while it runs. get()
+// gives a setting's value when its key is present and of the setting's kind, otherwise its
+// default (a text where a map belongs counts as absent); a map set to anything but a map
+// becomes an empty one.
 //
-// map() is what a save writes: the file's map with the values the program holds. The
-// login mode, the client path, save_password, topmost and both per-server maps are
-// always in it (a default as well; a value of the wrong kind becomes the default); the
-// login, last_server, the two closing options, the clients by version and check_servers once they
-// were read or set (a value of the wrong kind stays as it was). Keys keep the order in which they
-// first entered the map: the file's keys in the file's order, then each key new to it where a
-// map() first wrote it, in the order of the members below for keys new at the same map(), so a
-// save writes the keys of every earlier save of the run in their places. Keys the program does
-// not use stay as they were read.
+// map() is what a save writes: the file's map with the values the program holds. As its
+// row in the table says, a setting is written by every save (a default as well; a value
+// of the wrong kind becomes the default), or once it was read or set, or once it was
+// read or set to a value other than the one it has (a set that changes nothing adds no
+// key); until then a value of the wrong kind stays as it was. Keys keep the order in
+// which they first entered the map: the file's keys in the file's order, then each key
+// new to it where a map() first wrote it, in the order of the table's rows for keys new
+// at the same map(), so a save writes the keys of every earlier save of the run in their
+// places. Keys the program does not use stay as they were read.
 class Settings {
 public:
+    using Value = std::variant<bool, std::string, SettingsMap, VersionClients>;
+
     // Anything but an object counts as an empty map.
     explicit Settings(SettingsMap map = SettingsMap::object());
 
-    // "unified" (the default), "individual", or whatever a hand-edited file holds.
-    std::string login_mode() const { return login_mode_.value_or(std::string(LOGIN_MODE_UNIFIED)); }
-    void set_login_mode(std::string mode) { login_mode_ = std::move(mode); }
-    // Close the program after a successful start of the client.
-    bool close_after_launch() const { return close_after_launch_.value_or(false); }
-    void set_close_after_launch(bool on) { close_after_launch_ = on; }
-    // End running clients before a new login.
-    bool close_existing_backoffice() const { return close_existing_backoffice_.value_or(false); }
-    void set_close_existing_backoffice(bool on) { close_existing_backoffice_ = on; }
-    // The full path of BackOffice.exe; the client's usual install path when absent.
-    std::string iiko_exe() const;
-    void set_iiko_exe(std::string path) { iiko_exe_ = std::move(path); }
-    // The shared login of unified mode; "" when absent.
-    std::string login() const { return login_.value_or(std::string()); }
-    bool has_login() const;  // present, of whatever kind
-    void set_login(std::string login) { login_ = std::move(login); }
-    // The address of the server of the last login that passed its checks; never read.
-    void set_last_server(std::string addr) { last_server_ = std::move(addr); }
-    // The shared password is kept in the credential store.
-    bool save_password() const { return save_password_.value_or(false); }
-    void set_save_password(bool on) { save_password_ = on; }
-    // The main window stays above all other windows.
-    bool topmost() const { return topmost_.value_or(false); }
-    void set_topmost(bool on) { topmost_ = on; }
-    // Address (older files: a server's name) -> color, in the file's order.
-    const SettingsMap& server_colors() const;
-    void set_server_colors(SettingsMap colors);
+    template <class T>
+    const T& get(Setting<T> setting) const {
+        return std::get<T>(value(setting.row));
+    }
+    template <class T>
+    void set(Setting<T> setting, std::type_identity_t<T> value) {
+        set_value(setting.row, Value(std::in_place_type<T>, std::move(value)));
+    }
+    // The setting's key is in the file (of whatever kind) or the setting was set.
+    template <class T>
+    bool has(Setting<T> setting) const {
+        return has_row(setting.row);
+    }
+
     // The login kept for the server at `addr` ("" when none), and a new one for it.
     std::string server_login(const std::string& addr) const;
     void set_server_login(const std::string& addr, std::string login);
-    // The clients kept for servers of given versions, in the file's order; none when
-    // absent, or when the value is not a map of texts (a hand edit).
-    const VersionClients& iiko_exe_by_version() const;
-    void set_iiko_exe_by_version(VersionClients clients) {
-        iiko_exe_by_version_ = std::move(clients);
-    }
-    // Servers are asked their state and version (true when absent); off, the program
-    // sends nothing of its own.
-    bool check_servers() const { return check_servers_.value_or(true); }
-    void set_check_servers(bool on) { check_servers_ = on; }
 
     SettingsMap map() const;
 
 private:
+    const Value& value(std::size_t row) const;
+    void set_value(std::size_t row, Value value);
+    bool has_row(std::size_t row) const;
+
     // As read, then as the last map() wrote it: key order, unknown keys, values of an
     // unexpected kind. map() keeps its result here, so that a key it added keeps its place
-    // at the next one; the values it holds are the members' own, so nothing observable
+    // at the next one; the values it holds are the settings' own, so nothing observable
     // changes.
     mutable SettingsMap file_;
-    std::optional<std::string> login_mode_;
-    std::optional<bool> close_after_launch_;
-    std::optional<bool> close_existing_backoffice_;
-    std::optional<std::string> iiko_exe_;
-    std::optional<std::string> login_;
-    std::optional<std::string> last_server_;
-    std::optional<bool> save_password_;
-    std::optional<bool> topmost_;
-    std::optional<SettingsMap> server_colors_;
-    std::optional<SettingsMap> server_logins_;  // address -> {"login": text}
-    std::optional<VersionClients> iiko_exe_by_version_;
-    std::optional<bool> check_servers_;
+    // By row: the value read or set; none while the setting has its default.
+    std::vector<std::optional<Value>> values_;
 };
+
+// The keys of the table of settings, in the order of its rows.
+std::vector<std::string_view> setting_keys();
 
 // The settings folder and file. Fixed once at start by init_app_dir.
 extern std::filesystem::path APP_DIR;
@@ -130,6 +152,10 @@ SettingsMap load_settings();
 // kind the program does not expect). A null map is written as an empty one. A
 // file-system error reaches the caller; then the file is left as it was.
 void save_settings(const SettingsMap& data);
+// Writes `settings` (their map()). A file that cannot be written is logged ("Не удалось
+// сохранить настройки: …"); the values stay in memory and the next save writes them all
+// again.
+void save_settings(const Settings& settings, const std::function<void(const std::string&)>& log);
 
 // The file's exact text for `data`: 2-space layout, non-ASCII as is, `line_end`
 // between lines, none after the final brace.

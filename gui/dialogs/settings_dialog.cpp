@@ -121,7 +121,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     body->addWidget(heading(QStringLiteral("Настройки приложения"), 15), 0, Qt::AlignLeft);
     body->addSpacing(15);
 
-    iiko_exe_entry_ = new QLineEdit(qs(settings.iiko_exe()));
+    iiko_exe_entry_ = new QLineEdit(qs(settings.get(state::IIKO_EXE)));
     QHBoxLayout* iiko_exe_row = labelled_row(body, QStringLiteral("Путь к BackOffice.exe"),
                                              iiko_exe_entry_, QStringLiteral("iiko_exe_entry"));
     auto* browse = make_button(QStringLiteral("Обзор…"), QStringLiteral("browse_button"));
@@ -130,19 +130,20 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     body->addLayout(iiko_exe_row);
     body->addSpacing(13);
 
-    build_version_clients(body, settings.iiko_exe_by_version());
+    build_version_clients(body, settings.get(state::IIKO_EXE_BY_VERSION));
 
-    close_after_launch_check_ =
-        check_box(body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
-                  settings.close_after_launch(), QStringLiteral("close_after_launch_check"));
-    close_existing_backoffice_check_ = check_box(
-        body, QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"),
-        settings.close_existing_backoffice(), QStringLiteral("close_existing_backoffice_check"));
+    close_after_launch_check_ = check_box(
+        body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
+        settings.get(state::CLOSE_AFTER_LAUNCH), QStringLiteral("close_after_launch_check"));
+    close_existing_backoffice_check_ =
+        check_box(body, QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"),
+                  settings.get(state::CLOSE_EXISTING_BACKOFFICE),
+                  QStringLiteral("close_existing_backoffice_check"));
     check_servers_check_ =
         check_box(body, QStringLiteral("Проверять доступность и версию серверов"),
-                  settings.check_servers(), QStringLiteral("check_servers_check"));
-    topmost_check_ = check_box(body, QStringLiteral("Поверх всех окон"), settings.topmost(),
-                               QStringLiteral("topmost_check"));
+                  settings.get(state::CHECK_SERVERS), QStringLiteral("check_servers_check"));
+    topmost_check_ = check_box(body, QStringLiteral("Поверх всех окон"),
+                               settings.get(state::TOPMOST), QStringLiteral("topmost_check"));
 
     body->addSpacing(12);
     auto* separator = new QFrame;
@@ -153,16 +154,16 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
 
     body->addWidget(heading(QStringLiteral("Учётные данные"), 10), 0, Qt::AlignLeft);
     body->addSpacing(5);
-    unified_radio_ = radio(body, QStringLiteral("Единые для всех серверов (по умолчанию)"),
-                           QStringLiteral("unified_radio"));
+    shared_radio_ = radio(body, QStringLiteral("Единые для всех серверов (по умолчанию)"),
+                          QStringLiteral("shared_radio"));
     individual_radio_ = radio(body, QStringLiteral("Индивидуальные для каждого сервера"),
                               QStringLiteral("individual_radio"));
     auto* modes = new QButtonGroup(this);
-    modes->addButton(unified_radio_);
+    modes->addButton(shared_radio_);
     modes->addButton(individual_radio_);
     // A mode from a hand-edited file selects neither button.
-    unified_radio_->setChecked(settings.login_mode() == state::LOGIN_MODE_UNIFIED);
-    individual_radio_->setChecked(settings.login_mode() == state::LOGIN_MODE_INDIVIDUAL);
+    shared_radio_->setChecked(settings.get(state::LOGIN_MODE) == state::LOGIN_MODE_SHARED);
+    individual_radio_->setChecked(settings.get(state::LOGIN_MODE) == state::LOGIN_MODE_INDIVIDUAL);
 
     body->addStretch(1);
     body->addSpacing(18);
@@ -353,24 +354,18 @@ void SettingsDialog::save() {
     }
     const Change change = [&, clients = std::move(std::get<state::VersionClients>(clients))](
                               state::Settings& settings) {
-        settings.set_iiko_exe(iiko_core::trim_unicode_ws(u8(iiko_exe_entry_->text())));
-        // Set only when changed: a table left alone keeps a hand-edited value it could not
-        // show, and a file without clients by version gains no empty key.
-        if (clients != settings.iiko_exe_by_version()) {
-            settings.set_iiko_exe_by_version(clients);
-        }
-        settings.set_close_after_launch(close_after_launch_check_->isChecked());
-        settings.set_close_existing_backoffice(close_existing_backoffice_check_->isChecked());
-        settings.set_topmost(topmost_check_->isChecked());
-        // Like the table: a file without the key gains it only when the box changed.
-        if (check_servers_check_->isChecked() != settings.check_servers()) {
-            settings.set_check_servers(check_servers_check_->isChecked());
-        }
+        settings.set(state::IIKO_EXE, iiko_core::trim_unicode_ws(u8(iiko_exe_entry_->text())));
+        settings.set(state::IIKO_EXE_BY_VERSION, clients);
+        settings.set(state::CLOSE_AFTER_LAUNCH, close_after_launch_check_->isChecked());
+        settings.set(state::CLOSE_EXISTING_BACKOFFICE,
+                     close_existing_backoffice_check_->isChecked());
+        settings.set(state::CHECK_SERVERS, check_servers_check_->isChecked());
+        settings.set(state::TOPMOST, topmost_check_->isChecked());
         // A mode from a hand-edited file stays unless one was chosen.
-        if (unified_radio_->isChecked()) {
-            settings.set_login_mode(std::string(state::LOGIN_MODE_UNIFIED));
+        if (shared_radio_->isChecked()) {
+            settings.set(state::LOGIN_MODE, std::string(state::LOGIN_MODE_SHARED));
         } else if (individual_radio_->isChecked()) {
-            settings.set_login_mode(std::string(state::LOGIN_MODE_INDIVIDUAL));
+            settings.set(state::LOGIN_MODE, std::string(state::LOGIN_MODE_INDIVIDUAL));
         }
     };
     if (on_save_) {

@@ -52,12 +52,11 @@ public:
     void find_installed_clients();
     // "Журнал работы".
     void open_log();
-    // "Сохранить": the path trimmed of Unicode white space, the rest as shown; a login
-    // mode the dialog does not know stays unless one was chosen, and the clients by
-    // version are set only when the table was changed (a hand-edited value the table
-    // could not show stays). Then the dialog closes. A client row without a version, or
-    // two rows of one version, are refused with a box, and the dialog stays open with
-    // nothing saved.
+    // "Сохранить": the path trimmed of Unicode white space, the rest as shown (the
+    // settings themselves say which of them a save writes when unchanged); a login mode
+    // the dialog does not know stays unless one was chosen. Then the dialog closes. A client row
+    // without a version, or two rows of one version, are refused with a box, and the dialog stays
+    // open with nothing saved.
     void save();
 
 private:
@@ -79,7 +78,7 @@ private:
     QCheckBox* close_existing_backoffice_check_ = nullptr;
     QCheckBox* check_servers_check_ = nullptr;
     QCheckBox* topmost_check_ = nullptr;
-    QRadioButton* unified_radio_ = nullptr;
+    QRadioButton* shared_radio_ = nullptr;
     QRadioButton* individual_radio_ = nullptr;
 };
 

@@ -110,7 +110,7 @@ public:
     // The addresses of the selected rows, top to bottom, as the list shows them.
     std::vector<std::string> selected_addresses() const;
     // Chooses a login mode as the user does: "Настройки", the radio button named
-    // `radio_name` ("unified_radio", "individual_radio"), "Сохранить".
+    // `radio_name` ("shared_radio", "individual_radio"), "Сохранить".
     void choose_login_mode(const char* radio_name);
 
     QString status() const;

@@ -33,9 +33,9 @@ private slots:
         QTest::addColumn<bool>("turn_on");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<bool>("shared_stored");
-        QTest::newRow("unified, on")
+        QTest::newRow("shared, on")
             << "unified" << true << "Пароль сохранён в системном хранилище" << true;
-        QTest::newRow("unified, off")
+        QTest::newRow("shared, off")
             << "unified" << false << "Пароль удалён из системного хранилища" << false;
         QTest::newRow("individual, on: the store is not touched")
             << "individual" << true
@@ -123,7 +123,7 @@ private slots:
         const qsizetype lines = window.log_lines().size();
 
         window.choose_login_mode(to == QLatin1String("individual") ? "individual_radio"
-                                                                   : "unified_radio");
+                                                                   : "shared_radio");
 
         QCOMPARE(window.login_field()->text(), login);
         QCOMPARE(window.password_field()->text(), password);
@@ -154,7 +154,7 @@ private slots:
         window.choose_login_mode("individual_radio");
         QCOMPARE(window.login_field()->text(), QString());
         QCOMPARE(window.password_field()->text(), QString());
-        window.choose_login_mode("unified_radio");
+        window.choose_login_mode("shared_radio");
         QCOMPARE(window.login_field()->text(), QStringLiteral("общий"));
         QCOMPARE(window.password_field()->text(), QStringLiteral("общий пароль"));
         QCOMPARE(window.store().entries(),

@@ -319,13 +319,13 @@ private slots:
         QTest::addColumn<QString>("login");
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("unified, login and saved password: the search")
+        QTest::newRow("shared, login and saved password: the search")
             << "unified"
             << "ivan" << true << "search_entry";
-        QTest::newRow("unified, login empty: the login") << "unified"
-                                                         << "" << true << "login_entry";
-        QTest::newRow("unified, saving off: the password") << "unified"
-                                                           << "ivan" << false << "pwd_entry";
+        QTest::newRow("shared, login empty: the login") << "unified"
+                                                        << "" << true << "login_entry";
+        QTest::newRow("shared, saving off: the password") << "unified"
+                                                          << "ivan" << false << "pwd_entry";
         QTest::newRow("individual: the search, the fields come with a server")
             << "individual"
             << "" << false << "search_entry";

@@ -129,11 +129,11 @@ private slots:
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("failure");  // the store refuses writes with this text
         QTest::addColumn<std::string>("shared_after");
-        QTest::newRow("unified, saving off: the shared entry is left alone")
+        QTest::newRow("shared, saving off: the shared entry is left alone")
             << "unified" << false << "" << std::string("old");
-        QTest::newRow("unified, saving on: the typed password is stored")
+        QTest::newRow("shared, saving on: the typed password is stored")
             << "unified" << true << "" << std::string(" p w\\");
-        QTest::newRow("unified, saving on, the store refuses: the login goes on")
+        QTest::newRow("shared, saving on, the store refuses: the login goes on")
             << "unified" << true << "the keyring is locked" << std::string("old");
         QTest::newRow("individual: the shared entry is left alone")
             << "individual" << true << "" << std::string("old");

@@ -31,7 +31,7 @@ class LoginKeychainTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void a_unified_login_with_saving_on_leaves_the_password_in_the_keyring() {
+    void a_shared_login_with_saving_on_leaves_the_password_in_the_keyring() {
         Sandbox sandbox;
         sandbox.write_profile({{"Один", "one.example"}});
         StandinClient client(sandbox);

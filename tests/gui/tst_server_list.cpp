@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(window.login_field()->text(), QString());
     }
 
-    void unified_mode_selection_changes_only_the_status_line() {
+    void shared_mode_selection_changes_only_the_status_line() {
         Sandbox sandbox;
         sandbox.write_profile({{"Первый", "one.example"}});
         sandbox.write_settings(

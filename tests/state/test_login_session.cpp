@@ -62,10 +62,14 @@ protected:
     }
 
     LoginSession& start(json settings = json::object()) {
-        session_.emplace(state::Settings(std::move(settings)), store_,
+        session_.reset();
+        settings_.emplace(std::move(settings));
+        session_.emplace(*settings_, store_,
                          [this](const std::string& line) { logged_.push_back(line); });
         return *session_;
     }
+    // The settings the session works on, which the application holds beside it.
+    state::Settings& settings() { return *settings_; }
     json saved() const { return json::parse(test_support::read_bytes(state::SETTINGS_FILE)); }
     bool file_written() const { return std::filesystem::exists(state::SETTINGS_FILE); }
     std::string client() const { return client_.string(); }
@@ -74,6 +78,7 @@ protected:
     std::filesystem::path client_;
     CountingStore store_;
     std::vector<std::string> logged_;
+    std::optional<state::Settings> settings_;
     std::optional<LoginSession> session_;
 };
 
@@ -81,15 +86,15 @@ protected:
 
 TEST_F(Session, StartsWithDefaultsAndWritesNothing) {
     LoginSession& session = start();
-    EXPECT_EQ(session.settings().iiko_exe(), iiko_core::IIKO_EXE_DEFAULT);
-    EXPECT_EQ(session.settings().login_mode(), "unified");
-    EXPECT_EQ(session.settings().map().value("login_mode", ""), "unified");  // in memory only
-    EXPECT_FALSE(session.settings().save_password());
-    EXPECT_FALSE(session.settings().topmost());
-    EXPECT_FALSE(session.settings().close_after_launch());
-    EXPECT_FALSE(session.settings().close_existing_backoffice());
-    EXPECT_TRUE(session.settings().server_colors().is_object() &&
-                session.settings().server_colors().empty());
+    EXPECT_EQ(settings().get(state::IIKO_EXE), iiko_core::IIKO_EXE_DEFAULT);
+    EXPECT_EQ(settings().get(state::LOGIN_MODE), "unified");
+    EXPECT_EQ(settings().map().value("login_mode", ""), "unified");  // in memory only
+    EXPECT_FALSE(settings().get(state::SAVE_PASSWORD));
+    EXPECT_FALSE(settings().get(state::TOPMOST));
+    EXPECT_FALSE(settings().get(state::CLOSE_AFTER_LAUNCH));
+    EXPECT_FALSE(settings().get(state::CLOSE_EXISTING_BACKOFFICE));
+    EXPECT_TRUE(settings().get(state::SERVER_COLORS).is_object() &&
+                settings().get(state::SERVER_COLORS).empty());
     EXPECT_EQ(session.shared_credentials(), (Credentials{"", ""}));
     EXPECT_FALSE(file_written());
     EXPECT_TRUE(logged_.empty());
@@ -105,11 +110,11 @@ TEST_F(Session, StartsFromTheSettings) {
                                    {"server_colors", {{"a.example", "#D9F2E2"}}},
                                    {"server_logins", {{"a.example", {{"login", "пётр"}}}}}});
     store_.write("orvinta", "default", "общий пароль");
-    EXPECT_EQ(session.settings().iiko_exe(), "D:\\iiko\\BackOffice.exe");
+    EXPECT_EQ(settings().get(state::IIKO_EXE), "D:\\iiko\\BackOffice.exe");
     EXPECT_TRUE(session.individual_mode());
-    EXPECT_TRUE(session.settings().topmost());
-    EXPECT_TRUE(session.settings().close_after_launch());
-    EXPECT_EQ(session.settings().server_colors().dump(), R"({"a.example":"#D9F2E2"})");
+    EXPECT_TRUE(settings().get(state::TOPMOST));
+    EXPECT_TRUE(settings().get(state::CLOSE_AFTER_LAUNCH));
+    EXPECT_EQ(settings().get(state::SERVER_COLORS).dump(), R"({"a.example":"#D9F2E2"})");
     // Individual mode too starts with the shared values, until one server is selected.
     EXPECT_EQ(session.shared_credentials(), (Credentials{"Иван", "общий пароль"}));
     EXPECT_EQ(session.server_credentials("a.example").login, "пётр");
@@ -118,17 +123,17 @@ TEST_F(Session, StartsFromTheSettings) {
 
 TEST_F(Session, OddSettingsCountAsAbsent) {
     for (const json& odd : {json::array({1, 2, 3}), json("text"), json(nullptr)}) {
-        LoginSession& session = start(odd);
-        EXPECT_EQ(session.settings().login_mode(), "unified") << odd.dump();
-        EXPECT_EQ(session.settings().iiko_exe(), iiko_core::IIKO_EXE_DEFAULT);
+        start(odd);
+        EXPECT_EQ(settings().get(state::LOGIN_MODE), "unified") << odd.dump();
+        EXPECT_EQ(settings().get(state::IIKO_EXE), iiko_core::IIKO_EXE_DEFAULT);
     }
     LoginSession& session =
         start({{"login", 5}, {"topmost", "yes"}, {"server_colors", "green"}, {"iiko_exe", false}});
     EXPECT_EQ(session.shared_credentials().login, "");
-    EXPECT_FALSE(session.settings().topmost());
-    EXPECT_TRUE(session.settings().server_colors().is_object() &&
-                session.settings().server_colors().empty());
-    EXPECT_EQ(session.settings().iiko_exe(), iiko_core::IIKO_EXE_DEFAULT);
+    EXPECT_FALSE(settings().get(state::TOPMOST));
+    EXPECT_TRUE(settings().get(state::SERVER_COLORS).is_object() &&
+                settings().get(state::SERVER_COLORS).empty());
+    EXPECT_EQ(settings().get(state::IIKO_EXE), iiko_core::IIKO_EXE_DEFAULT);
 }
 
 struct SharedPasswordCase {
@@ -164,57 +169,20 @@ INSTANTIATE_TEST_SUITE_P(
                       SharedPasswordCase{"store_fails", true, true, true, "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Session, SaveWritesKeysInOrderAfterTheFilesOwn) {
-    {
-        LoginSession& session = start();  // login_mode entered the map at start
-        session.save("  Иван  ");
-        const json written = saved();
-        EXPECT_EQ(keys_of(written),
-                  (std::vector<std::string>{"login_mode", "iiko_exe", "login", "save_password",
-                                            "topmost", "server_colors", "server_logins"}));
-        EXPECT_EQ(written["login"], "  Иван  ");  // not trimmed
-        const std::string text = test_support::read_bytes(state::SETTINGS_FILE);
-        EXPECT_NE(text.find("\"login\": \"  Иван  \""), std::string::npos);  // not escaped
-        EXPECT_NE(text.find("C:\\\\Program Files\\\\iiko"), std::string::npos);
-    }
-    LoginSession& session = start(json::parse(
-        R"({"zeta": [1, {"b": 2}], "topmost": true, "close_after_launch": true, "login_mode": "unified"})"));
-    session.save("");
-    const json written = saved();
-    EXPECT_EQ(
-        keys_of(written),
-        (std::vector<std::string>{"zeta", "topmost", "close_after_launch", "login_mode", "iiko_exe",
-                                  "login", "save_password", "server_colors", "server_logins"}));
-    EXPECT_EQ(written["zeta"].dump(), R"([1,{"b":2}])");
-    EXPECT_EQ(written["close_after_launch"], true);
-    EXPECT_EQ(written["topmost"], true);
-}
-
-TEST_F(Session, SaveKeepsTheSharedLoginInIndividualMode) {
-    LoginSession& session = start({{"login_mode", "individual"}, {"login", "общий"}});
-    session.save("серверный");
-    EXPECT_EQ(saved()["login"], "общий");
-    session.change_login_mode("unified", {});
-    session.save("серверный");
-    EXPECT_EQ(saved()["login"], "серверный");
-}
-
-TEST_F(Session, AFailedSaveIsLoggedAndKeptInMemory) {
-    LoginSession& session = start();
-    // The settings folder is a file: every write fails.
-    test_support::write_bytes(dir_.path() / "blocked", "x");
-    state::SETTINGS_FILE = dir_.path() / "blocked" / "settings.json";
-    session.change_settings([&](state::Settings& s) { s.set_topmost(true); });
-    session.save("");
-    ASSERT_EQ(logged_.size(), 1u);
-    const std::string prefix = "Не удалось сохранить настройки: ";
-    EXPECT_EQ(logged_[0].rfind(prefix, 0), 0u) << logged_[0];
-    EXPECT_GT(logged_[0].size(), prefix.size());
-    EXPECT_EQ(session.settings().map()["topmost"], true);
-
-    state::SETTINGS_FILE = state::APP_DIR / "settings.json";
-    session.save("");
-    EXPECT_EQ(saved()["topmost"], true);
+TEST_F(Session, OnlyWhatConcernsTheLoginWritesTheLoginField) {
+    // The save box in shared mode keeps the login beside the password, untrimmed.
+    LoginSession& session = start({{"login", "общий"}});
+    session.set_save_password(false, "", "  Иван  ");
+    EXPECT_EQ(saved()["login"], "  Иван  ");
+    const std::string text = test_support::read_bytes(state::SETTINGS_FILE);
+    EXPECT_NE(text.find("\"login\": \"  Иван  \""), std::string::npos);  // not escaped
+    // In individual mode the field holds a server's own login: the shared one stays.
+    session.change_login_mode("individual", {});
+    session.set_save_password(true, "", "серверный");
+    EXPECT_EQ(saved()["login"], "  Иван  ");
+    // A server's own credentials are no shared login either.
+    session.store_server_credentials("a.example", "серверный", "");
+    EXPECT_EQ(saved()["login"], "  Иван  ");
 }
 
 // --- A server's own credentials ---
@@ -265,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
             "individual_nothing_stored", "individual", {"two.example"}, Credentials{"", ""}},
         SelectionCase{"individual_two", "individual", {"one.example", "two.example"}, {}},
         SelectionCase{"individual_none", "individual", {}, {}},
-        SelectionCase{"unified_one", "unified", {"one.example"}, {}}),
+        SelectionCase{"shared_one", "unified", {"one.example"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Where the keyboard focus starts ---
@@ -287,13 +255,13 @@ TEST_P(StartField, IsTheFieldALoginWouldRefuseAsEmptyElseTheSearch) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartField,
     ::testing::Values(
-        StartCase{"unified_both_filled", "unified", {"иван", "пароль"}, state::StartField::search},
-        StartCase{"unified_login_empty", "unified", {"", "пароль"}, state::StartField::login},
+        StartCase{"shared_both_filled", "unified", {"иван", "пароль"}, state::StartField::search},
+        StartCase{"shared_login_empty", "unified", {"", "пароль"}, state::StartField::login},
         StartCase{
-            "unified_login_of_blanks", "unified", {" \u00A0", "пароль"}, state::StartField::login},
-        StartCase{"unified_both_empty", "unified", {"", ""}, state::StartField::login},
-        StartCase{"unified_password_empty", "unified", {"иван", ""}, state::StartField::password},
-        StartCase{"unified_password_of_blanks_is_typed",
+            "shared_login_of_blanks", "unified", {" \u00A0", "пароль"}, state::StartField::login},
+        StartCase{"shared_both_empty", "unified", {"", ""}, state::StartField::login},
+        StartCase{"shared_password_empty", "unified", {"иван", ""}, state::StartField::password},
+        StartCase{"shared_password_of_blanks_is_typed",
                   "unified",
                   {"иван", " "},
                   state::StartField::search},
@@ -318,7 +286,7 @@ struct SaveBoxCase {
 
 class SaveBox : public Session, public ::testing::WithParamInterface<SaveBoxCase> {};
 
-TEST_P(SaveBox, WritesOrDeletesTheSharedPasswordInUnifiedMode) {
+TEST_P(SaveBox, WritesOrDeletesTheSharedPasswordInSharedMode) {
     const SaveBoxCase& c = GetParam();
     LoginSession& session = start({{"save_password", !c.turn_on}, {"login", "общий"}});
     if (c.stored_before) {
@@ -413,9 +381,9 @@ TEST_P(ModeChange, FillsTheFieldsForTheNewModeAndMovesNoData) {
     const state::ModeChange change = session.change_login_mode(c.to, c.selected);
     EXPECT_EQ(change.fields, c.fields);
     EXPECT_EQ(change.pick_one_server, c.pick_one);
-    EXPECT_EQ(session.settings().login_mode(), c.to);
+    EXPECT_EQ(settings().get(state::LOGIN_MODE), c.to);
     EXPECT_TRUE(logged_.empty());  // the status text is no log line
-    session.save(change.fields.login);
+    state::save_settings(settings(), [](const std::string&) {});
     const json written = saved();
     EXPECT_EQ(written["login_mode"], c.to);
     EXPECT_EQ(written["login"], "общий");  // the shared login stays where it was
@@ -460,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"", ""},
                  true},
-        ModeCase{"unified_saving_on",
+        ModeCase{"shared_saving_on",
                  "individual",
                  "unified",
                  true,
@@ -468,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"общий", "общий пароль"},
                  false},
-        ModeCase{"unified_saving_off",
+        ModeCase{"shared_saving_off",
                  "individual",
                  "unified",
                  false,
@@ -476,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"общий", ""},
                  false},
-        ModeCase{"unified_the_store_fails",
+        ModeCase{"shared_the_store_fails",
                  "individual",
                  "unified",
                  true,
@@ -661,8 +629,8 @@ TEST_P(Passing, StoresAsTheModeSaysAndHandsOverTheJob) {
     const PassCase& c = GetParam();
     store_.write("orvinta", "default", "old");
     LoginSession& session = start({{"login_mode", c.mode}, {"save_password", c.save}});
-    session.change_settings([&](state::Settings& s) { s.set_iiko_exe(client()); });
-    session.change_settings([&](state::Settings& s) { s.set_close_existing_backoffice(true); });
+    settings().set(state::IIKO_EXE, client());
+    settings().set(state::CLOSE_EXISTING_BACKOFFICE, true);
     if (!c.failure.empty()) {
         store_.set_failure(c.failure);
     }
@@ -702,16 +670,16 @@ TEST_P(Passing, StoresAsTheModeSaysAndHandsOverTheJob) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Passing,
     ::testing::Values(
-        PassCase{"unified_saving_off_leaves_the_shared_entry", "unified", false, "", "old"},
-        PassCase{"unified_saving_on_stores_the_typed_password", "unified", true, "", " p w\\"},
-        PassCase{"unified_the_store_refuses_and_the_login_goes_on", "unified", true,
+        PassCase{"shared_saving_off_leaves_the_shared_entry", "unified", false, "", "old"},
+        PassCase{"shared_saving_on_stores_the_typed_password", "unified", true, "", " p w\\"},
+        PassCase{"shared_the_store_refuses_and_the_login_goes_on", "unified", true,
                  "the keyring is locked", "old"},
         PassCase{"individual_leaves_the_shared_entry", "individual", true, "", "old"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Session, AFirstLoginWritesTheSettingsInTheirOrder) {
     LoginSession& session = start();
-    session.change_settings([&](state::Settings& s) { s.set_iiko_exe(client()); });
+    settings().set(state::IIKO_EXE, client());
     const auto outcome =
         session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
                               servers_of({{"Один", "one.example"}}));
@@ -809,11 +777,8 @@ TEST_F(Session, TheChosenClientIsTheOneChecked) {
     EXPECT_FALSE(file_written());
 
     // The main client missing does not stop a server whose own client is there.
-    session.change_settings(
-        [&](state::Settings& s) { s.set_iiko_exe((dir_ / "нет.exe").string()); });
-    session.change_settings([&](state::Settings& s) {
-        s.set_iiko_exe_by_version({{"8", client()}});
-    });
+    settings().set(state::IIKO_EXE, (dir_ / "нет.exe").string());
+    settings().set(state::IIKO_EXE_BY_VERSION, {{"8", client()}});
     outcome =
         session.prepare_login({{"old.example"}, "ivan", platform::SecretString("pw")}, servers);
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -137,11 +139,11 @@ TEST_F(SettingsFile, UnknownKeysAndWrongKindsKeptInPlace) {
 
     // The typed settings take a value of the wrong kind as absent.
     const state::Settings typed(s);
-    EXPECT_TRUE(typed.server_colors().empty());
+    EXPECT_TRUE(typed.get(state::SERVER_COLORS).empty());
     EXPECT_EQ(typed.server_login("a.example"), "");
-    EXPECT_FALSE(typed.topmost());
-    EXPECT_EQ(typed.login_mode(), "unified");
-    EXPECT_EQ(typed.login(), "old");
+    EXPECT_FALSE(typed.get(state::TOPMOST));
+    EXPECT_EQ(typed.get(state::LOGIN_MODE), "unified");
+    EXPECT_EQ(typed.get(state::LOGIN), "old");
 
     s["login"] = "new";
     s["topmost"] = true;
@@ -167,8 +169,8 @@ TEST_F(SettingsFile, UnknownKeysAndWrongKindsKeptInPlace) {
 TEST_F(SettingsFile, FileWithBomIsRead) {
     write_bytes(file(), "\xEF\xBB\xBF{\r\n  \"login\": \"Ёж\",\r\n  \"topmost\": true\r\n}");
     const Settings s = state::load_settings();
-    EXPECT_EQ(state::Settings(s).login(), "Ёж");
-    EXPECT_TRUE(state::Settings(s).topmost());
+    EXPECT_EQ(state::Settings(s).get(state::LOGIN), "Ёж");
+    EXPECT_TRUE(state::Settings(s).get(state::TOPMOST));
     state::save_settings(s);
     EXPECT_FALSE(std::filesystem::exists(bad()));
     EXPECT_EQ(read_bytes(file()), "{\n  \"login\": \"Ёж\",\n  \"topmost\": true\n}");
@@ -278,10 +280,10 @@ TEST(TypedSettings, ASaveWritesTheHeldValuesAndKeepsWhatItDoesNotUse) {
         {"keys new to the file come after its own, in their fixed order",
          R"({"zeta":1,"topmost":true})",
          [](state::Settings& s) {
-             s.set_last_server("one.example");
-             s.set_login("ivan");
-             s.set_close_existing_backoffice(true);
-             s.set_iiko_exe("D:\\c.exe");
+             s.set(state::LAST_SERVER, "one.example");
+             s.set(state::LOGIN, "ivan");
+             s.set(state::CLOSE_EXISTING_BACKOFFICE, true);
+             s.set(state::IIKO_EXE, "D:\\c.exe");
          },
          R"({"zeta":1,"topmost":true,"login_mode":"unified","close_existing_backoffice":true,)"
          R"("iiko_exe":"D:\\c.exe","login":"ivan","last_server":"one.example","save_password":false,)"
@@ -300,8 +302,9 @@ TEST(TypedSettings, ASaveWritesTheHeldValuesAndKeepsWhatItDoesNotUse) {
          R"("save_password":false,"topmost":false,"server_colors":{}})"},
         {"the clients by version, set on a file without them, come last of all", "{}",
          [](state::Settings& s) {
-             s.set_iiko_exe_by_version({{"8.4", "D:\\8.4\\BackOffice.exe"}, {"7", "D:\\7.exe"}});
-             s.set_close_after_launch(false);
+             s.set(state::IIKO_EXE_BY_VERSION,
+                   {{"8.4", "D:\\8.4\\BackOffice.exe"}, {"7", "D:\\7.exe"}});
+             s.set(state::CLOSE_AFTER_LAUNCH, false);
          },
          R"({"login_mode":"unified","close_after_launch":false,)"
          R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
@@ -315,7 +318,7 @@ TEST(TypedSettings, ASaveWritesTheHeldValuesAndKeepsWhatItDoesNotUse) {
         {"clients by version set anew replace the old ones in their place",
          R"({"iiko_exe_by_version":{"9":"b","8.4":"a"},"topmost":true})",
          [](state::Settings& s) {
-             s.set_iiko_exe_by_version({{"8.4", "c"}});
+             s.set(state::IIKO_EXE_BY_VERSION, {{"8.4", "c"}});
          },
          R"({"iiko_exe_by_version":{"8.4":"c"},"topmost":true,"login_mode":"unified",)"
          R"("iiko_exe":"C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe",)"
@@ -342,9 +345,9 @@ TEST(TypedSettings, KeysAddedByOneMapKeepTheirPlaceAtTheNext) {
               R"("topmost":false,"server_colors":{},"server_logins":{"a.x":{"login":"ivan"}}})");
     // last_server and close_after_launch come before the keys above in a map of their
     // own; here they follow them, in the order of the second map.
-    settings.set_last_server("a.x");
-    settings.set_close_after_launch(true);
-    settings.set_topmost(true);
+    settings.set(state::LAST_SERVER, "a.x");
+    settings.set(state::CLOSE_AFTER_LAUNCH, true);
+    settings.set(state::TOPMOST, true);
     EXPECT_EQ(settings.map().dump(-1, ' ', false),
               first.substr(0, first.size() - 1)
                       .replace(first.find(R"("topmost":false)"), 15, R"("topmost":true)") +
@@ -356,38 +359,220 @@ TEST(TypedSettings, KeysAddedByOneMapKeepTheirPlaceAtTheNext) {
 
 TEST(TypedSettings, DefaultsAndValuesOfTheWrongKind) {
     const state::Settings none;
-    EXPECT_EQ(none.iiko_exe(), "C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe");
-    EXPECT_EQ(none.login_mode(), "unified");
-    EXPECT_EQ(none.login(), "");
-    EXPECT_FALSE(none.has_login());
-    EXPECT_FALSE(none.close_after_launch());
-    EXPECT_FALSE(none.close_existing_backoffice());
+    EXPECT_EQ(none.get(state::IIKO_EXE),
+              "C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe");
+    EXPECT_EQ(none.get(state::LOGIN_MODE), "unified");
+    EXPECT_EQ(none.get(state::LOGIN), "");
+    EXPECT_FALSE(none.has(state::LOGIN));
+    EXPECT_FALSE(none.get(state::CLOSE_AFTER_LAUNCH));
+    EXPECT_FALSE(none.get(state::CLOSE_EXISTING_BACKOFFICE));
 
     const state::Settings odd(Settings::parse(
         R"({"close_after_launch":true,"close_existing_backoffice":"yes","login":null,)"
         R"("login_mode":"by hand","server_logins":{"a.x":{"login":1},"b.x":"b"}})"));
-    EXPECT_TRUE(odd.close_after_launch());
-    EXPECT_FALSE(odd.close_existing_backoffice());
-    EXPECT_TRUE(odd.has_login());
-    EXPECT_EQ(odd.login(), "");
-    EXPECT_EQ(odd.login_mode(), "by hand");
+    EXPECT_TRUE(odd.get(state::CLOSE_AFTER_LAUNCH));
+    EXPECT_FALSE(odd.get(state::CLOSE_EXISTING_BACKOFFICE));
+    EXPECT_TRUE(odd.has(state::LOGIN));
+    EXPECT_EQ(odd.get(state::LOGIN), "");
+    EXPECT_EQ(odd.get(state::LOGIN_MODE), "by hand");
     EXPECT_EQ(odd.server_login("a.x"), "");
     EXPECT_EQ(odd.server_login("b.x"), "");
     EXPECT_EQ(odd.server_login("c.x"), "");
 
-    EXPECT_TRUE(none.iiko_exe_by_version().empty());
+    EXPECT_TRUE(none.get(state::IIKO_EXE_BY_VERSION).empty());
     const std::vector<state::VersionClient> two = {{"8.4", "D:\\a.exe"}, {"8", "D:\\б.exe"}};
     EXPECT_EQ(state::Settings(
                   Settings::parse(R"({"iiko_exe_by_version":{"8.4":"D:\\a.exe","8":"D:\\б.exe"}})"))
-                  .iiko_exe_by_version(),
+                  .get(state::IIKO_EXE_BY_VERSION),
               two);
     // A value that is not a map of texts counts as absent, whole.
     for (const char* malformed :
          {R"("8.4")", R"([["8.4","a"]])", R"({"8.4":"a","9":null})", R"({"8.4":{"path":"a"}})"}) {
         const std::string file = std::string(R"({"iiko_exe_by_version":)") + malformed + "}";
-        EXPECT_TRUE(state::Settings(Settings::parse(file)).iiko_exe_by_version().empty())
+        EXPECT_TRUE(state::Settings(Settings::parse(file)).get(state::IIKO_EXE_BY_VERSION).empty())
             << malformed;
     }
 
     EXPECT_TRUE(state::Settings(Settings::array({1})).map().is_object());
+}
+
+// --- Every row of the table of settings ---
+
+namespace {
+
+enum class Written { always, once_set, once_changed };
+
+// A setting's value as the file holds it, and back.
+Settings as_json(const bool& v) {
+    return v;
+}
+Settings as_json(const std::string& v) {
+    return v;
+}
+Settings as_json(const Settings& v) {
+    return v;
+}
+Settings as_json(const state::VersionClients& clients) {
+    Settings map = Settings::object();
+    for (const auto& client : clients) {
+        map[client.prefix] = client.path;
+    }
+    return map;
+}
+template <class T>
+T from_json(const Settings& v) {
+    if constexpr (std::is_same_v<T, state::VersionClients>) {
+        state::VersionClients clients;
+        for (const auto& [prefix, path] : v.items()) {
+            clients.push_back({prefix, path.template get<std::string>()});
+        }
+        return clients;
+    } else if constexpr (std::is_same_v<T, Settings>) {
+        return v;
+    } else {
+        return v.template get<T>();
+    }
+}
+
+// One setting: its key, its default, a value other than its default, when a save writes
+// it, and its typed get and set seen as JSON.
+struct SettingRow {
+    const char* key;
+    Settings default_value;
+    Settings value;
+    Written written;
+    std::function<Settings(const state::Settings&)> get;
+    std::function<void(state::Settings&, const Settings&)> set;
+};
+
+template <class T>
+SettingRow row(state::Setting<T> setting, const char* key, Settings default_value, Settings value,
+               Written written) {
+    return {key,
+            std::move(default_value),
+            std::move(value),
+            written,
+            [setting](const state::Settings& s) { return as_json(s.get(setting)); },
+            [setting](state::Settings& s, const Settings& v) { s.set(setting, from_json<T>(v)); }};
+}
+
+const std::string DEFAULT_CLIENT = "C:\\Program Files\\iiko\\iikoRMS\\Office\\BackOffice.exe";
+
+// In the order of the table.
+const std::vector<SettingRow>& setting_rows() {
+    static const std::vector<SettingRow> rows = {
+        row(state::LOGIN_MODE, "login_mode", "unified", "individual", Written::always),
+        row(state::CLOSE_AFTER_LAUNCH, "close_after_launch", false, true, Written::once_set),
+        row(state::CLOSE_EXISTING_BACKOFFICE, "close_existing_backoffice", false, true,
+            Written::once_set),
+        row(state::IIKO_EXE, "iiko_exe", DEFAULT_CLIENT, "D:\\Б\\BackOffice.exe", Written::always),
+        row(state::LOGIN, "login", "", "Иван", Written::once_set),
+        row(state::LAST_SERVER, "last_server", "", "a.example", Written::once_set),
+        row(state::SAVE_PASSWORD, "save_password", false, true, Written::always),
+        row(state::TOPMOST, "topmost", false, true, Written::always),
+        row(state::SERVER_COLORS, "server_colors", Settings::object(),
+            Settings{{"b.example", "#D9F2E2"}, {"a.example", "#FDE2E2"}}, Written::always),
+        row(state::SERVER_LOGINS, "server_logins", Settings::object(),
+            Settings{{"b.example", {{"login", "пётр"}}}, {"a.example", {{"login", "анна"}}}},
+            Written::always),
+        row(state::IIKO_EXE_BY_VERSION, "iiko_exe_by_version", Settings::object(),
+            Settings{{"9", "D:\\9.exe"}, {"8.4", "D:\\8.4.exe"}}, Written::once_changed),
+        row(state::CHECK_SERVERS, "check_servers", true, false, Written::once_changed),
+    };
+    return rows;
+}
+
+std::vector<std::string> keys_of(const Settings& map) {
+    std::vector<std::string> keys;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    return keys;
+}
+
+}  // namespace
+
+TEST(SettingsTable, HasATestRowForEverySettingInItsOrder) {
+    std::vector<std::string_view> keys;
+    for (const SettingRow& r : setting_rows()) {
+        keys.emplace_back(r.key);
+    }
+    EXPECT_EQ(keys, state::setting_keys());
+}
+
+TEST(SettingsTable, EachSettingIsReadWrittenAndKeepsItsPlace) {
+    for (const SettingRow& r : setting_rows()) {
+        SCOPED_TRACE(r.key);
+        // Absent: the default, written by every save or not at all.
+        {
+            const state::Settings s;
+            EXPECT_EQ(r.get(s), r.default_value);
+            const Settings written = s.map();
+            EXPECT_EQ(written.contains(r.key), r.written == Written::always);
+            if (r.written == Written::always) {
+                EXPECT_EQ(written[r.key], r.default_value);
+            }
+        }
+        // Read, and written back as read.
+        {
+            const state::Settings s(Settings{{r.key, r.value}});
+            EXPECT_EQ(r.get(s), r.value);
+            EXPECT_EQ(s.map()[r.key], r.value);
+        }
+        // Of the wrong kind: the default; a save writes the default or leaves the value.
+        {
+            const Settings wrong = Settings::array({"x"});
+            const state::Settings s(Settings{{r.key, wrong}});
+            EXPECT_EQ(r.get(s), r.default_value);
+            EXPECT_EQ(s.map()[r.key], r.written == Written::always ? r.default_value : wrong);
+        }
+        // Set: written, and read back the same.
+        {
+            state::Settings s;
+            r.set(s, r.value);
+            EXPECT_EQ(r.get(s), r.value);
+            EXPECT_EQ(s.map()[r.key], r.value);
+            EXPECT_EQ(r.get(state::Settings(s.map())), r.value);
+        }
+        // Set to the value it has: a key new to the file only where a set counts.
+        {
+            state::Settings s;
+            r.set(s, r.default_value);
+            EXPECT_EQ(s.map().contains(r.key), r.written != Written::once_changed);
+        }
+        // The key keeps its place in the file, also when set, and at the next save.
+        {
+            state::Settings s(Settings{{"zeta", 1}, {r.key, r.default_value}, {"omega", 2}});
+            r.set(s, r.value);
+            const std::vector<std::string> keys = keys_of(s.map());
+            ASSERT_GE(keys.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3),
+                      (std::vector<std::string>{"zeta", r.key, "omega"}));
+            EXPECT_EQ(keys_of(s.map()), keys);
+        }
+    }
+}
+
+TEST(SettingsTable, AMapSetToAnythingButAMapIsEmpty) {
+    state::Settings s;
+    s.set(state::SERVER_COLORS, Settings("red"));
+    EXPECT_EQ(s.get(state::SERVER_COLORS), Settings::object());
+}
+
+TEST_F(SettingsFile, AFailedSaveOfTheSettingsIsLoggedAndTheNextOneWritesThem) {
+    state::Settings settings;
+    settings.set(state::TOPMOST, true);
+    std::filesystem::create_directories(file());  // a folder where the file belongs
+    std::vector<std::string> logged;
+    const auto log = [&](const std::string& line) { logged.push_back(line); };
+    state::save_settings(settings, log);
+    ASSERT_EQ(logged.size(), 1u);
+    const std::string prefix = "Не удалось сохранить настройки: ";
+    EXPECT_EQ(logged[0].rfind(prefix, 0), 0u) << logged[0];
+    EXPECT_GT(logged[0].size(), prefix.size());
+
+    std::filesystem::remove(file());
+    state::save_settings(settings, log);
+    EXPECT_EQ(logged.size(), 1u);
+    EXPECT_EQ(Settings::parse(read_bytes(file()))["topmost"], true);
 }

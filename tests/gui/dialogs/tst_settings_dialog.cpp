@@ -117,18 +117,18 @@ private slots:
         QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
         QVERIFY(!check(dialog, "close_existing_backoffice_check")->isChecked());
         QVERIFY(check(dialog, "topmost_check")->isChecked());
-        QVERIFY(!radio(dialog, "unified_radio")->isChecked());
+        QVERIFY(!radio(dialog, "shared_radio")->isChecked());
         QVERIFY(radio(dialog, "individual_radio")->isChecked());
         QCOMPARE(check(dialog, "close_after_launch_check")->text(),
                  QStringLiteral("Закрывать приложение после запуска iikoOffice"));
         QCOMPARE(check(dialog, "close_existing_backoffice_check")->text(),
                  QStringLiteral("Закрывать открытые iikoOffice перед новым подключением"));
         QCOMPARE(check(dialog, "topmost_check")->text(), QStringLiteral("Поверх всех окон"));
-        QCOMPARE(radio(dialog, "unified_radio")->text(),
+        QCOMPARE(radio(dialog, "shared_radio")->text(),
                  QStringLiteral("Единые для всех серверов (по умолчанию)"));
         QCOMPARE(radio(dialog, "individual_radio")->text(),
                  QStringLiteral("Индивидуальные для каждого сервера"));
-        QCOMPARE(radio(dialog, "unified_radio")->property("role").toString(),
+        QCOMPARE(radio(dialog, "shared_radio")->property("role").toString(),
                  QStringLiteral("setting"));
         // From the main window the log button is always there, at the left; "Отмена"
         // and "Сохранить" at the right, "Сохранить" not the primary button.
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
         QVERIFY(!check(dialog, "close_existing_backoffice_check")->isChecked());
         QVERIFY(!check(dialog, "topmost_check")->isChecked());
-        QVERIFY(radio(dialog, "unified_radio")->isChecked());
+        QVERIFY(radio(dialog, "shared_radio")->isChecked());
         dialog->close();
     }
 
@@ -348,24 +348,24 @@ private slots:
     void saves_what_it_shows_data() {
         QTest::addColumn<QString>("typed_path");
         QTest::addColumn<QString>("opened_mode");
-        QTest::addColumn<QString>("click");  // "", "unified_radio", "individual_radio"
+        QTest::addColumn<QString>("click");  // "", "shared_radio", "individual_radio"
         QTest::addColumn<QString>("saved_path");
         QTest::addColumn<QString>("saved_mode");
         // The login field afterwards: "набрано" as typed when the fields were not
-        // refilled; the shared login saved (in unified mode the login field's text).
+        // refilled; the shared login saved: a save of the settings never writes the field.
         QTest::addColumn<QString>("login_field");
         QTest::addColumn<QString>("saved_login");
         QTest::newRow("path trimmed")
             << QStringLiteral("  C:\\x\\BackOffice.exe\u00A0\t") << "unified"
             << ""
             << "C:\\x\\BackOffice.exe"
-            << "unified" << QStringLiteral("набрано") << QStringLiteral("набрано");
+            << "unified" << QStringLiteral("набрано") << QStringLiteral("общий");
         QTest::newRow("path emptied")
             << ""
             << "unified"
             << ""
             << ""
-            << "unified" << QStringLiteral("набрано") << QStringLiteral("набрано");
+            << "unified" << QStringLiteral("набрано") << QStringLiteral("общий");
         // No server selected: individual mode empties the fields.
         QTest::newRow("mode chosen") << "p"
                                      << "unified"
@@ -381,7 +381,7 @@ private slots:
         QTest::newRow("unknown mode replaced")
             << "p"
             << "legacy"
-            << "unified_radio"
+            << "shared_radio"
             << "p"
             << "unified" << QStringLiteral("общий") << QStringLiteral("общий");
     }
@@ -403,7 +403,7 @@ private slots:
         const qsizetype first = window.log_lines().size();
         QPointer<QDialog> dialog = open(window);
         if (opened_mode == QStringLiteral("legacy")) {
-            QVERIFY(!radio(dialog, "unified_radio")->isChecked());
+            QVERIFY(!radio(dialog, "shared_radio")->isChecked());
             QVERIFY(!radio(dialog, "individual_radio")->isChecked());
         }
         iiko_exe_entry(dialog)->clear();
