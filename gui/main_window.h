@@ -27,9 +27,9 @@ class CredentialStore;
 namespace orvinta {
 
 class ActivityLog;
+class CheckScheduler;
 class CredentialsPanel;
 class ListActions;
-class ServerChecks;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
@@ -110,7 +110,7 @@ private:
     // What the list card's buttons do to the profile.
     ListActions* list_actions_ = nullptr;
     // Asks servers their state and version.
-    ServerChecks* checks_ = nullptr;
+    CheckScheduler* checks_ = nullptr;
     bool login_running_ = false;
     // The settings dialog and the log window, each open once at most; null once closed.
     QPointer<SettingsDialog> settings_dialog_;
