@@ -60,7 +60,7 @@ public:
     // The servers the rows show, top to bottom.
     std::vector<iiko_core::ServerRecord> shown_servers() const;
 
-    // The checks of the servers: "Проверить" shown or not; a check of all under way, with
+    // The checks of the servers: "Проверить" shown or not; a check of all in flight, with
     // its count beside the title and "Остановить" on the button, and its end.
     void set_checks_available(bool on);
     void show_check_progress(std::size_t done, std::size_t total);

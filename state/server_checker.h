@@ -55,7 +55,7 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     // Called once for each check that ends with an outcome, on one of the checker's
     // threads (never the caller's), without the checker's lock held (so it may call the
-    // checker). The destructor waits for a call under way and makes no new one. It must
+    // checker). The destructor waits for a call in progress and makes no new one. It must
     // return quickly: a window posts the outcome to its own thread and returns.
     using Done = std::function<void(const std::string& addr, const CheckOutcome& outcome)>;
 
@@ -89,7 +89,7 @@ public:
                std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     // Drops the queued checks and aborts those in flight ("Остановить"): none of them is
-    // reported. A callback already under way may still be running when it
+    // reported. A callback already in progress may still be running when it
     // returns. Later checks run as usual. Any thread.
     void cancel_pending();
 
