@@ -41,10 +41,10 @@ void BM_CheckServers(benchmark::State& state) {
         std::condition_variable done;
         std::size_t ended = 0;
         answered = 0;
-        state::ServerChecker checker([&](const std::string&, const state::ServerOutcome& o) {
+        state::ServerChecker checker([&](const std::string&, const state::CheckOutcome& o) {
             std::lock_guard lock(mutex);
             ++ended;
-            answered += o.result == state::CheckResult::answered ? 1 : 0;
+            answered += o.kind == state::CheckOutcome::Kind::answered ? 1 : 0;
             done.notify_all();
         });
         for (const auto& s : servers) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "gui/activity_log.h"
+#include "gui/check_scheduler.h"
 #include "gui/credentials_panel.h"
 #include "gui/dialogs/log_window.h"
 #include "gui/dialogs/settings_dialog.h"
@@ -19,7 +20,6 @@
 #include "gui/list_actions.h"
 #include "gui/profile_watcher.h"
 #include "gui/prompter.h"
-#include "gui/server_checks.h"
 #include "gui/server_list_panel.h"
 #include "gui/style.h"
 #include "gui/window_footer.h"
@@ -113,18 +113,14 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
 }
 
 void MainWindow::follow_checks(state::ServerChecker::Options options) {
-    checks_ = new ServerChecks(this, std::move(options));
-    server_list_->set_outcome_source(
-        [checks = checks_](const std::string& addr) { return checks->outcome(addr); });
-    connect(checks_, &ServerChecks::outcome_arrived, server_list_,
-            &ServerListPanel::outcomes_changed);
-    connect(checks_, &ServerChecks::selected_checked, log_,
+    checks_ = new CheckScheduler(server_list_->model(), this, std::move(options));
+    connect(checks_, &CheckScheduler::selected_checked, log_,
             qOverload<const QString&>(&ActivityLog::write));
-    connect(checks_, &ServerChecks::check_started, this,
+    connect(checks_, &CheckScheduler::check_started, this,
             [this](std::size_t total) { log_->write(state::check_started_line(total)); });
-    connect(checks_, &ServerChecks::check_progress, server_list_,
+    connect(checks_, &CheckScheduler::check_progress, server_list_,
             &ServerListPanel::show_check_progress);
-    connect(checks_, &ServerChecks::check_ended, this,
+    connect(checks_, &CheckScheduler::check_ended, this,
             [this](std::size_t done, std::size_t answering, std::size_t silent) {
                 server_list_->end_check_progress();
                 log_->write(state::check_ended_line(done, answering, silent));
@@ -285,7 +281,7 @@ void MainWindow::login() {
         set_login_running(true);
         checks_->check_for_login(selected.front(),
                                  [this, request, server = selected.front()](
-                                     const std::optional<state::ServerOutcome>& outcome) {
+                                     const std::optional<state::CheckOutcome>& outcome) {
                                      start_login(request, state::login_version(server, outcome));
                                  });
         return;
@@ -295,20 +291,16 @@ void MainWindow::login() {
 
 void MainWindow::start_login(const state::LoginRequest& request,
                              const std::optional<state::LoginVersion>& version) {
-    // The list as shown, or a copy of it whose server has the version the check found.
-    std::vector<iiko_core::ServerRecord> with_version;
-    if (version) {
-        with_version = server_list_->servers();
-        // The first record of an address is the server a login takes.
-        const auto server =
-            std::find_if(with_version.begin(), with_version.end(),
-                         [&](const auto& s) { return s.addr == request.selected.front(); });
-        if (server != with_version.end()) {
-            server->version = version->version;
+    // The server the login takes, with the version the check found; none when nothing or
+    // more than one is selected, or the server is no longer listed (the session refuses).
+    std::vector<iiko_core::ServerRecord> server;
+    if (request.selected.size() == 1) {
+        if (auto record =
+                server_list_->model().list().login_record(request.selected.front(), version)) {
+            server.push_back(std::move(*record));
         }
     }
-    const auto outcome =
-        session_.prepare_login(request, version ? with_version : server_list_->servers());
+    const auto outcome = session_.prepare_login(request, server);
     if (const auto* refusal = std::get_if<state::Box>(&outcome)) {
         set_login_running(false);
         show_box(*prompter_, this, *refusal);

@@ -28,9 +28,9 @@ class CredentialStore;
 namespace orvinta {
 
 class ActivityLog;
+class CheckScheduler;
 class CredentialsPanel;
 class ListActions;
-class ServerChecks;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
@@ -59,14 +59,14 @@ public:
     ActivityLog& activity_log() { return *log_; }
     const ActivityLog& activity_log() const { return *log_; }
 
-    // Brings the window to the user, as a later start of the program asks: restored if
-    // minimised, raised, activated, the focus in the search field with its text
+    // Raises the window to the user, as a second instance of the program asks: restored
+    // if minimised, raised, activated, the focus in the search field with its text
     // selected; says so in the log. A dialog open over the window stays on top of it.
     void come_forward();
 
 private slots:
     // The header's button. The log window has no button here: the settings dialog
-    // opens it. Each is open once at most: asked for again, it comes forward.
+    // opens it. Each is open once at most: asked for again, it is raised.
     void open_settings();
     void open_log();
 
@@ -86,7 +86,7 @@ private:
     // clients by version are not kept, the profile's alone.
     void start_login(const state::LoginRequest& request,
                      const std::optional<state::LoginVersion>& version);
-    // A login under way (waiting for its server's answer as well): the button is off.
+    // A login in flight (waiting for its server's answer as well): the button is off.
     void set_login_running(bool on);
     // Writes the settings, nothing else; a failure is logged.
     void save_settings();
@@ -120,7 +120,7 @@ private:
     // What the list card's buttons do to the profile.
     ListActions* list_actions_ = nullptr;
     // Asks servers their state and version.
-    ServerChecks* checks_ = nullptr;
+    CheckScheduler* checks_ = nullptr;
     bool login_running_ = false;
     // The settings dialog and the log window, each open once at most; null once closed.
     QPointer<SettingsDialog> settings_dialog_;

@@ -12,36 +12,57 @@
 
 #include "gui/style.h"
 #include "gui/window_support.h"
-#include "state/check_texts.h"
 #include "state/colors.h"
 
 namespace orvinta {
 
-ServerListModel::ServerListModel(const std::vector<iiko_core::ServerRecord>& servers,
-                                 QObject* parent)
-    : QAbstractTableModel(parent), servers_(servers) {}
+ServerListModel::ServerListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ServerListModel::set_rows(std::vector<state::VisibleServer> rows) {
+void ServerListModel::set_records(std::vector<iiko_core::ServerRecord> records,
+                                  std::string_view search_text, std::string_view filter_label) {
+    list_.set_records(std::move(records));
+    show(search_text, filter_label);
+}
+
+void ServerListModel::set_colors(nlohmann::ordered_json colors, std::string_view search_text,
+                                 std::string_view filter_label) {
+    list_.set_colors(std::move(colors));
+    show(search_text, filter_label);
+}
+
+void ServerListModel::show(std::string_view search_text, std::string_view filter_label) {
+    std::vector<state::VisibleServer> shown = list_.filter(search_text, filter_label, &fold_cache_);
     beginResetModel();
     rows_.clear();
-    rows_.reserve(rows.size());
+    rows_.reserve(shown.size());
     // Few distinct colors, many rows: parse each color once.
     std::unordered_map<std::string, QColor> tints;
-    for (auto& shown : rows) {
+    for (auto& entry : shown) {
         QColor tint;
-        if (!shown.color.empty()) {
-            auto it = tints.find(shown.color);
+        if (!entry.color.empty()) {
+            auto it = tints.find(entry.color);
             if (it == tints.end()) {
                 // A hand-edited value that is no color leaves the row untinted; it is
                 // still the row's color for the filter.
-                QColor parsed(QString::fromStdString(shown.color));
-                it = tints.emplace(shown.color, parsed.isValid() ? parsed : QColor()).first;
+                QColor parsed(QString::fromStdString(entry.color));
+                it = tints.emplace(entry.color, parsed.isValid() ? parsed : QColor()).first;
             }
             tint = it->second;
         }
-        rows_.push_back({shown.index, std::move(shown.color), tint});
+        rows_.push_back({entry.index, std::move(entry.color), tint});
     }
     endResetModel();
+}
+
+void ServerListModel::record_outcome(const std::string& addr, const state::CheckOutcome& outcome) {
+    // One row at a time, and only those of the address: outcomes come by the hundred a
+    // second during a check of all, and the view redraws a changed row only when it is
+    // on screen.
+    for (const std::size_t place : list_.record_outcome(addr, outcome)) {
+        if (const int row = row_of_server(place); row >= 0) {
+            emit dataChanged(index(row, NAME), index(row, VERSION));
+        }
+    }
 }
 
 std::optional<std::size_t> ServerListModel::server_index(int row) const {
@@ -51,10 +72,10 @@ std::optional<std::size_t> ServerListModel::server_index(int row) const {
     return rows_[static_cast<std::size_t>(row)].server;
 }
 
-int ServerListModel::row_of_server(std::size_t index) const {
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), index,
+int ServerListModel::row_of_server(std::size_t place) const {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), place,
                                [](const Row& row, std::size_t i) { return row.server < i; });
-    if (it == rows_.end() || it->server != index) {
+    if (it == rows_.end() || it->server != place) {
         return -1;
     }
     return static_cast<int>(it - rows_.begin());
@@ -101,27 +122,15 @@ QString plain_tooltip(const QString& text) {
 
 }  // namespace
 
-void ServerListModel::rows_changed(int first, int last) {
-    if (!rows_.empty() && first >= 0 && first <= last && last < rowCount()) {
-        emit dataChanged(index(first, 0), index(last, VERSION));
-    }
-}
-
-std::optional<state::ServerOutcome> ServerListModel::outcome_of(const std::string& addr) const {
-    return outcome_of_ ? outcome_of_(addr) : std::nullopt;
-}
-
-QVariant ServerListModel::version_data(const iiko_core::ServerRecord& server, int role) const {
-    const std::optional<state::ServerOutcome> outcome = outcome_of(server.addr);
+QVariant ServerListModel::version_data(std::size_t place, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return qs(state::shown_version(server, outcome).text);
+            return qs(list_.shown_version(place).text);
         case Qt::ForegroundRole:
-            return state::shown_version(server, outcome).from_profile ? QVariant(QColor(MUTED))
-                                                                      : QVariant();
+            return list_.shown_version(place).from_profile ? QVariant(QColor(MUTED)) : QVariant();
         case Qt::DecorationRole: {
-            const QIcon icon = check_mark_icon(state::check_mark(outcome));
+            const QIcon icon = check_mark_icon(list_.check_mark(place));
             return icon.isNull() ? QVariant() : QVariant(icon);
         }
         default:
@@ -163,13 +172,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
         }
     }
     const Row& entry = rows_[static_cast<std::size_t>(row)];
-    // The server list may have been replaced a moment before the next rebuild.
-    if (entry.server >= servers_.size()) {
-        return {};
-    }
-    const iiko_core::ServerRecord& server = servers_[entry.server];
+    const iiko_core::ServerRecord& server = list_.record(entry.server);
     if (index.column() == VERSION) {
-        if (QVariant value = version_data(server, role); value.isValid()) {
+        if (QVariant value = version_data(entry.server, role); value.isValid()) {
             return value;
         }
     }
@@ -179,7 +184,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             return qs(index.column() == NAME ? server.name : server.addr);
         case Qt::ToolTipRole:
             // The version decides which client a login takes.
-            return plain_tooltip(qs(state::server_tooltip(server, outcome_of(server.addr))));
+            return plain_tooltip(qs(list_.tooltip(entry.server)));
         case Qt::BackgroundRole:
             return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
         case TagRole:

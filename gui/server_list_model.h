@@ -1,52 +1,62 @@
 #pragma once
-// The server list as a table model over the window's server records: one row per
-// shown server, or the single placeholder row when none is shown. Rebuilding it is a
-// reset over a vector of row entries, so a keystroke costs one pass over the servers
-// and no per-row objects.
+// The server list's Qt side: a table model over state::ServerList, one row per shown
+// record, or the single placeholder row when none is shown. It owns the list (the
+// records, their colors, their check outcomes) and signals its own changes: a rebuild
+// is a reset over a vector of row entries, so a keystroke costs one pass over the
+// records and no per-row objects; an outcome that arrives changes its records' rows.
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTreeView>
 
+#include <nlohmann/json.hpp>
+
 #include "iiko_core/server_record.h"
 #include "state/server_checker.h"
 #include "state/server_filter.h"
+#include "state/server_list.h"
 
 namespace orvinta {
 
 class ServerListModel : public QAbstractTableModel {
+    Q_OBJECT
+
 public:
     enum Column { NAME = 0, ADDR = 1, VERSION = 2 };
     // The row's tag: "color_D9F2E2" for a tinted row, "empty" for the placeholder,
     // an empty string for a server without a color.
     static constexpr int TagRole = Qt::UserRole + 1;
-    // The row's position in the server list (qulonglong); invalid for the placeholder.
+    // The row's record's place in the list (qulonglong); invalid for the placeholder.
     static constexpr int ServerIndexRole = Qt::UserRole + 2;
 
-    explicit ServerListModel(const std::vector<iiko_core::ServerRecord>& servers,
-                             QObject* parent = nullptr);
+    explicit ServerListModel(QObject* parent = nullptr);
 
-    // Replaces every row. No rows at all gives the placeholder row.
-    void set_rows(std::vector<state::VisibleServer> rows);
+    const state::ServerList& list() const { return list_; }
 
-    // Where the version column and the tooltips find what a server answered; until it
-    // is set, and for a server without an outcome, they show the profile's version.
-    using OutcomeOf = std::function<std::optional<state::ServerOutcome>(const std::string& addr)>;
-    void set_outcome_source(OutcomeOf outcome_of) { outcome_of_ = std::move(outcome_of); }
-    // Outcomes changed for the rows `first` to `last`: they are drawn anew.
-    void rows_changed(int first, int last);
+    // Each replaces every row with the records that `search_text` and the color filter
+    // `filter_label` show (no row at all gives the placeholder row): after a fresh read
+    // of the profile, new color labels, or a new search or filter.
+    void set_records(std::vector<iiko_core::ServerRecord> records, std::string_view search_text,
+                     std::string_view filter_label);
+    void set_colors(nlohmann::ordered_json colors, std::string_view search_text,
+                    std::string_view filter_label);
+    void show(std::string_view search_text, std::string_view filter_label);
+
+    // An outcome of the check of `addr` arrived: the list keeps it, and the rows of the
+    // address's records change (their version, mark and tooltips).
+    void record_outcome(const std::string& addr, const state::CheckOutcome& outcome);
 
     bool is_placeholder(int row) const { return rows_.empty() && row == 0; }
-    // The position in the server list of a server row; nullopt for the placeholder or
-    // a row that does not exist.
+    // The place in the list of a record's row; nullopt for the placeholder or a row that
+    // does not exist.
     std::optional<std::size_t> server_index(int row) const;
-    // The model row that shows the server at `index` of the server list, or -1.
-    int row_of_server(std::size_t index) const;
+    // The model row that shows the record at `place` in the list, or -1.
+    int row_of_server(std::size_t place) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -62,12 +72,12 @@ private:
         QColor tint;        // invalid when there is no color or it is not a valid one
     };
 
-    QVariant version_data(const iiko_core::ServerRecord& server, int role) const;
-    std::optional<state::ServerOutcome> outcome_of(const std::string& addr) const;
+    QVariant version_data(std::size_t place, int role) const;
 
-    const std::vector<iiko_core::ServerRecord>& servers_;
+    state::ServerList list_;
+    // The case-folded names and addresses, kept from one search to the next.
+    state::FoldCache fold_cache_;
     std::vector<Row> rows_;
-    OutcomeOf outcome_of_;
 };
 
 // The list view: a table without a tree column whose name and address columns share

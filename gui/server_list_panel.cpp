@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
-#include <string_view>
-#include <tuple>
-#include <unordered_map>
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -18,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 #include "gui/search_keys.h"
 #include "gui/server_list_model.h"
@@ -55,21 +50,7 @@ private:
 
 }  // namespace
 
-// A selected row, remembered across a rebuild: its address and which record of that
-// address it is (0 for the first). Not a QPersistentModelIndex: a rebuild resets the
-// model, and a list read anew from the profile holds new records for the same servers. Addresses
-// are unique in a well-kept profile; where the profile holds one twice, both records are listed and
-// stay apart.
-struct ServerListPanel::SelectionKey {
-    std::string addr;
-    std::size_t occurrence;
-    bool operator<(const SelectionKey& other) const {
-        return std::tie(addr, occurrence) < std::tie(other.addr, other.occurrence);
-    }
-};
-
-ServerListPanel::ServerListPanel(QWidget* parent)
-    : QFrame(parent), fold_cache_(std::make_unique<state::FoldCache>()) {
+ServerListPanel::ServerListPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("list_card"));
     set_role(this, "card");
     auto* card_layout = new QVBoxLayout(this);
@@ -90,7 +71,7 @@ ServerListPanel::ServerListPanel(QWidget* parent)
     auto* wrap_layout = new QHBoxLayout(table_wrap);
     wrap_layout->setContentsMargins(0, 0, 0, 0);
     wrap_layout->setSpacing(0);
-    model_ = new ServerListModel(servers_, this);
+    model_ = new ServerListModel(this);
     auto* view = new ServerTreeView(table_wrap);
     view_ = view;
     view_->setObjectName(QStringLiteral("tree"));
@@ -127,16 +108,10 @@ ServerListPanel::ServerListPanel(QWidget* parent)
         new DoubleClickFilter(this, [this] { emit login_requested(); }));
     keys_ = new SearchKeys(this, search_edit_, view_, model_);
 
-    model_->set_rows(state::filter_servers(servers_, server_colors_, "", state::ALL_COLORS_LABEL));
+    model_->show("", state::ALL_COLORS_LABEL);
     show_count();
     // Row heights taken before the style sheet applies would stay too small.
     view_->ensurePolished();
-}
-
-ServerListPanel::~ServerListPanel() {
-    // The view and the model read servers_, which goes before the panel's children.
-    delete view_;
-    delete model_;
 }
 
 void ServerListPanel::build_toolbar(QWidget* toolbar) {
@@ -217,30 +192,6 @@ void ServerListPanel::set_checks_available(bool on) {
     check_button_->setVisible(on);
 }
 
-void ServerListPanel::set_outcome_source(ServerListModel::OutcomeOf outcome_of) {
-    model_->set_outcome_source(std::move(outcome_of));
-}
-
-void ServerListPanel::outcomes_changed() {
-    // Outcomes come by the hundred a second during a check of all: the rows on screen
-    // are redrawn once for all that came in one pass of the event loop. A row scrolled
-    // into view later reads its outcome then; one announced for the whole list would
-    // cost the view a pass over every row, per outcome.
-    if (outcomes_pending_) {
-        return;
-    }
-    outcomes_pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        outcomes_pending_ = false;
-        const QModelIndex first = view_->indexAt(QPoint(0, 0));
-        if (!first.isValid()) {
-            return;
-        }
-        const QModelIndex last = view_->indexAt(QPoint(0, view_->viewport()->height() - 1));
-        model_->rows_changed(first.row(), last.isValid() ? last.row() : model_->rowCount() - 1);
-    });
-}
-
 void ServerListPanel::show_check_progress(std::size_t done, std::size_t total) {
     check_text_ = qs(state::check_count_text(done, total));
     check_button_->setText(QStringLiteral("Остановить"));
@@ -256,8 +207,8 @@ void ServerListPanel::end_check_progress() {
 std::vector<iiko_core::ServerRecord> ServerListPanel::shown_servers() const {
     std::vector<iiko_core::ServerRecord> shown;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        if (auto place = model_->server_index(row); place && *place < servers_.size()) {
-            shown.push_back(servers_[*place]);
+        if (auto place = model_->server_index(row)) {
+            shown.push_back(servers()[*place]);
         }
     }
     return shown;
@@ -265,65 +216,40 @@ std::vector<iiko_core::ServerRecord> ServerListPanel::shown_servers() const {
 
 void ServerListPanel::set_servers(std::vector<iiko_core::ServerRecord> servers) {
     // The rows index the list they were built from: what they select must be read
-    // before that list goes, or it would name whichever server took its place.
-    const std::vector<SelectionKey> remembered = selection_keys();
-    servers_ = std::move(servers);
-    rebuild_rows(remembered);
+    // before that list goes, or it would name whichever record took its place.
+    const std::vector<state::RecordKey> remembered = selection_keys();
+    model_->set_records(std::move(servers), u8(search_edit_->text()),
+                        u8(color_filter_->currentText()));
+    reselect(remembered);
 }
 
 void ServerListPanel::set_server_colors(nlohmann::ordered_json colors) {
-    server_colors_ = colors.is_object() ? std::move(colors) : nlohmann::ordered_json::object();
-    refresh();
+    const std::vector<state::RecordKey> remembered = selection_keys();
+    model_->set_colors(std::move(colors), u8(search_edit_->text()),
+                       u8(color_filter_->currentText()));
+    reselect(remembered);
 }
 
 void ServerListPanel::refresh() {
-    rebuild_rows(selection_keys());
+    const std::vector<state::RecordKey> remembered = selection_keys();
+    model_->show(u8(search_edit_->text()), u8(color_filter_->currentText()));
+    reselect(remembered);
 }
 
-std::vector<ServerListPanel::SelectionKey> ServerListPanel::selection_keys() const {
-    std::vector<SelectionKey> keys;
-    std::set<std::size_t> selected;
-    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
-        if (auto server = model_->server_index(index.row()); server && *server < servers_.size()) {
-            selected.insert(*server);
-        }
-    }
-    if (selected.empty()) {
-        return keys;
-    }
-    // Which record of its address each selected one is: one pass, counting only the
-    // addresses that matter.
-    std::unordered_map<std::string_view, std::size_t> seen;
-    for (std::size_t i : selected) {
-        seen.emplace(servers_[i].addr, 0);
-    }
-    for (std::size_t i = 0; i < servers_.size() && i <= *selected.rbegin(); ++i) {
-        auto it = seen.find(servers_[i].addr);
-        if (it == seen.end()) {
-            continue;
-        }
-        const std::size_t occurrence = it->second++;
-        if (selected.count(i)) {
-            keys.push_back({servers_[i].addr, occurrence});
-        }
+std::vector<state::RecordKey> ServerListPanel::selection_keys() const {
+    std::vector<state::RecordKey> keys;
+    for (const std::size_t place : selected_places()) {
+        keys.push_back(model_->list().key_of(place));
     }
     return keys;
 }
 
-void ServerListPanel::rebuild_rows(const std::vector<SelectionKey>& remembered) {
-    // No row shown gives the placeholder row.
-    model_->set_rows(state::filter_servers(servers_, server_colors_, u8(search_edit_->text()),
-                                           u8(color_filter_->currentText()), fold_cache_.get()));
+void ServerListPanel::reselect(const std::vector<state::RecordKey>& remembered) {
     show_count();
     if (remembered.empty()) {
         return;
     }
-    // Select again the remembered servers that are still shown.
-    const std::set<SelectionKey> wanted(remembered.begin(), remembered.end());
-    std::unordered_map<std::string_view, std::size_t> seen;
-    for (const auto& key : remembered) {
-        seen.emplace(key.addr, 0);
-    }
+    // Select again the remembered records that are still shown, in runs of rows.
     QItemSelection selection;
     int first_row = -1;
     int range_start = -1, range_end = -1;
@@ -333,16 +259,8 @@ void ServerListPanel::rebuild_rows(const std::vector<SelectionKey>& remembered) 
                              model_->index(range_end, ServerListModel::ADDR));
         }
     };
-    for (std::size_t i = 0; i < servers_.size(); ++i) {
-        auto it = seen.find(servers_[i].addr);
-        if (it == seen.end()) {
-            continue;
-        }
-        const std::size_t occurrence = it->second++;
-        if (!wanted.count({servers_[i].addr, occurrence})) {
-            continue;
-        }
-        const int row = model_->row_of_server(i);
+    for (const std::size_t place : model_->list().places_of(remembered)) {
+        const int row = model_->row_of_server(place);
         if (row < 0) {
             continue;  // hidden now: its selection is gone for good
         }
@@ -374,7 +292,7 @@ std::vector<std::size_t> ServerListPanel::selected_places() const {
     std::sort(rows.begin(), rows.end());
     std::vector<std::size_t> places;
     for (int row : rows) {
-        if (auto place = model_->server_index(row); place && *place < servers_.size()) {
+        if (auto place = model_->server_index(row)) {
             places.push_back(*place);
         }
     }
@@ -384,7 +302,7 @@ std::vector<std::size_t> ServerListPanel::selected_places() const {
 std::vector<iiko_core::ServerRecord> ServerListPanel::selected_servers() const {
     std::vector<iiko_core::ServerRecord> selected;
     for (const std::size_t place : selected_places()) {
-        selected.push_back(servers_[place]);
+        selected.push_back(servers()[place]);
     }
     return selected;
 }
@@ -419,18 +337,18 @@ void ServerListPanel::show_count() {
     const QString text =
         !check_text_.isEmpty()
             ? check_text_
-            : qs(state::list_count_text(shown, servers_.size(), u8(search_edit_->text()),
+            : qs(state::list_count_text(shown, servers().size(), u8(search_edit_->text()),
                                         u8(color_filter_->currentText())));
-    if (count_width_total_ != servers_.size()) {
+    if (count_width_total_ != servers().size()) {
         // Wide enough for its longest text, so the search field beside it stays put
         // while the count changes under the user's typing.
-        count_width_total_ = servers_.size();
+        count_width_total_ = servers().size();
         count_label_->ensurePolished();
         const QFontMetrics metrics = count_label_->fontMetrics();
         count_label_->setMinimumWidth(std::max(metrics.horizontalAdvance(qs(state::list_count_text(
-                                                   servers_.size(), servers_.size(), "-", ""))),
+                                                   servers().size(), servers().size(), "-", ""))),
                                                metrics.horizontalAdvance(qs(state::check_count_text(
-                                                   servers_.size(), servers_.size())))));
+                                                   servers().size(), servers().size())))));
     }
     if (count_label_->text() == text) {
         return;

@@ -1,8 +1,8 @@
 #pragma once
-// The list card: the search field, the color filter, the list actions and the server
-// list itself, with its model and the fold cache of the search. It owns the server
-// list as last read from the Default profile and keeps the selection by server across
-// every rebuild: a server stays selected while it is listed and shown.
+// The list card: the search field, the color filter, the list actions and the view of
+// the server list's model, which holds the list as last read from the Default profile.
+// It keeps the selection by record across every rebuild: a record stays selected while
+// it is listed and shown.
 //
 // The panel reports what the user does through signals; the selection is reported
 // through the event loop, once per batch of changes, so a receiver sees the selection
@@ -11,7 +11,6 @@
 // The search field works as a quick switcher (see SearchKeys): keys in it move the
 // list's selection while the focus stays there.
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace state {
-class FoldCache;
-}
-
 namespace orvinta {
 
 class SearchKeys;
@@ -41,34 +36,33 @@ class ServerListPanel : public QFrame {
 
 public:
     explicit ServerListPanel(QWidget* parent = nullptr);
-    ~ServerListPanel() override;
+
+    // The list model the view shows; the check scheduler feeds it the outcomes.
+    ServerListModel& model() { return *model_; }
 
     // The list read anew from the Default profile (at start, after an add or a delete).
-    // The rows are rebuilt; the servers selected before stay selected while they are
+    // The rows are rebuilt; the records selected before stay selected while they are
     // listed and shown. Every replacement of the list goes through here.
     void set_servers(std::vector<iiko_core::ServerRecord> servers);
-    const std::vector<iiko_core::ServerRecord>& servers() const { return servers_; }
+    const std::vector<iiko_core::ServerRecord>& servers() const { return model_->list().records(); }
     // The color labels, address (older entries: name) -> color, as the settings hold
     // them. The rows are rebuilt keeping the selection.
     void set_server_colors(nlohmann::ordered_json colors);
-    // Rebuilds the rows from the servers, the colors, the search text and the filter,
-    // keeping the selection.
+    // Rebuilds the rows from the list, the search text and the filter, keeping the
+    // selection.
     void refresh();
 
     // The selected servers, top to bottom; one per selected row, never the placeholder.
     std::vector<iiko_core::ServerRecord> selected_servers() const;
-    // Their places in servers(), top to bottom.
+    // Their places in the list (servers()), top to bottom.
     std::vector<std::size_t> selected_places() const;
     std::vector<std::string> selected_addresses() const;
     // The servers the rows show, top to bottom.
     std::vector<iiko_core::ServerRecord> shown_servers() const;
 
-    // The checks of the servers: "Проверить" shown or not; what the version column
-    // shows (see ServerListModel); a check of all under way, with its count beside the
-    // title and "Остановить" on the button, and its end.
+    // The checks of the servers: "Проверить" shown or not; a check of all in flight, with
+    // its count beside the title and "Остановить" on the button, and its end.
     void set_checks_available(bool on);
-    void set_outcome_source(ServerListModel::OutcomeOf outcome_of);
-    void outcomes_changed();
     void show_check_progress(std::size_t done, std::size_t total);
     void end_check_progress();
     // Reports a selection change still waiting on the event loop now (a login asked for
@@ -93,19 +87,16 @@ signals:
     void check_requested();
 
 private:
-    struct SelectionKey;
-    std::vector<SelectionKey> selection_keys() const;
-    void rebuild_rows(const std::vector<SelectionKey>& remembered);
+    // The selected records, known across a rebuild; and selecting again those still
+    // shown after it.
+    std::vector<state::RecordKey> selection_keys() const;
+    void reselect(const std::vector<state::RecordKey>& remembered);
     void schedule_selection_report();
     void build_toolbar(QWidget* toolbar);
     void build_actions(QWidget* actions);
     void show_count();
 
-    std::vector<iiko_core::ServerRecord> servers_;
-    nlohmann::ordered_json server_colors_ = nlohmann::ordered_json::object();
-    std::unique_ptr<state::FoldCache> fold_cache_;
     bool selection_report_pending_ = false;
-    bool outcomes_pending_ = false;  // a redraw of the rows on screen is due
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;
     QLabel* count_label_ = nullptr;

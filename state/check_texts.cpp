@@ -23,41 +23,41 @@ std::string profile_version_line(const std::string& version) {
 
 }  // namespace
 
-CheckMark check_mark(const std::optional<ServerOutcome>& outcome) {
+CheckMark check_mark(const std::optional<CheckOutcome>& outcome) {
     if (!outcome) {
         return CheckMark::none;
     }
-    switch (outcome->result) {
-        case CheckResult::answered:
+    switch (outcome->kind) {
+        case CheckOutcome::Kind::answered:
             return outcome->running() ? CheckMark::running : CheckMark::warning;
-        case CheckResult::not_iiko:
+        case CheckOutcome::Kind::not_iiko:
             return CheckMark::warning;
-        case CheckResult::no_answer:
+        case CheckOutcome::Kind::no_answer:
             return CheckMark::silent;
     }
     return CheckMark::none;
 }
 
 ShownVersion shown_version(const iiko_core::ServerRecord& server,
-                           const std::optional<ServerOutcome>& outcome) {
-    if (outcome && outcome->result == CheckResult::answered) {
-        return {outcome->info.version, false};
+                           const std::optional<CheckOutcome>& outcome) {
+    if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
+        return {outcome->page.version, false};
     }
     return {server.version, true};
 }
 
 std::string server_tooltip(const iiko_core::ServerRecord& server,
-                           const std::optional<ServerOutcome>& outcome) {
+                           const std::optional<CheckOutcome>& outcome) {
     std::string tip;
-    if (outcome && outcome->result == CheckResult::answered) {
-        tip = "Версия сервера: " + outcome->info.version + " (ответ сервера, " +
+    if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
+        tip = "Версия сервера: " + outcome->page.version + " (ответ сервера, " +
               clock_time(outcome->at) + ")";
         if (!outcome->running()) {
-            tip += "\nСостояние сервера: " + outcome->info.server_state;
+            tip += "\nСостояние сервера: " + outcome->page.server_state;
         }
         return tip;
     }
-    if (outcome && outcome->result == CheckResult::no_answer) {
+    if (outcome && outcome->kind == CheckOutcome::Kind::no_answer) {
         tip = "Сервер не ответил (" + clock_time(outcome->at) + "): " + outcome->why + "\n";
     } else if (outcome) {
         tip = "Сервер ответил не как сервер iiko (" + clock_time(outcome->at) + "): HTTP " +
@@ -68,17 +68,17 @@ std::string server_tooltip(const iiko_core::ServerRecord& server,
                                          : profile_version_line(server.version));
 }
 
-std::string selected_check_line(const std::string& name, const ServerOutcome& outcome) {
-    switch (outcome.result) {
-        case CheckResult::answered:
+std::string selected_check_line(const std::string& name, const CheckOutcome& outcome) {
+    switch (outcome.kind) {
+        case CheckOutcome::Kind::answered:
             if (outcome.running()) {
-                return "Сервер «" + name + "» отвечает: версия " + outcome.info.version;
+                return "Сервер «" + name + "» отвечает: версия " + outcome.page.version;
             }
-            return "⚠ Сервер «" + name + "»: состояние " + outcome.info.server_state;
-        case CheckResult::not_iiko:
+            return "⚠ Сервер «" + name + "»: состояние " + outcome.page.server_state;
+        case CheckOutcome::Kind::not_iiko:
             return "⚠ Сервер «" + name + "» ответил не как сервер iiko: HTTP " +
                    std::to_string(outcome.http_status);
-        case CheckResult::no_answer:
+        case CheckOutcome::Kind::no_answer:
             break;
     }
     return "⚠ Сервер «" + name + "» не отвечает: " + outcome.why;
@@ -98,10 +98,10 @@ std::string check_ended_line(std::size_t done, std::size_t answering, std::size_
 }
 
 LoginVersion login_version(const iiko_core::ServerRecord& server,
-                           const std::optional<ServerOutcome>& outcome) {
-    if (outcome && outcome->result == CheckResult::answered) {
-        return {outcome->info.version,
-                {"Версия сервера " + outcome->info.version + ": ответ сервера"}};
+                           const std::optional<CheckOutcome>& outcome) {
+    if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
+        return {outcome->page.version,
+                {"Версия сервера " + outcome->page.version + ": ответ сервера"}};
     }
     LoginVersion taken{server.version, {}};
     taken.lines.push_back(server.version.empty()

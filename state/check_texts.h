@@ -16,7 +16,7 @@ namespace state {
 // How the list marks a server: not asked, answered and running, answered otherwise or
 // not as an iiko server, no answer.
 enum class CheckMark { none, running, warning, silent };
-CheckMark check_mark(const std::optional<ServerOutcome>& outcome);
+CheckMark check_mark(const std::optional<CheckOutcome>& outcome);
 
 // The version the list shows: the answered one, else the profile's (`from_profile` then
 // true: shown muted); "" when neither is known.
@@ -25,14 +25,14 @@ struct ShownVersion {
     bool from_profile = false;
 };
 ShownVersion shown_version(const iiko_core::ServerRecord& server,
-                           const std::optional<ServerOutcome>& outcome);
+                           const std::optional<CheckOutcome>& outcome);
 
 // The row's tooltip, its lines joined by "\n".
 std::string server_tooltip(const iiko_core::ServerRecord& server,
-                           const std::optional<ServerOutcome>& outcome);
+                           const std::optional<CheckOutcome>& outcome);
 
 // The status and log line after the check of a selected server.
-std::string selected_check_line(const std::string& name, const ServerOutcome& outcome);
+std::string selected_check_line(const std::string& name, const CheckOutcome& outcome);
 
 // A check of every shown server: the count beside the list's title while it runs, and
 // its two log lines.
@@ -48,6 +48,6 @@ struct LoginVersion {
     std::vector<std::string> lines;
 };
 LoginVersion login_version(const iiko_core::ServerRecord& server,
-                           const std::optional<ServerOutcome>& outcome);
+                           const std::optional<CheckOutcome>& outcome);
 
 }  // namespace state

@@ -38,18 +38,18 @@ std::string one_line(std::string_view text, std::size_t max_bytes = 200) {
 
 }  // namespace
 
-ServerOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseconds limit,
-                         std::chrono::system_clock::time_point at) {
+CheckOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseconds limit,
+                        std::chrono::system_clock::time_point at) {
     using platform::HttpFailure;
-    ServerOutcome o;
+    CheckOutcome o;
     o.at = at;
     switch (http.failure) {
         case HttpFailure::none:
             if (auto info = iiko_core::read_server_answer(http.status, http.body)) {
-                o.result = CheckResult::answered;
-                o.info = std::move(*info);
+                o.kind = CheckOutcome::Kind::answered;
+                o.page = std::move(*info);
             } else {
-                o.result = CheckResult::not_iiko;
+                o.kind = CheckOutcome::Kind::not_iiko;
                 o.http_status = http.status;
             }
             return o;
@@ -85,16 +85,16 @@ ServerOutcome outcome_of(const platform::HttpResult& http, std::chrono::millisec
                                         : "ошибка соединения: " + one_line(http.detail);
             break;
     }
-    o.result = CheckResult::no_answer;
+    o.kind = CheckOutcome::Kind::no_answer;
     return o;
 }
 
-ServerOutcome outcome_of(iiko_core::CheckUrlProblem problem, const iiko_core::ServerRecord& record,
-                         std::chrono::system_clock::time_point at) {
+CheckOutcome outcome_of(iiko_core::CheckUrlProblem problem, const iiko_core::ServerRecord& record,
+                        std::chrono::system_clock::time_point at) {
     using iiko_core::CheckUrlProblem;
-    ServerOutcome o;
+    CheckOutcome o;
     o.at = at;
-    o.result = CheckResult::no_answer;
+    o.kind = CheckOutcome::Kind::no_answer;
     switch (problem) {
         case CheckUrlProblem::bad_address:
             o.why = "недопустимый адрес сервера";
@@ -121,7 +121,7 @@ ServerChecker::~ServerChecker() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
-        for (auto& [id, cancel] : out_) {
+        for (auto& [id, cancel] : in_flight_) {
             cancel->cancel();
         }
         threads.swap(threads_);
@@ -160,24 +160,9 @@ void ServerChecker::cancel_pending() {
     std::lock_guard lock(mutex_);
     queue_.clear();
     busy_.clear();
-    for (auto& [id, cancel] : out_) {
+    for (auto& [id, cancel] : in_flight_) {
         cancel->cancel();
     }
-}
-
-std::optional<ServerOutcome> ServerChecker::outcome(const std::string& addr) const {
-    std::lock_guard lock(mutex_);
-    const auto it = outcomes_.find(addr);
-    if (it == outcomes_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
-}
-
-bool ServerChecker::has_fresh_outcome(const std::string& addr,
-                                      std::chrono::system_clock::duration max_age) const {
-    const auto o = outcome(addr);
-    return o && now() - o->at < max_age;
 }
 
 bool ServerChecker::is_checking(const std::string& addr) const {
@@ -190,7 +175,7 @@ std::size_t ServerChecker::pending() const {
     return busy_.size();
 }
 
-ServerOutcome ServerChecker::run(const Job& job, platform::HttpCancel& cancel) const {
+CheckOutcome ServerChecker::run(const Job& job, platform::HttpCancel& cancel) const {
     const auto url = iiko_core::check_url(job.record);
     if (url.problem) {
         return outcome_of(*url.problem, job.record, now());
@@ -212,10 +197,10 @@ void ServerChecker::work() {
         Job job = std::move(queue_.front());
         queue_.pop_front();
         auto cancel = std::make_shared<platform::HttpCancel>();
-        out_.emplace(job.id, cancel);
+        in_flight_.emplace(job.id, cancel);
         lock.unlock();
 
-        std::optional<ServerOutcome> got;
+        std::optional<CheckOutcome> got;
         try {
             got = run(job, *cancel);
         } catch (const std::exception&) {
@@ -224,7 +209,7 @@ void ServerChecker::work() {
         }
 
         lock.lock();
-        out_.erase(job.id);
+        in_flight_.erase(job.id);
         const auto busy = busy_.find(job.record.addr);
         if (busy != busy_.end() && busy->second == job.id) {
             busy_.erase(busy);
@@ -232,7 +217,6 @@ void ServerChecker::work() {
         if (stopping_ || cancel->is_cancelled() || !got) {
             continue;
         }
-        outcomes_.insert_or_assign(job.record.addr, *got);
         lock.unlock();
         if (on_done_) {
             on_done_(job.record.addr, *got);

@@ -3,6 +3,7 @@
 // placeholder row that is never a server).
 #include <QAbstractItemModelTester>
 #include <QColor>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "gui/server_list_model.h"
@@ -10,7 +11,7 @@
 #include "gui/window_support.h"
 #include "server_records.h"
 #include "state/colors.h"
-#include "state/server_filter.h"
+#include "state/server_checker.h"
 
 using orvinta::ServerListModel;
 using json = nlohmann::ordered_json;
@@ -22,25 +23,33 @@ class ServerListModelTest : public QObject {
 
 private slots:
     void stays_a_sound_model_through_every_rebuild() {
-        std::vector<iiko_core::ServerRecord> servers =
-            servers_of({{"Альфа", "a.example"}, {"Бета", "b.example"}, {"Гамма", "c.example"}});
-        ServerListModel model(servers);
+        ServerListModel model;
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const json colors = {{"a.example", "#D9F2E2"}, {"c.example", "#zzz"}};
-        model.set_rows(state::filter_servers(servers, colors, "", "Все"));
+        model.set_colors({{"a.example", "#D9F2E2"}, {"c.example", "#zzz"}}, "", "Все");
+        model.set_records(
+            servers_of({{"Альфа", "a.example"}, {"Бета", "b.example"}, {"Гамма", "c.example"}}), "",
+            "Все");
         QCOMPARE(model.rowCount(), 3);
-        model.set_rows(state::filter_servers(servers, colors, "нет такого", "Все"));
+        model.show("нет такого", "Все");
         QCOMPARE(model.rowCount(), 1);  // the placeholder
-        model.set_rows(state::filter_servers(servers, colors, "", "Зелёный"));
+        model.show("", "Зелёный");
         QCOMPARE(model.rowCount(), 1);
         QVERIFY(!model.is_placeholder(0));
+        // An outcome changes its rows only: none while its server is hidden.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        state::CheckOutcome silent;
+        silent.why = "соединение отклонено";
+        model.record_outcome("c.example", silent);
+        QCOMPARE(changed.size(), 0);
+        model.record_outcome("a.example", silent);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.front().at(0).toModelIndex(), model.index(0, ServerListModel::NAME));
+        QCOMPARE(changed.front().at(1).toModelIndex(), model.index(0, ServerListModel::VERSION));
         // The list read anew, longer and shorter, under the same model.
-        servers = servers_of({{"Дельта", "d.example"}});
-        model.set_rows(state::filter_servers(servers, colors, "", "Все"));
+        model.set_records(servers_of({{"Дельта", "d.example"}}), "", "Все");
         QCOMPARE(model.rowCount(), 1);
-        servers.clear();
-        model.set_rows({});
+        model.set_records({}, "", "Все");
         QCOMPARE(model.rowCount(), 1);
         QVERIFY(model.is_placeholder(0));
     }
@@ -56,8 +65,9 @@ private slots:
                              {"wins.example", ""},
                              {"Address wins", "#FBE0E2"},
                              {"odd.example", "#zzz"}};
-        ServerListModel model(servers);
-        model.set_rows(state::filter_servers(servers, colors, "", "Все"));
+        ServerListModel model;
+        model.set_colors(colors, "", "Все");
+        model.set_records(servers, "", "Все");
         const auto tag = [&](int row) {
             return model.index(row, 0).data(ServerListModel::TagRole).toString();
         };
@@ -78,8 +88,8 @@ private slots:
 
     void the_placeholder_row_is_muted_and_never_a_server() {
         const std::vector<iiko_core::ServerRecord> servers = servers_of({{"Один", "one.example"}});
-        ServerListModel model(servers);
-        model.set_rows(state::filter_servers(servers, json::object(), "нет", "Все"));
+        ServerListModel model;
+        model.set_records(servers, "нет", "Все");
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Серверы не найдены"));
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Измените поиск или фильтр"));
@@ -97,8 +107,8 @@ private slots:
         const std::vector<iiko_core::ServerRecord> servers = {
             {"Старый", "old.example", "443", "https", "8.4.6023.0"},
             {"Без версии", "plain.example", "443", "https", ""}};
-        ServerListModel model(servers);
-        model.set_rows(state::filter_servers(servers, json::object(), "", "Все"));
+        ServerListModel model;
+        model.set_records(servers, "", "Все");
         for (int column :
              {ServerListModel::NAME, ServerListModel::ADDR, ServerListModel::VERSION}) {
             QCOMPARE(model.index(0, column).data(Qt::ToolTipRole).toString(),

@@ -15,8 +15,7 @@
 namespace {
 
 using state::CheckMark;
-using state::CheckResult;
-using state::ServerOutcome;
+using state::CheckOutcome;
 
 // 14:05:09 local time, whatever this machine's zone.
 std::chrono::system_clock::time_point at_14_05_09() {
@@ -31,25 +30,25 @@ std::chrono::system_clock::time_point at_14_05_09() {
     return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
-ServerOutcome answered(const std::string& version, const std::string& state) {
-    ServerOutcome outcome;
-    outcome.result = CheckResult::answered;
-    outcome.info = {version, state, "Сервер", "default"};
+CheckOutcome answered(const std::string& version, const std::string& state) {
+    CheckOutcome outcome;
+    outcome.kind = CheckOutcome::Kind::answered;
+    outcome.page = {version, state, "Сервер", "default"};
     outcome.at = at_14_05_09();
     return outcome;
 }
 
-ServerOutcome silent(const std::string& why) {
-    ServerOutcome outcome;
-    outcome.result = CheckResult::no_answer;
+CheckOutcome silent(const std::string& why) {
+    CheckOutcome outcome;
+    outcome.kind = CheckOutcome::Kind::no_answer;
     outcome.why = why;
     outcome.at = at_14_05_09();
     return outcome;
 }
 
-ServerOutcome not_iiko(long status) {
-    ServerOutcome outcome;
-    outcome.result = CheckResult::not_iiko;
+CheckOutcome not_iiko(long status) {
+    CheckOutcome outcome;
+    outcome.kind = CheckOutcome::Kind::not_iiko;
     outcome.http_status = status;
     outcome.at = at_14_05_09();
     return outcome;
@@ -63,7 +62,7 @@ TEST(CheckTexts, TheListShowsTheAnsweredVersionElseTheProfilesWithAMark) {
     struct Case {
         const char* what;
         std::string profile_version;
-        std::optional<ServerOutcome> outcome;
+        std::optional<CheckOutcome> outcome;
         CheckMark mark;
         std::string shown;
         bool muted;

@@ -18,9 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 using platform::HttpFailure;
 using platform::HttpResult;
-using state::CheckResult;
+using state::CheckOutcome;
 using state::ServerChecker;
-using state::ServerOutcome;
 using test_support::StandinIiko;
 using SteadyClock = std::chrono::steady_clock;
 using Table = std::vector<test_support::StandinLine>;
@@ -67,7 +66,7 @@ TEST(ServerOutcomeOf, ARequestThatFailedSaysWhyInShortRussian) {
     };
     for (const auto& c : cases) {
         const auto o = state::outcome_of(c.http, c.limit, AT);
-        EXPECT_EQ(o.result, CheckResult::no_answer) << c.why;
+        EXPECT_EQ(o.kind, CheckOutcome::Kind::no_answer) << c.why;
         EXPECT_EQ(o.why, c.why);
         EXPECT_EQ(o.at, AT);
         EXPECT_FALSE(o.running());
@@ -81,9 +80,9 @@ TEST(ServerOutcomeOf, AnAnswerIsTheServersPageOrNotAnIikoAnswerWithItsStatus) {
         "<r><version>8.4.6023.0</version><serverState>STARTED_SUCCESSFULLY</serverState>"
         "<serverName>Офис</serverName><edition>default</edition></r>";
     const auto answered = state::outcome_of(page, 5s, AT);
-    EXPECT_EQ(answered.result, CheckResult::answered);
-    EXPECT_EQ(answered.info.version, "8.4.6023.0");
-    EXPECT_EQ(answered.info.server_name, "Офис");
+    EXPECT_EQ(answered.kind, CheckOutcome::Kind::answered);
+    EXPECT_EQ(answered.page.version, "8.4.6023.0");
+    EXPECT_EQ(answered.page.server_name, "Офис");
     EXPECT_TRUE(answered.running());
 
     page.body = "<r><version>8.4</version><serverState>STARTING</serverState></r>";
@@ -93,7 +92,7 @@ TEST(ServerOutcomeOf, AnAnswerIsTheServersPageOrNotAnIikoAnswerWithItsStatus) {
     html.status = 200;
     html.body = "<!DOCTYPE html><html></html>";
     const auto not_iiko = state::outcome_of(html, 5s, AT);
-    EXPECT_EQ(not_iiko.result, CheckResult::not_iiko);
+    EXPECT_EQ(not_iiko.kind, CheckOutcome::Kind::not_iiko);
     EXPECT_EQ(not_iiko.http_status, 200);
 
     HttpResult missing;
@@ -105,7 +104,7 @@ TEST(ServerOutcomeOf, AnAnswerIsTheServersPageOrNotAnIikoAnswerWithItsStatus) {
 class Reports {
 public:
     ServerChecker::Done callback() {
-        return [this](const std::string& addr, const ServerOutcome& o) {
+        return [this](const std::string& addr, const CheckOutcome& o) {
             std::lock_guard lock(mutex_);
             got_.emplace(addr, o);
             ++calls_;
@@ -120,7 +119,7 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
-    ServerOutcome of(const std::string& addr) {
+    CheckOutcome of(const std::string& addr) {
         std::lock_guard lock(mutex_);
         return got_.at(addr);
     }
@@ -128,7 +127,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<std::string, ServerOutcome> got_;
+    std::map<std::string, CheckOutcome> got_;
     std::size_t calls_ = 0;
 };
 
@@ -167,24 +166,21 @@ TEST(ServerChecker, EachServerEndsWithItsOutcome) {
     ASSERT_TRUE(reports.wait_for(8));
 
     const auto running = reports.of("127.0.0.61");
-    EXPECT_EQ(running.result, CheckResult::answered);
-    EXPECT_EQ(running.info.version, "8.4.6023.0");
-    EXPECT_EQ(running.info.server_name, "Главный офис");
+    EXPECT_EQ(running.kind, CheckOutcome::Kind::answered);
+    EXPECT_EQ(running.page.version, "8.4.6023.0");
+    EXPECT_EQ(running.page.server_name, "Главный офис");
     EXPECT_TRUE(running.running());
     EXPECT_GE(running.at, before);
     const auto starting = reports.of("127.0.0.62");
-    EXPECT_EQ(starting.info.server_state, "STARTING");
+    EXPECT_EQ(starting.page.server_state, "STARTING");
     EXPECT_FALSE(starting.running());
     EXPECT_EQ(reports.of("127.0.0.63").why, "соединение отклонено");
     EXPECT_EQ(reports.of("127.0.0.64").why, "нет ответа за 1 с");
     EXPECT_EQ(reports.of("127.0.0.65").why, "перенаправление на https://127.0.0.1/login");
-    EXPECT_EQ(reports.of("127.0.0.66").result, CheckResult::not_iiko);
+    EXPECT_EQ(reports.of("127.0.0.66").kind, CheckOutcome::Kind::not_iiko);
     EXPECT_EQ(reports.of("127.0.0.66").http_status, 200);
-    EXPECT_EQ(reports.of("127.0.0.67").result, CheckResult::not_iiko);
+    EXPECT_EQ(reports.of("127.0.0.67").kind, CheckOutcome::Kind::not_iiko);
     EXPECT_EQ(reports.of("evil.example/x").why, "недопустимый адрес сервера");
-    // What the window asks later is what it was told.
-    EXPECT_EQ(checker.outcome("127.0.0.61")->info.version, "8.4.6023.0");
-    EXPECT_FALSE(checker.outcome("127.0.0.99"));
     EXPECT_EQ(checker.pending(), 0u);
     // The address that cannot be a host was never asked: six requests, none of it.
     EXPECT_EQ(standin.requests().size(), 6u);
@@ -233,7 +229,7 @@ TEST(ServerChecker, OneRequestPerAddressAtATime) {
     // Once it ended, the address may be asked again; a limit of its own applies.
     EXPECT_TRUE(checker.check(server("127.0.0.72", standin.port()), 3s));
     ASSERT_TRUE(reports.wait_for(2));
-    EXPECT_EQ(reports.of("127.0.0.72").result, CheckResult::answered);
+    EXPECT_EQ(reports.of("127.0.0.72").kind, CheckOutcome::Kind::answered);
 }
 
 TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
@@ -260,8 +256,7 @@ TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
     EXPECT_LT(SteadyClock::now() - start, 2s);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(reports.calls(), 1u);
-    EXPECT_EQ(reports.of("127.0.2.100").result, CheckResult::answered);
-    EXPECT_FALSE(checker.outcome("127.0.2.1"));
+    EXPECT_EQ(reports.of("127.0.2.100").kind, CheckOutcome::Kind::answered);
     EXPECT_EQ(standin.requests().size(), 9u);
 }
 
@@ -282,33 +277,16 @@ TEST(ServerChecker, ItsEndAbortsRequestsOutAndDoesNotWaitForTheirLimit) {
     EXPECT_EQ(reports.calls(), 0u);
 }
 
-TEST(ServerChecker, AnOutcomeIsFreshForFiveMinutesByItsClock) {
+TEST(ServerChecker, ItsClockStampsEveryOutcome) {
     StandinIiko standin(Table{{"127.0.0.91", "refuse"}});
-    std::mutex clock_mutex;
-    auto now = std::chrono::system_clock::time_point(std::chrono::hours(500000));
-    auto clock = [&] {
-        std::lock_guard lock(clock_mutex);
-        return now;
-    };
+    const auto now = std::chrono::system_clock::time_point(std::chrono::hours(500000));
     Reports reports;
     ServerChecker checker(reports.callback(),
-                          {.parallel = 8, .limit = 1s, .clock = clock, .get = {}});
-    EXPECT_FALSE(checker.has_fresh_outcome("127.0.0.91"));
+                          {.parallel = 8, .limit = 1s, .clock = [now] { return now; }, .get = {}});
+    EXPECT_EQ(checker.now(), now);
     checker.check(server("127.0.0.91", standin.port()));
     ASSERT_TRUE(reports.wait_for(1));
-    EXPECT_EQ(checker.outcome("127.0.0.91")->at, clock());
-    EXPECT_TRUE(checker.has_fresh_outcome("127.0.0.91"));
-    {
-        std::lock_guard lock(clock_mutex);
-        now += 4min + 59s;
-    }
-    EXPECT_TRUE(checker.has_fresh_outcome("127.0.0.91"));
-    {
-        std::lock_guard lock(clock_mutex);
-        now += 1s;
-    }
-    EXPECT_FALSE(checker.has_fresh_outcome("127.0.0.91"));
-    EXPECT_TRUE(checker.outcome("127.0.0.91"));
+    EXPECT_EQ(reports.of("127.0.0.91").at, now);
 }
 
 }  // namespace

@@ -1,86 +1,84 @@
-#include "gui/server_checks.h"
+#include "gui/check_scheduler.h"
 
 #include <utility>
 
 #include <QTimer>
 
+#include "gui/server_list_model.h"
 #include "gui/window_support.h"
 #include "state/check_texts.h"
 
 namespace orvinta {
 
-ServerChecks::ServerChecks(QObject* parent, state::ServerChecker::Options options)
-    : QObject(parent), rest_(new QTimer(this)), login_wait_(new QTimer(this)) {
+CheckScheduler::CheckScheduler(ServerListModel& model, QObject* parent,
+                               state::ServerChecker::Options options)
+    : QObject(parent), model_(model), debounce_(new QTimer(this)), login_wait_(new QTimer(this)) {
     // Outcomes arrive on the checker's threads and are posted to this object: what is
     // still queued when it goes is dropped with it, and the checker, destroyed first,
     // makes no call afterwards.
     checker_ = std::make_unique<state::ServerChecker>(
-        [this](const std::string& addr, const state::ServerOutcome& outcome) {
+        [this](const std::string& addr, const state::CheckOutcome& outcome) {
             QMetaObject::invokeMethod(
                 this, [this, addr, outcome] { on_outcome(addr, outcome); }, Qt::QueuedConnection);
         },
         std::move(options));
-    rest_->setSingleShot(true);
-    rest_->setInterval(SELECTION_REST_MS);
-    connect(rest_, &QTimer::timeout, this, &ServerChecks::ask_selected);
+    debounce_->setSingleShot(true);
+    debounce_->setInterval(SELECTION_DEBOUNCE_MS);
+    connect(debounce_, &QTimer::timeout, this, &CheckScheduler::ask_selected);
     login_wait_->setSingleShot(true);
     login_wait_->setInterval(static_cast<int>(LOGIN_LIMIT.count()));
-    connect(login_wait_, &QTimer::timeout, this, [this] { finish_login(false); });
+    connect(login_wait_, &QTimer::timeout, this, [this] { finish_login(std::nullopt); });
 }
 
-ServerChecks::~ServerChecks() {
+CheckScheduler::~CheckScheduler() {
     checker_.reset();
 }
 
-void ServerChecks::set_enabled(bool on) {
+void CheckScheduler::set_enabled(bool on) {
     if (enabled_ == on) {
         return;
     }
     enabled_ = on;
     if (!on) {
-        rest_->stop();
-        resting_.reset();
+        debounce_->stop();
+        debounced_.reset();
         drop_requests();
     }
 }
 
-void ServerChecks::drop_requests() {
+void CheckScheduler::drop_requests() {
     checker_->cancel_pending();
     asked_.reset();
     end_batch();
     if (login_done_) {
-        finish_login(false);
+        finish_login(std::nullopt);
     }
 }
 
-std::optional<state::ServerOutcome> ServerChecks::outcome(const std::string& addr) const {
-    return checker_->outcome(addr);
-}
-
-void ServerChecks::selection_changed(const std::vector<iiko_core::ServerRecord>& selected) {
-    rest_->stop();
-    resting_.reset();
+void CheckScheduler::selection_changed(const std::vector<iiko_core::ServerRecord>& selected) {
+    debounce_->stop();
+    debounced_.reset();
     if (!enabled_ || selected.size() != 1) {
         return;
     }
-    resting_ = selected.front();
-    rest_->start();
+    debounced_ = selected.front();
+    debounce_->start();
 }
 
-void ServerChecks::ask_selected() {
-    if (!resting_ || !enabled_) {
+void CheckScheduler::ask_selected() {
+    if (!debounced_ || !enabled_) {
         return;
     }
-    const iiko_core::ServerRecord record = std::move(*resting_);
-    resting_.reset();
-    if (checker_->has_fresh_outcome(record.addr)) {
+    const iiko_core::ServerRecord record = std::move(*debounced_);
+    debounced_.reset();
+    if (model_.list().has_fresh_outcome(record.addr, checker_->now())) {
         return;
     }
     asked_ = record;
-    checker_->check(record);  // one already out reports when it ends
+    checker_->check(record);  // one already in flight reports when it ends
 }
 
-void ServerChecks::check_all(const std::vector<iiko_core::ServerRecord>& shown) {
+void CheckScheduler::check_all(const std::vector<iiko_core::ServerRecord>& shown) {
     if (!enabled_ || checking_all()) {
         return;
     }
@@ -102,7 +100,7 @@ void ServerChecks::check_all(const std::vector<iiko_core::ServerRecord>& shown) 
     emit check_progress(0, batch_total_);
 }
 
-void ServerChecks::stop_all() {
+void CheckScheduler::stop_all() {
     // Every request goes: also the selected server's and a login's, which the user
     // stopped with the rest.
     if (checking_all()) {
@@ -110,7 +108,7 @@ void ServerChecks::stop_all() {
     }
 }
 
-void ServerChecks::end_batch() {
+void CheckScheduler::end_batch() {
     if (!checking_all()) {
         return;
     }
@@ -121,36 +119,39 @@ void ServerChecks::end_batch() {
     emit check_ended(done, answering, done - answering);
 }
 
-void ServerChecks::check_for_login(const iiko_core::ServerRecord& record,
-                                   std::function<void(std::optional<state::ServerOutcome>)> done) {
-    if (!enabled_ || checker_->has_fresh_outcome(record.addr)) {
+void CheckScheduler::check_for_login(const iiko_core::ServerRecord& record,
+                                     std::function<void(std::optional<state::CheckOutcome>)> done) {
+    const state::CheckOutcome* fresh =
+        enabled_ && model_.list().has_fresh_outcome(record.addr, checker_->now())
+            ? model_.list().outcome(record.addr)
+            : nullptr;
+    if (!enabled_ || fresh) {
         // Posted, as a wait would call back: the caller's state is the same either way.
-        std::optional<state::ServerOutcome> known =
-            enabled_ ? checker_->outcome(record.addr) : std::nullopt;
+        std::optional<state::CheckOutcome> known =
+            fresh ? std::optional<state::CheckOutcome>(*fresh) : std::nullopt;
         QMetaObject::invokeMethod(
             this, [done = std::move(done), known] { done(known); }, Qt::QueuedConnection);
         return;
     }
     login_addr_ = record.addr;
     login_done_ = std::move(done);
-    // A request already out for it (the selection's) is waited for as well.
+    // A request already in flight for it (the selection's) is waited for as well.
     checker_->check(record, LOGIN_LIMIT);
     login_wait_->start();
 }
 
-void ServerChecks::finish_login(bool answered_now) {
+void CheckScheduler::finish_login(std::optional<state::CheckOutcome> outcome) {
     login_wait_->stop();
     auto done = std::move(login_done_);
     login_done_ = nullptr;
-    const std::string addr = std::move(login_addr_);
     login_addr_.clear();
     if (done) {
-        done(answered_now ? checker_->outcome(addr) : std::optional<state::ServerOutcome>());
+        done(std::move(outcome));
     }
 }
 
-void ServerChecks::on_outcome(const std::string& addr, const state::ServerOutcome& outcome) {
-    emit outcome_arrived(qs(addr));
+void CheckScheduler::on_outcome(const std::string& addr, const state::CheckOutcome& outcome) {
+    model_.record_outcome(addr, outcome);
     if (asked_ && asked_->addr == addr) {
         const std::string name = asked_->name;
         asked_.reset();
@@ -158,7 +159,7 @@ void ServerChecks::on_outcome(const std::string& addr, const state::ServerOutcom
     }
     if (checking_all() && batch_.erase(addr) > 0) {
         ++batch_done_;
-        if (outcome.result == state::CheckResult::answered) {
+        if (outcome.kind == state::CheckOutcome::Kind::answered) {
             ++batch_answering_;
         }
         emit check_progress(batch_done_, batch_total_);
@@ -167,7 +168,7 @@ void ServerChecks::on_outcome(const std::string& addr, const state::ServerOutcom
         }
     }
     if (login_done_ && login_addr_ == addr) {
-        finish_login(true);
+        finish_login(outcome);
     }
 }
 

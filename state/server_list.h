@@ -1,0 +1,100 @@
+#pragma once
+// The server list below the window, the one place it lives: the records as last read
+// from the Default profile, each known by its place there; the color labels as the
+// settings hold them; what each server's check came to; and the rules that read them
+// together (a row's version, mark and tooltip, the record a login takes, which records
+// a search and a color filter show). state::ServerChecker feeds it the outcomes; the
+// list model shows it. No Qt; one thread (the window's).
+#include <chrono>
+#include <compare>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "iiko_core/server_record.h"
+#include "state/check_texts.h"
+#include "state/server_checker.h"
+#include "state/server_filter.h"
+
+namespace state {
+
+// A record known across a fresh read of the profile: its address and which record of
+// that address it is (0 for the first). Addresses are unique in a well-kept profile;
+// where one holds an address twice, both records are listed and stay apart.
+struct RecordKey {
+    std::string addr;
+    std::size_t occurrence = 0;
+    auto operator<=>(const RecordKey&) const = default;
+};
+
+class ServerList {
+public:
+    // How long an outcome spares a server another request.
+    static constexpr std::chrono::minutes FRESH_FOR{5};
+
+    // The records in profile order; a record's place is its index here.
+    const std::vector<iiko_core::ServerRecord>& records() const { return records_; }
+    std::size_t size() const { return records_.size(); }
+    // The record at `place`, which must be below size().
+    const iiko_core::ServerRecord& record(std::size_t place) const { return records_[place]; }
+
+    // A fresh read of the profile: its records replace these. The outcomes of the
+    // addresses still listed are kept, the others dropped; the colors are the settings'
+    // and stay as they are.
+    void set_records(std::vector<iiko_core::ServerRecord> records);
+    // The color labels, address (older entries: name) -> color, as the settings hold
+    // them; anything but an object is no colors.
+    void set_colors(nlohmann::ordered_json colors);
+    const nlohmann::ordered_json& colors() const { return colors_; }
+
+    // An outcome of the check of `addr`: kept when the address is listed, dropped when
+    // it is not (a check that ended after a read removed it). Returns the places of the
+    // records at that address, empty when it was dropped.
+    const std::vector<std::size_t>& record_outcome(const std::string& addr,
+                                                   const CheckOutcome& outcome);
+    // The last outcome kept for the address; null when there is none.
+    const CheckOutcome* outcome(const std::string& addr) const;
+    // Whether the address has an outcome younger than `max_age` at `now` (by the
+    // checker's clock, which stamped it).
+    bool has_fresh_outcome(const std::string& addr, std::chrono::system_clock::time_point now,
+                           std::chrono::system_clock::duration max_age = FRESH_FOR) const;
+
+    // The places of the records at `addr`, in profile order; empty when none.
+    const std::vector<std::size_t>& places_of(const std::string& addr) const;
+    // The key of the record at `place` (below size()), and the places of the records
+    // the keys name that are still listed, in profile order.
+    RecordKey key_of(std::size_t place) const;
+    std::vector<std::size_t> places_of(const std::vector<RecordKey>& keys) const;
+
+    // What the row of the record at `place` shows: its version (the answered one, else
+    // the profile's, muted), its mark and its tooltip.
+    ShownVersion shown_version(std::size_t place) const;
+    CheckMark check_mark(std::size_t place) const;
+    std::string tooltip(std::size_t place) const;
+
+    // The records shown for a search text and a color filter label, in profile order
+    // (see filter_servers).
+    std::vector<VisibleServer> filter(std::string_view search_text, std::string_view filter_label,
+                                      FoldCache* cache = nullptr) const;
+
+    // The record a login takes for `addr` (the first of that address), with the
+    // version the login chose (`version`: what its server answered, or the profile's)
+    // in place of the profile's when given; nothing when the address is not listed.
+    std::optional<iiko_core::ServerRecord> login_record(
+        const std::string& addr, const std::optional<LoginVersion>& version) const;
+
+private:
+    std::optional<CheckOutcome> outcome_at(std::size_t place) const;
+
+    std::vector<iiko_core::ServerRecord> records_;
+    nlohmann::ordered_json colors_ = nlohmann::ordered_json::object();
+    std::unordered_map<std::string, std::vector<std::size_t>> places_;  // address -> places
+    std::unordered_map<std::string, CheckOutcome> outcomes_;            // address -> last one
+};
+
+}  // namespace state
