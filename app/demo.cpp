@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace orvinta::demo {
+namespace gui::demo {
 
 namespace {
 
@@ -141,4 +141,4 @@ Sandbox prepare(const fs::path& folder, const fs::path& standin) {
     return sandbox;
 }
 
-}  // namespace orvinta::demo
+}  // namespace gui::demo

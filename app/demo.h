@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace orvinta::demo {
+namespace gui::demo {
 
 // The sandbox folder when the program should run on it: not on Windows, and only when
 // APPDATA is not set. $XDG_DATA_HOME/orvinta-demo, else ~/.local/share/orvinta-demo.
@@ -34,4 +34,4 @@ Sandbox prepare(const std::filesystem::path& folder, const std::filesystem::path
 std::string sample_default_profile();
 std::string sample_settings(const std::filesystem::path& client);
 
-}  // namespace orvinta::demo
+}  // namespace gui::demo

@@ -63,22 +63,22 @@ int main(int argc, char** argv) {
     // What the arguments ask for; a start that opens no window ends here.
     const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
     const state::StartRequest start_request = state::parse_start_arguments(arguments);
-    if (const auto exit_code = orvinta::run_start_command(start_request)) {
+    if (const auto exit_code = gui::run_start_command(start_request)) {
         return *exit_code;
     }
 
     // The data folders are found, and the server list's read begun, before the window
     // system starts: a long list is then read while Qt starts and the window is built.
     std::optional<QString> refusal;
-    std::unique_ptr<orvinta::ProfileWatcher::FirstRead> first_read;
+    std::unique_ptr<gui::ProfileWatcher::FirstRead> first_read;
     std::unique_ptr<platform::SingleInstance> instance;
     std::optional<std::string> instance_failure;
     bool running_copy_silent = false;
     try {
         std::filesystem::path appdata;
         std::filesystem::path program_dir = platform::executable_dir();
-        if (auto folder = orvinta::demo::wanted_folder()) {
-            const auto sandbox = orvinta::demo::prepare(*folder, ORVINTA_STANDIN_CLIENT_PATH);
+        if (auto folder = gui::demo::wanted_folder()) {
+            const auto sandbox = gui::demo::prepare(*folder, ORVINTA_STANDIN_CLIENT_PATH);
             // The client started from here looks for its profiles under APPDATA too.
             qputenv("APPDATA", QByteArray::fromStdString(platform::path_to_utf8(sandbox.appdata)));
             appdata = sandbox.appdata;
@@ -103,12 +103,12 @@ int main(int argc, char** argv) {
                 }
                 running_copy_silent = true;
             } else {
-                first_read = std::make_unique<orvinta::ProfileWatcher::FirstRead>();
+                first_read = std::make_unique<gui::ProfileWatcher::FirstRead>();
             }
         }
     } catch (const std::exception& e) {
         refusal =
-            QStringLiteral("Не удалось подготовить папку настроек:\n") + orvinta::qs(e.what());
+            QStringLiteral("Не удалось подготовить папку настроек:\n") + gui::qs(e.what());
     }
 
     QApplication application(argc, argv);
@@ -118,30 +118,30 @@ int main(int argc, char** argv) {
     // would stay English. The main window shows none of them: there it is installed
     // right after the first paint, before anything can open a box or a menu.
     if (refusal) {
-        orvinta::install_qt_translation();
+        gui::install_qt_translation();
         return refuse_to_start(*refusal);
     }
     if (running_copy_silent) {
-        orvinta::install_qt_translation();
+        gui::install_qt_translation();
         QMessageBox::warning(nullptr, QStringLiteral("Orvinta"),
                              QStringLiteral("Orvinta уже запущена, но не отвечает"));
         return 1;
     }
 
-    orvinta::MainWindow window(platform::make_system_credential_store(),
-                               std::make_unique<orvinta::QtPrompter>(), std::move(first_read));
+    gui::MainWindow window(platform::make_system_credential_store(),
+                               std::make_unique<gui::QtPrompter>(), std::move(first_read));
     QObject* later_starts = nullptr;
     if (instance) {
-        later_starts = orvinta::answer_later_starts(std::move(instance), window);
+        later_starts = gui::answer_later_starts(std::move(instance), window);
     } else if (instance_failure) {
         window.activity_log().write("⚠ Не удалось проверить, не запущена ли Orvinta уже: " +
                                     *instance_failure);
     }
-    orvinta::after_first_paint(window, [] { orvinta::install_qt_translation(); });
-    orvinta::exit_after_first_paint_if_asked(window);
+    gui::after_first_paint(window, [] { gui::install_qt_translation(); });
+    gui::exit_after_first_paint_if_asked(window);
     // For the start-up guard test only (gui/first_paint.h): stopped after the first
     // paint, then every server checked, as by "Проверить".
-    orvinta::stop_after_first_paint_if_asked(window, [&window] {
+    gui::stop_after_first_paint_if_asked(window, [&window] {
         if (auto* check = window.findChild<QAbstractButton*>(QStringLiteral("check_button"))) {
             check->click();
         }
@@ -153,5 +153,5 @@ int main(int argc, char** argv) {
     // The event loop has ended; the window is closed but still exists, and end_program
     // does not return, so it is never destroyed. A login worker may still be running: the
     // program does not wait for it, only for a profile write it may have in progress.
-    orvinta::end_program(exit_code);
+    gui::end_program(exit_code);
 }

@@ -8,7 +8,7 @@
 #include "platform/notice.h"
 #include "state/server_link.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::optional<int> run_start_command(const state::StartRequest& request) {
     }
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -5,11 +5,11 @@
 
 #include "state/start_arguments.h"
 
-namespace orvinta {
+namespace gui {
 
 // For --register-links and --unregister-links: does it, tells the user what it did (or
 // why it could not) and gives the program's exit code. nullopt for every other request,
 // which the window handles.
 std::optional<int> run_start_command(const state::StartRequest& request);
 
-}  // namespace orvinta
+}  // namespace gui

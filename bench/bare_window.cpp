@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     // Titled as the program's window, which the mapped-window measure looks for.
     window.setWindowTitle(QStringLiteral("Orvinta"));
     window.resize(900, 650);
-    orvinta::exit_after_first_paint_if_asked(window);
+    gui::exit_after_first_paint_if_asked(window);
     window.show();
     return QApplication::exec();
 }

@@ -38,10 +38,10 @@ const char* const COLORS[] = {"#D9F2E2", "#fff3cd", "#FBE0E2", "#dceBFF", ""};
 
 struct Bench {
     QTemporaryDir sandbox;
-    std::unique_ptr<orvinta::MainWindow> window;
+    std::unique_ptr<gui::MainWindow> window;
     QLineEdit* search = nullptr;
     QComboBox* filter = nullptr;
-    orvinta::ServerListPanel* list = nullptr;
+    gui::ServerListPanel* list = nullptr;
 
     Bench() {
         const std::filesystem::path dir = sandbox.path().toStdString();
@@ -54,9 +54,9 @@ struct Bench {
             none.failure = platform::HttpFailure::cancelled;
             return none;
         };
-        window = std::make_unique<orvinta::MainWindow>(
+        window = std::make_unique<gui::MainWindow>(
             std::make_unique<test_support::MemoryCredentialStore>(),
-            std::make_unique<orvinta::QtPrompter>(), nullptr, std::move(no_requests));
+            std::make_unique<gui::QtPrompter>(), nullptr, std::move(no_requests));
         std::vector<iiko_core::ServerRecord> servers;
         nlohmann::ordered_json colors = nlohmann::ordered_json::object();
         for (int i = 0; i < SERVERS; ++i) {
@@ -67,7 +67,7 @@ struct Bench {
                 colors["srv" + n + ".iiko.example"] = COLORS[i % 5];
             }
         }
-        list = window->findChild<orvinta::ServerListPanel*>(QStringLiteral("list_card"));
+        list = window->findChild<gui::ServerListPanel*>(QStringLiteral("list_card"));
         search = window->findChild<QLineEdit*>(QStringLiteral("search_entry"));
         filter = window->findChild<QComboBox*>(QStringLiteral("color_combo"));
         list->set_server_colors(colors);

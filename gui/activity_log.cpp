@@ -5,7 +5,7 @@
 
 #include "gui/window_support.h"
 
-namespace orvinta {
+namespace gui {
 
 ActivityLog::ActivityLog(QObject* parent) : QObject(parent) {}
 
@@ -31,4 +31,4 @@ iiko_core::LogCallback ActivityLog::callback() {
     return [this](const std::string& message) { write(message); };
 }
 
-}  // namespace orvinta
+}  // namespace gui

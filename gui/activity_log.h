@@ -10,7 +10,7 @@
 
 #include "iiko_core/log.h"
 
-namespace orvinta {
+namespace gui {
 
 class ActivityLog : public QObject {
     Q_OBJECT
@@ -39,4 +39,4 @@ private:
     QStringList lines_;
 };
 
-}  // namespace orvinta
+}  // namespace gui

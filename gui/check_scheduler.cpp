@@ -8,7 +8,7 @@
 #include "gui/window_support.h"
 #include "state/check_texts.h"
 
-namespace orvinta {
+namespace gui {
 
 CheckScheduler::CheckScheduler(ServerListModel& model, QObject* parent,
                                state::ServerChecker::Options options)
@@ -172,4 +172,4 @@ void CheckScheduler::on_outcome(const std::string& addr, const state::CheckOutco
     }
 }
 
-}  // namespace orvinta
+}  // namespace gui

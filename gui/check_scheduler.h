@@ -21,7 +21,7 @@
 
 class QTimer;
 
-namespace orvinta {
+namespace gui {
 
 class ServerListModel;
 
@@ -97,4 +97,4 @@ private:
     QTimer* login_wait_ = nullptr;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -8,7 +8,7 @@
 
 #include "gui/style.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -98,4 +98,4 @@ void CredentialsPanel::focus_password() {
     password_edit_->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -8,7 +8,7 @@
 class QCheckBox;
 class QLineEdit;
 
-namespace orvinta {
+namespace gui {
 
 class CredentialsPanel : public QFrame {
     Q_OBJECT
@@ -38,4 +38,4 @@ private:
     QCheckBox* show_password_box_;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -61,4 +61,4 @@ void set_dialog_keys(QDialog& dialog, QPushButton* primary) {
     dialog.installEventFilter(new EnterKeeper(dialog));
 }
 
-}  // namespace orvinta
+}  // namespace gui

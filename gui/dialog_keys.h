@@ -7,11 +7,11 @@
 class QDialog;
 class QPushButton;
 
-namespace orvinta {
+namespace gui {
 
 // Gives `dialog` these keys, with `primary` (may be null: then only a focused button
 // answers Enter) as the button Enter presses. Call once the dialog's buttons exist and
 // before it is shown. The rules live as long as the dialog.
 void set_dialog_keys(QDialog& dialog, QPushButton* primary);
 
-}  // namespace orvinta
+}  // namespace gui

@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QMetaObject>
 
-namespace orvinta {
+namespace gui {
 namespace {
 
 bool exit_after_first_paint_asked() {
@@ -76,4 +76,4 @@ void stop_after_first_paint_if_asked(QObject& window, std::function<void()> then
 #endif
 }
 
-}  // namespace orvinta
+}  // namespace gui

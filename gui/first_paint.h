@@ -12,7 +12,7 @@
 
 #include <QObject>
 
-namespace orvinta {
+namespace gui {
 
 inline constexpr const char* EXIT_AFTER_FIRST_PAINT_VARIABLE = "ORVINTA_EXIT_AFTER_FIRST_PAINT";
 inline constexpr const char* STOP_AFTER_FIRST_PAINT_VARIABLE = "ORVINTA_STOP_AFTER_FIRST_PAINT";
@@ -34,4 +34,4 @@ void exit_after_first_paint_if_asked(QObject& window);
 // (and on Windows) this does nothing.
 void stop_after_first_paint_if_asked(QObject& window, std::function<void()> then);
 
-}  // namespace orvinta
+}  // namespace gui

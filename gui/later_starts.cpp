@@ -10,7 +10,7 @@
 #include "gui/main_window.h"
 #include "platform/single_instance.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -59,4 +59,4 @@ QObject* answer_later_starts(std::unique_ptr<platform::SingleInstance> instance,
     return new LaterStarts(std::move(instance), window);
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -10,7 +10,7 @@ namespace platform {
 class SingleInstance;
 }
 
-namespace orvinta {
+namespace gui {
 
 class MainWindow;
 
@@ -22,4 +22,4 @@ class MainWindow;
 QObject* answer_later_starts(std::unique_ptr<platform::SingleInstance> instance,
                              MainWindow& window);
 
-}  // namespace orvinta
+}  // namespace gui

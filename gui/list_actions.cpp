@@ -12,7 +12,7 @@
 #include "state/profile_messages.h"
 #include "state/server_list_actions.h"
 
-namespace orvinta {
+namespace gui {
 
 ListActions::ListActions(QWidget& window, Prompter& prompter, state::Settings& settings,
                          ServerListPanel& list, ProfileWatcher& watcher, ActivityLog& log,
@@ -131,4 +131,4 @@ void ListActions::change_server_colors(const std::function<void(state::SettingsM
     list_.set_server_colors(settings_.get(state::SERVER_COLORS));
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -19,7 +19,7 @@
 
 class QWidget;
 
-namespace orvinta {
+namespace gui {
 
 class ActivityLog;
 class Prompter;
@@ -68,4 +68,4 @@ private:
     std::optional<std::string> load_error_;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -12,7 +12,7 @@
 #include "iiko_core/login.h"
 #include "iiko_core/profile_store.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 std::atomic<int> workers_running{0};
@@ -91,4 +91,4 @@ void end_program(int exit_code) {
     std::_Exit(exit_code);
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -16,7 +16,7 @@
 
 class QObject;
 
-namespace orvinta {
+namespace gui {
 
 // How long after a successful start the window closes when close_after_launch is on.
 inline constexpr int CLOSE_AFTER_LAUNCH_MS = 1500;
@@ -74,4 +74,4 @@ int login_workers_running();
 // running and use them. A worker never keeps the program alive.
 [[noreturn]] void end_program(int exit_code);
 
-}  // namespace orvinta
+}  // namespace gui

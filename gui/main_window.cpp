@@ -31,7 +31,7 @@
 #include "state/check_texts.h"
 #include "state/settings.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -354,7 +354,7 @@ void MainWindow::open_settings() {
 }
 
 void MainWindow::apply(const state::Settings& settings) {
-    orvinta::set_topmost(this, settings.get(state::TOPMOST));
+    gui::set_topmost(this, settings.get(state::TOPMOST));
     checks_->set_enabled(settings.get(state::CHECK_SERVERS));
     server_list_->set_checks_available(checks_->enabled());
 }
@@ -383,4 +383,4 @@ void MainWindow::open_log() {
     }
 }
 
-}  // namespace orvinta
+}  // namespace gui

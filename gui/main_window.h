@@ -25,7 +25,7 @@ namespace platform {
 class CredentialStore;
 }
 
-namespace orvinta {
+namespace gui {
 
 class ActivityLog;
 class CheckScheduler;
@@ -128,4 +128,4 @@ private:
     std::shared_ptr<MainThreadLink> link_;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -163,4 +163,4 @@ void ProfileWatcher::check() {
     emit checked();
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -26,7 +26,7 @@
 class QFileSystemWatcher;
 class QTimer;
 
-namespace orvinta {
+namespace gui {
 
 class ProfileWatcher : public QObject {
     Q_OBJECT
@@ -111,4 +111,4 @@ private:
     int reads_ = 0;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace orvinta {
+namespace gui {
 namespace {
 
 // A box whose text is shown as it is: an address or a server name is never markup.
@@ -42,4 +42,4 @@ QString QtPrompter::open_file(QWidget* owner, const QString& title, const QStrin
     return QFileDialog::getOpenFileName(owner, title, start_dir, filters);
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace orvinta {
+namespace gui {
 
 class Prompter {
 public:
@@ -33,4 +33,4 @@ public:
                       const QString& filters) override;
 };
 
-}  // namespace orvinta
+}  // namespace gui

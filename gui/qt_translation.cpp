@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTranslator>
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool install_qt_translation() {
     return true;
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -4,7 +4,7 @@
 // our Qt's version) is compiled into the program, so these texts are Russian whatever
 // the system's language, on Linux and on Windows alike.
 
-namespace orvinta {
+namespace gui {
 
 // Installs Qt's Russian translation on the application, which must exist. Call it
 // before the first box, dialog or menu of Qt's is made: a widget takes its texts when it
@@ -13,4 +13,4 @@ namespace orvinta {
 // false when the translation could not be read (Qt's texts then stay English).
 bool install_qt_translation();
 
-}  // namespace orvinta
+}  // namespace gui

@@ -10,7 +10,7 @@
 
 #include "gui/server_list_model.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -156,4 +156,4 @@ void SearchKeys::move_selection(Step step) {
     view_->scrollTo(target, QAbstractItemView::EnsureVisible);
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -14,7 +14,7 @@
 class QKeyEvent;
 class QLineEdit;
 
-namespace orvinta {
+namespace gui {
 
 class SearchKeys : public QObject {
 public:
@@ -39,4 +39,4 @@ private:
     ServerListModel* model_;
 };
 
-}  // namespace orvinta
+}  // namespace gui

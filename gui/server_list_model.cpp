@@ -14,7 +14,7 @@
 #include "gui/window_support.h"
 #include "state/colors.h"
 
-namespace orvinta {
+namespace gui {
 
 ServerListModel::ServerListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -267,4 +267,4 @@ QModelIndex ServerTreeView::step_target(Step step) {
     return moveCursor(action, Qt::NoModifier);
 }
 
-}  // namespace orvinta
+}  // namespace gui

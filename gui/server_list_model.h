@@ -21,7 +21,7 @@
 #include "state/server_filter.h"
 #include "state/server_list.h"
 
-namespace orvinta {
+namespace gui {
 
 class ServerListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -101,4 +101,4 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -23,7 +23,7 @@
 #include "state/colors.h"
 #include "state/server_filter.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -367,4 +367,4 @@ bool ServerListPanel::search_untouched() const {
     return window()->focusWidget() == search_edit_ && search_edit_->text().isEmpty();
 }
 
-}  // namespace orvinta
+}  // namespace gui

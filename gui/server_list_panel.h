@@ -26,7 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace orvinta {
+namespace gui {
 
 class SearchKeys;
 class ServerTreeView;
@@ -110,4 +110,4 @@ private:
     ServerTreeView* view_ = nullptr;
 };
 
-}  // namespace orvinta
+}  // namespace gui

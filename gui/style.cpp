@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QStyleFactory>
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 const QStringList FONT_FAMILIES{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
@@ -189,4 +189,4 @@ QPushButton* make_button(const QString& text, const QString& object_name) {
     return button;
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -15,7 +15,7 @@ class QPushButton;
 class QStyle;
 class QWidget;
 
-namespace orvinta {
+namespace gui {
 
 // The palette, as "#RRGGBB".
 inline constexpr const char* BG = "#F3F6FB";          // window, plain frames and labels
@@ -57,4 +57,4 @@ QPushButton* make_button(const QString& text, const QString& object_name);
 QWidget* padded(QWidget* widget, int left, int top, int right, int bottom,
                 Qt::Alignment align = {});
 
-}  // namespace orvinta
+}  // namespace gui

@@ -7,7 +7,7 @@
 
 #include "gui/style.h"
 
-namespace orvinta {
+namespace gui {
 
 WindowFooter::WindowFooter(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("footer"));
@@ -50,4 +50,4 @@ void WindowFooter::set_login_enabled(bool enabled) {
     login_button_->setEnabled(enabled);
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -7,7 +7,7 @@
 class QLabel;
 class QPushButton;
 
-namespace orvinta {
+namespace gui {
 
 class WindowFooter : public QFrame {
     Q_OBJECT
@@ -29,4 +29,4 @@ private:
     QPushButton* login_button_;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -6,7 +6,7 @@
 
 #include "gui/style.h"
 
-namespace orvinta {
+namespace gui {
 
 WindowHeader::WindowHeader(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("header"));
@@ -33,4 +33,4 @@ WindowHeader::WindowHeader(QWidget* parent) : QFrame(parent) {
     layout->addWidget(settings_button, 0, Qt::AlignVCenter);
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -3,7 +3,7 @@
 // button "Настройки".
 #include <QFrame>
 
-namespace orvinta {
+namespace gui {
 
 class WindowHeader : public QFrame {
     Q_OBJECT
@@ -15,4 +15,4 @@ signals:
     void settings_requested();
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -8,7 +8,7 @@
 
 #include "gui/prompter.h"
 
-namespace orvinta {
+namespace gui {
 
 QString version_text() {
     return QStringLiteral("Orvinta " ORVINTA_VERSION);
@@ -86,4 +86,4 @@ void set_topmost(QWidget* window, bool on) {
     }
 }
 
-}  // namespace orvinta
+}  // namespace gui

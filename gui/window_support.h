@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace orvinta {
+namespace gui {
 
 class Prompter;
 
@@ -49,4 +49,4 @@ inline std::string u8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-}  // namespace orvinta
+}  // namespace gui

@@ -11,7 +11,7 @@
 #include "gui/window_support.h"
 #include "state/server_list_actions.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -86,4 +86,4 @@ void AddServerDialog::submit() {
     }
 }
 
-}  // namespace orvinta
+}  // namespace gui

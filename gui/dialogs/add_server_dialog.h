@@ -12,7 +12,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace orvinta {
+namespace gui {
 
 class AddServerDialog : public QDialog {
     Q_OBJECT
@@ -44,4 +44,4 @@ private:
     QPushButton* cancel_button_ = nullptr;
 };
 
-}  // namespace orvinta
+}  // namespace gui

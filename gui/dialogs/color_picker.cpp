@@ -9,7 +9,7 @@
 #include "gui/window_support.h"
 #include "state/colors.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -90,4 +90,4 @@ void ColorPicker::select(const std::string& color) {
     close();
 }
 
-}  // namespace orvinta
+}  // namespace gui

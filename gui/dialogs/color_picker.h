@@ -10,7 +10,7 @@
 
 class QPushButton;
 
-namespace orvinta {
+namespace gui {
 
 struct ColorChoice {
     QString label;
@@ -41,4 +41,4 @@ private:
     std::vector<QPushButton*> buttons_;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -10,7 +10,7 @@
 #include "gui/style.h"
 #include "gui/window_support.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -67,4 +67,4 @@ void LogWindow::append_line(const QString& line) {
     bar->setValue(bar->maximum());
 }
 
-}  // namespace orvinta
+}  // namespace gui

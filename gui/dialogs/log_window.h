@@ -7,7 +7,7 @@
 
 class QPlainTextEdit;
 
-namespace orvinta {
+namespace gui {
 
 class LogWindow : public QDialog {
     Q_OBJECT
@@ -27,4 +27,4 @@ private:
     QPlainTextEdit* view_ = nullptr;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -22,7 +22,7 @@
 #include "platform/installed_clients.h"
 #include "state/client_choice.h"
 
-namespace orvinta {
+namespace gui {
 
 namespace {
 
@@ -374,4 +374,4 @@ void SettingsDialog::save() {
     close();
 }
 
-}  // namespace orvinta
+}  // namespace gui

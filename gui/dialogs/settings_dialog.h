@@ -18,7 +18,7 @@ class QRadioButton;
 class QTableWidget;
 class QVBoxLayout;
 
-namespace orvinta {
+namespace gui {
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -82,4 +82,4 @@ private:
     QRadioButton* individual_radio_ = nullptr;
 };
 
-}  // namespace orvinta
+}  // namespace gui

@@ -69,7 +69,7 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
     }
     auto prompter = std::make_unique<RecordingPrompter>();
     prompter_ = prompter.get();
-    window_ = std::make_unique<orvinta::MainWindow>(std::move(other_store), std::move(prompter),
+    window_ = std::make_unique<gui::MainWindow>(std::move(other_store), std::move(prompter),
                                                     nullptr, loopback_checks());
     if (show) {
         this->show();
@@ -143,8 +143,8 @@ QLabel* Window::status_label() const {
     return find_named<QLabel>(*window_, "status_label");
 }
 
-orvinta::ServerListPanel* Window::server_list() const {
-    return find_named<orvinta::ServerListPanel>(*window_, "list_card");
+gui::ServerListPanel* Window::server_list() const {
+    return find_named<gui::ServerListPanel>(*window_, "list_card");
 }
 
 std::vector<std::string> Window::selected_addresses() const {
@@ -184,7 +184,7 @@ QStringList Window::row_names() const {
     QStringList names;
     auto* model = list()->model();
     for (int row = 0; row < model->rowCount(); ++row) {
-        names << model->index(row, orvinta::ServerListModel::NAME).data().toString();
+        names << model->index(row, gui::ServerListModel::NAME).data().toString();
     }
     return names;
 }
@@ -193,7 +193,7 @@ QStringList Window::row_addresses() const {
     QStringList addresses;
     auto* model = list()->model();
     for (int row = 0; row < model->rowCount(); ++row) {
-        addresses << model->index(row, orvinta::ServerListModel::ADDR).data().toString();
+        addresses << model->index(row, gui::ServerListModel::ADDR).data().toString();
     }
     return addresses;
 }

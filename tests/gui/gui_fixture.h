@@ -31,7 +31,7 @@ class QLineEdit;
 class QPushButton;
 class QTreeView;
 
-namespace orvinta {
+namespace gui {
 class ServerListPanel;
 }
 
@@ -75,7 +75,7 @@ public:
     explicit Window(bool show = true, std::unique_ptr<MemoryCredentialStore> store = nullptr,
                     std::unique_ptr<platform::CredentialStore> other_store = nullptr);
     ~Window();
-    orvinta::MainWindow& main() { return *window_; }
+    gui::MainWindow& main() { return *window_; }
     // Shows a window made hidden, as the constructor shows one, and lets it settle.
     void show();
     QWidget& root() { return *window_; }
@@ -105,7 +105,7 @@ public:
     QCheckBox* show_password_box() const;
     QPushButton* login_button() const;
     QLabel* status_label() const;
-    orvinta::ServerListPanel* server_list() const;
+    gui::ServerListPanel* server_list() const;
 
     // The addresses of the selected rows, top to bottom, as the list shows them.
     std::vector<std::string> selected_addresses() const;
@@ -140,7 +140,7 @@ public:
 private:
     RecordingPrompter* prompter_ = nullptr;
     MemoryCredentialStore* store_ = nullptr;
-    std::unique_ptr<orvinta::MainWindow> window_;
+    std::unique_ptr<gui::MainWindow> window_;
 };
 
 // How the suites' windows ask servers their state and version: servers on the loopback
@@ -159,7 +159,7 @@ void prepare_environment();
     int main(int argc, char** argv) {                             \
         gui_test::prepare_environment();                          \
         QApplication application(argc, argv);                     \
-        if (!orvinta::install_qt_translation()) {                 \
+        if (!gui::install_qt_translation()) {                 \
             qFatal("Qt's Russian translation could not be read"); \
         }                                                         \
         TestClass test;                                           \

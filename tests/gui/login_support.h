@@ -67,7 +67,7 @@ private:
 inline bool wait_for_login_end(const Window& window, int timeout_ms = 20000) {
     return QTest::qWaitFor(
         [&window] {
-            return window.login_button()->isEnabled() && orvinta::login_workers_running() == 0;
+            return window.login_button()->isEnabled() && gui::login_workers_running() == 0;
         },
         timeout_ms);
 }

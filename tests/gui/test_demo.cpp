@@ -42,7 +42,7 @@ private:
 
 TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
     TempDir dir;
-    const auto sandbox = orvinta::demo::prepare(dir / "demo", test_support::standin_client());
+    const auto sandbox = gui::demo::prepare(dir / "demo", test_support::standin_client());
 
     const auto servers = iiko_core::load_servers_from(sandbox.appdata / "iiko" / "RMS" / "Default" /
                                                       "config" / "backclient.config.xml");
@@ -55,7 +55,7 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
         EXPECT_FALSE(server.name.empty());
         if (server.addr.rfind("127.", 0) == 0) {
             ++on_standin;
-            EXPECT_EQ(server.port, std::to_string(orvinta::demo::STANDIN_IIKO_PORT));
+            EXPECT_EQ(server.port, std::to_string(gui::demo::STANDIN_IIKO_PORT));
             EXPECT_EQ(server.protocol, "http");
         } else {
             EXPECT_EQ(server.port, "443");
@@ -89,14 +89,14 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
 
 TEST(DemoSandbox, LaterRunsKeepTheUsersChangesAndRefreshTheClient) {
     TempDir dir;
-    const auto first = orvinta::demo::prepare(dir / "demo", test_support::standin_client());
+    const auto first = gui::demo::prepare(dir / "demo", test_support::standin_client());
     const fs::path profile =
         first.appdata / "iiko" / "RMS" / "Default" / "config" / "backclient.config.xml";
     write_bytes(profile, "<config></config>");
     write_bytes(first.app_dir / "settings.json", "{\"login\": \"мой\"}");
     write_bytes(first.client, "old copy");
 
-    const auto second = orvinta::demo::prepare(dir / "demo", test_support::standin_client());
+    const auto second = gui::demo::prepare(dir / "demo", test_support::standin_client());
     EXPECT_EQ(read_bytes(profile), "<config></config>");
     EXPECT_EQ(read_bytes(second.app_dir / "settings.json"), "{\"login\": \"мой\"}");
     EXPECT_EQ(read_bytes(second.client), read_bytes(test_support::standin_client()));
@@ -108,14 +108,14 @@ TEST(DemoSandbox, LaterRunsKeepTheUsersChangesAndRefreshTheClient) {
 TEST(DemoSandbox, UsedOnlyWithoutAppdata) {
     EnvGuard appdata("APPDATA"), data("XDG_DATA_HOME"), home("HOME");
     setenv("APPDATA", "/somewhere", 1);
-    EXPECT_FALSE(orvinta::demo::wanted_folder().has_value());
+    EXPECT_FALSE(gui::demo::wanted_folder().has_value());
 
     unsetenv("APPDATA");
     setenv("XDG_DATA_HOME", "/data", 1);
-    EXPECT_EQ(orvinta::demo::wanted_folder(), fs::path("/data/orvinta-demo"));
+    EXPECT_EQ(gui::demo::wanted_folder(), fs::path("/data/orvinta-demo"));
 
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/ольга", 1);
-    EXPECT_EQ(orvinta::demo::wanted_folder(), fs::path("/home/ольга/.local/share/orvinta-demo"));
+    EXPECT_EQ(gui::demo::wanted_folder(), fs::path("/home/ольга/.local/share/orvinta-demo"));
 }
 #endif

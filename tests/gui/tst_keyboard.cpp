@@ -107,7 +107,7 @@ class KeyboardTest : public QObject {
 
 private slots:
     void cleanup() {
-        QVERIFY(QTest::qWaitFor([] { return orvinta::login_workers_running() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return gui::login_workers_running() == 0; }, 20000));
     }
 
     void type_down_enter_signs_in_to_the_first_match_and_down_twice_to_the_third() {

@@ -65,7 +65,7 @@ private slots:
         auto instance =
             std::make_unique<platform::SingleInstance>(program_settings_folder(sandbox.root()));
         QVERIFY(instance->is_first());
-        QObject* hook = orvinta::answer_later_starts(std::move(instance), window.main());
+        QObject* hook = gui::answer_later_starts(std::move(instance), window.main());
 
         // Away from the search and minimised, with a search typed earlier.
         gui_test::Window::set_text(window.search_field(), QStringLiteral("alp"));
@@ -123,7 +123,7 @@ private slots:
         gui_test::Sandbox sandbox;
         sandbox.write_default();
         gui_test::Window window;
-        QObject* hook = orvinta::answer_later_starts(
+        QObject* hook = gui::answer_later_starts(
             std::make_unique<platform::SingleInstance>(program_settings_folder(sandbox.root())),
             window.main());
         const qsizetype lines = window.log_lines().size();

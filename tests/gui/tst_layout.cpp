@@ -124,7 +124,7 @@ private slots:
             shown = button->text();
         }
         QCOMPARE(shown, text);
-        QCOMPARE(widget->property(orvinta::ROLE_PROPERTY).toString(), role);
+        QCOMPARE(widget->property(gui::ROLE_PROPERTY).toString(), role);
         QVERIFY(widget->isVisible());
     }
 
@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("АДРЕС"));
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(!list->rootIsDecorated());
-        QVERIFY(list->header()->sectionSize(0) >= orvinta::ServerTreeView::NAME_MIN);
-        QVERIFY(list->header()->sectionSize(1) >= orvinta::ServerTreeView::ADDR_MIN);
+        QVERIFY(list->header()->sectionSize(0) >= gui::ServerTreeView::NAME_MIN);
+        QVERIFY(list->header()->sectionSize(1) >= gui::ServerTreeView::ADDR_MIN);
         QVERIFY(list->verticalScrollBar()->isVisible());
     }
 
@@ -241,11 +241,11 @@ private slots:
         auto* heading = list->header();
         QPushButton* login = window.login_button();
 
-        QCOMPARE(at(QPoint(4, 4)).name(), QString(orvinta::BG).toLower());
+        QCOMPARE(at(QPoint(4, 4)).name(), QString(gui::BG).toLower());
         QCOMPARE(at(card->mapTo(&window.root(), QPoint(4, 4))).name(),
-                 QString(orvinta::SURFACE).toLower());
+                 QString(gui::SURFACE).toLower());
         QCOMPARE(at(login->mapTo(&window.root(), QPoint(3, 3))).name(),
-                 QString(orvinta::BLUE).toLower());
+                 QString(gui::BLUE).toLower());
         QCOMPARE(at(window.status_label()->mapTo(&window.root(), QPoint(3, 3))).name(),
                  QStringLiteral("#eaf3ff"));
         QCOMPARE(at(heading->mapTo(&window.root(), QPoint(heading->width() - 30, 4))).name(),

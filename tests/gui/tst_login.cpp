@@ -53,7 +53,7 @@ class LoginTest : public QObject {
 private slots:
     void cleanup() {
         // No test may leave a worker behind for the next one.
-        QVERIFY(QTest::qWaitFor([] { return orvinta::login_workers_running() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return gui::login_workers_running() == 0; }, 20000));
     }
 
     void a_refused_login_shows_its_box_and_starts_nothing_data() {
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(box.text, QString(text).replace(QLatin1String("{exe}"), exe_path));
         // Nothing started, nothing stored, nothing written.
         QVERIFY(window.login_button()->isEnabled());
-        QCOMPARE(orvinta::login_workers_running(), 0);
+        QCOMPARE(gui::login_workers_running(), 0);
         QCOMPARE(count_starting_with(window.log_lines(), CONNECTING), 0);
         QVERIFY(window.store().entries().empty());
         QCOMPARE(sandbox.read_settings_text(), settings_before);
@@ -364,7 +364,7 @@ private slots:
             const auto profiles = iiko_core::lock_profiles();
             QTest::mouseClick(window.login_button(), Qt::LeftButton);
             QVERIFY(!window.login_button()->isEnabled());
-            QCOMPARE(orvinta::login_workers_running(), 1);
+            QCOMPARE(gui::login_workers_running(), 1);
             QVERIFY(!window.login_button()->isEnabled());
 
             // Enter in a field and on the list, a click on the disabled button and a
@@ -380,7 +380,7 @@ private slots:
             Window::settle();
             QCOMPARE(window.selected_addresses(), std::vector<std::string>{"two.example"});
             QVERIFY(window.shown().empty());
-            QCOMPARE(orvinta::login_workers_running(), 1);
+            QCOMPARE(gui::login_workers_running(), 1);
             QVERIFY(!window.login_button()->isEnabled());
         }
         QVERIFY(gui_test::wait_for_login_end(window));
@@ -436,7 +436,7 @@ private slots:
             return;  // the wait below once is enough
         }
         // Well past the delay of a close: the window stays.
-        QTest::qWait(orvinta::CLOSE_AFTER_LAUNCH_MS + 500);
+        QTest::qWait(gui::CLOSE_AFTER_LAUNCH_MS + 500);
         QVERIFY(window.root().isVisible());
     }
 
@@ -472,7 +472,7 @@ private slots:
         QTest::mouseClick(window->login_button(), Qt::LeftButton);
         QVERIFY(gui_test::wait_for_login_end(*window));
         window.reset();  // the close is still pending
-        QTest::qWait(orvinta::CLOSE_AFTER_LAUNCH_MS + 500);
+        QTest::qWait(gui::CLOSE_AFTER_LAUNCH_MS + 500);
         QCOMPARE(client.recorded().size(), std::size_t(3));
     }
 
@@ -488,11 +488,11 @@ private slots:
         {
             const auto profiles = iiko_core::lock_profiles();
             QTest::mouseClick(window->login_button(), Qt::LeftButton);
-            QCOMPARE(orvinta::login_workers_running(), 1);
+            QCOMPARE(gui::login_workers_running(), 1);
             window.reset();  // the worker waits for the profiles meanwhile
         }
         // The worker goes on alone; its lines, its close and its finish are dropped.
-        QVERIFY(QTest::qWaitFor([] { return orvinta::login_workers_running() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return gui::login_workers_running() == 0; }, 20000));
         Window::settle();
         QCOMPARE(client.recorded().size(), std::size_t(3));
         QVERIFY(holds_login(sandbox.default_config(), "ivan"));

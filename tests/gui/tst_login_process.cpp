@@ -37,7 +37,7 @@ constexpr const char* CHILD = "--child";
 // --- The child ---
 
 // What the child leaves for the test: its log, then one line on the state at its end.
-void write_report(const fs::path& file, const orvinta::MainWindow& window,
+void write_report(const fs::path& file, const gui::MainWindow& window,
                   const std::vector<gui_test::Shown>& shown, bool closed_while_writing) {
     QFile out(QString::fromStdString(file.string()));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -52,7 +52,7 @@ void write_report(const fs::path& file, const orvinta::MainWindow& window,
     const auto* status = window.findChild<QLabel*>(QStringLiteral("status_label"));
     out.write(QByteArrayLiteral("status: ") + status->text().toUtf8() + '\n');
     out.write(QByteArrayLiteral("workers at exit: ") +
-              QByteArray::number(orvinta::login_workers_running()) + '\n');
+              QByteArray::number(gui::login_workers_running()) + '\n');
     if (closed_while_writing) {
         out.write(QByteArrayLiteral("closed while writing\n"));
     }
@@ -86,7 +86,7 @@ bool writing_a_profile(const fs::path& folder) {
     auto prompter = std::make_unique<gui_test::RecordingPrompter>();
     const std::vector<gui_test::Shown>& shown = prompter->shown;
     bool closed_while_writing = false;
-    orvinta::MainWindow window(std::make_unique<gui_test::MemoryCredentialStore>(),
+    gui::MainWindow window(std::make_unique<gui_test::MemoryCredentialStore>(),
                                std::move(prompter), nullptr, gui_test::loopback_checks());
     window.show();
     QTimer::singleShot(0, &window, [&] {
@@ -118,7 +118,7 @@ bool writing_a_profile(const fs::path& folder) {
     });
     const int code = application.exec();
     write_report(box / "child-report.txt", window, shown, closed_while_writing);
-    orvinta::end_program(code);
+    gui::end_program(code);
 }
 
 // --- The test ---

@@ -86,9 +86,9 @@ private slots:
     void log_lines_go_to_the_status_line_and_to_whoever_follows_the_log() {
         Sandbox sandbox;
         Window window;
-        orvinta::ActivityLog& log = window.main().activity_log();
+        gui::ActivityLog& log = window.main().activity_log();
         const qsizetype at_start = log.lines().size();
-        QSignalSpy added(&log, &orvinta::ActivityLog::line_added);
+        QSignalSpy added(&log, &gui::ActivityLog::line_added);
         log.write(std::string("✅ Готово"));
         const QRegularExpression line(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] ✅ Готово$"));
         QVERIFY2(line.match(log.lines().last()).hasMatch(), qPrintable(log.lines().last()));
@@ -105,7 +105,7 @@ private slots:
     void log_lines_from_another_thread_keep_their_order() {
         Sandbox sandbox;
         Window window;
-        orvinta::ActivityLog& log = window.main().activity_log();
+        gui::ActivityLog& log = window.main().activity_log();
         const qsizetype at_start = log.lines().size();
         const iiko_core::LogCallback callback = log.callback();
         constexpr int COUNT = 300;
@@ -153,13 +153,13 @@ private slots:
         QFETCH(int, parent_size);
         QFETCH(int, window_size);
         QFETCH(int, expected);
-        QCOMPARE(orvinta::centred_coordinate(parent_pos, parent_size, window_size), expected);
+        QCOMPARE(gui::centred_coordinate(parent_pos, parent_size, window_size), expected);
 
         QWidget parent;
         parent.setGeometry(parent_pos, 40, parent_size, 200);
         QWidget window(&parent, Qt::Dialog);
         window.resize(window_size, 100);
-        orvinta::center_on_parent(&window, &parent);
+        gui::center_on_parent(&window, &parent);
         QCOMPARE(window.pos(), QPoint(expected, 90));
     }
 

@@ -47,9 +47,9 @@ std::string profile_xml(const Servers& servers) {
 }
 
 // The window's watcher with a short quiet time.
-orvinta::ProfileWatcher& watcher_of(Window& window) {
+gui::ProfileWatcher& watcher_of(Window& window) {
     auto* watcher =
-        window.main().findChild<orvinta::ProfileWatcher*>(QStringLiteral("profile_watcher"));
+        window.main().findChild<gui::ProfileWatcher*>(QStringLiteral("profile_watcher"));
     if (!watcher) {
         qFatal("no profile watcher");
     }
@@ -110,7 +110,7 @@ private slots:
         Servers servers{{"Альфа", "alpha.example"}, {"Бета", "beta.example"}};
         sandbox.write_profile(servers);
         Window window;
-        orvinta::ProfileWatcher& watcher = watcher_of(window);
+        gui::ProfileWatcher& watcher = watcher_of(window);
         const qsizetype lines = window.log_lines().size();
 
         // Twice: after a replace the folder's watch must still see the next one.
@@ -134,13 +134,13 @@ private slots:
         Sandbox sandbox;
         Servers servers{{"Альфа", "alpha.example"}};
         sandbox.write_profile(servers);
-        orvinta::ProfileWatcher::FirstRead first;
+        gui::ProfileWatcher::FirstRead first;
         servers.push_back({"Бета", "beta.example"});
         QVERIFY(run_other_program(sandbox, REPLACE, profile_xml(servers)));
 
-        orvinta::ProfileWatcher watcher;
+        gui::ProfileWatcher watcher;
         watcher.set_quiet_interval(QUIET_MS);
-        QSignalSpy read(&watcher, &orvinta::ProfileWatcher::list_read);
+        QSignalSpy read(&watcher, &gui::ProfileWatcher::list_read);
         const std::vector<iiko_core::ServerRecord> shown = watcher.adopt_first_read(first);
         if (shown.size() == 1) {
             QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, WAIT_MS);
@@ -156,8 +156,8 @@ private slots:
         Servers servers{{"Альфа", "alpha.example"}};
         sandbox.write_profile(servers);
         Window window;
-        orvinta::ProfileWatcher& watcher = watcher_of(window);
-        QSignalSpy checked(&watcher, &orvinta::ProfileWatcher::checked);
+        gui::ProfileWatcher& watcher = watcher_of(window);
+        QSignalSpy checked(&watcher, &gui::ProfileWatcher::checked);
         const qsizetype lines = window.log_lines().size();
 
         // The client caught half-way through its write.
@@ -218,13 +218,13 @@ private slots:
         sandbox.write_profile({{"Альфа", "alpha.example"}});
         Window window;
         window.prompter_answers_yes();
-        orvinta::ProfileWatcher& watcher = watcher_of(window);
-        QSignalSpy checked(&watcher, &orvinta::ProfileWatcher::checked);
+        gui::ProfileWatcher& watcher = watcher_of(window);
+        QSignalSpy checked(&watcher, &gui::ProfileWatcher::checked);
 
         QTest::mouseClick(gui_test::find_named<QPushButton>(window.root(), "add_button"),
                           Qt::LeftButton);
         Window::settle();
-        auto* dialog = window.root().findChild<orvinta::AddServerDialog*>();
+        auto* dialog = window.root().findChild<gui::AddServerDialog*>();
         QVERIFY(dialog);
         Window::set_text(gui_test::find_named<QLineEdit>(*dialog, "name_entry"),
                          QStringLiteral("Бета"));
@@ -260,8 +260,8 @@ private slots:
         gui_test::StandinClient client(sandbox);
         sandbox.write_settings({{"iiko_exe", client.exe().string()}, {"login", "ivan"}});
         Window window;
-        orvinta::ProfileWatcher& watcher = watcher_of(window);
-        QSignalSpy checked(&watcher, &orvinta::ProfileWatcher::checked);
+        gui::ProfileWatcher& watcher = watcher_of(window);
+        QSignalSpy checked(&watcher, &gui::ProfileWatcher::checked);
         window.select_rows({1});
         Window::set_text(window.password_field(), QStringLiteral("secret"));
         {

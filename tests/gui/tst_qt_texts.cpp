@@ -71,7 +71,7 @@ private slots:
         sandbox.write_profile({{"Alpha", "alpha.example.com"}, {"Beta", "beta.example.com"}});
         const std::string profile = sandbox.read_default();
         Window window;
-        orvinta::QtPrompter real;
+        gui::QtPrompter real;
         window.prompter().real_boxes = &real;
         window.select_rows({0});
 
@@ -91,7 +91,7 @@ private slots:
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"}});
         Window window;
-        orvinta::QtPrompter real;
+        gui::QtPrompter real;
         window.prompter().real_boxes = &real;
 
         NextBox box;

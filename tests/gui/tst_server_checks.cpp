@@ -23,7 +23,7 @@
 using gui_test::Sandbox;
 using gui_test::StandinClient;
 using gui_test::Window;
-using orvinta::ServerListModel;
+using gui::ServerListModel;
 using test_support::StandinIiko;
 
 namespace {

@@ -128,7 +128,7 @@ private slots:
         Sandbox sandbox;
         sandbox.write_profile({{"A", "a.example"}, {"B", "b.example"}, {"C", "c.example"}});
         Window window;
-        orvinta::ServerListPanel* list = window.server_list();
+        gui::ServerListPanel* list = window.server_list();
 
         // B deleted: the server that moves into its place is not selected.
         window.select_rows({1});
@@ -171,7 +171,7 @@ private slots:
         Sandbox sandbox;
         sandbox.write_profile(SEARCH_SERVERS);
         Window window;
-        orvinta::ServerListPanel* list = window.server_list();
+        gui::ServerListPanel* list = window.server_list();
         window.select_rows({4, 0});  // selected bottom first
         QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 2"));
         QCOMPARE(window.selected_addresses(),

@@ -13,7 +13,7 @@
 #include "state/colors.h"
 #include "state/server_checker.h"
 
-using orvinta::ServerListModel;
+using gui::ServerListModel;
 using json = nlohmann::ordered_json;
 
 using test_support::servers_of;
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Серверы не найдены"));
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Измените поиск или фильтр"));
         QCOMPARE(model.index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
-                 QColor(orvinta::MUTED));
+                 QColor(gui::MUTED));
         QCOMPARE(model.index(0, 0).data(ServerListModel::TagRole).toString(),
                  QStringLiteral("empty"));
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable));

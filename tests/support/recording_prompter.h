@@ -22,7 +22,7 @@ struct Shown {
     QString start_dir;  // "open_file" only
 };
 
-class RecordingPrompter : public orvinta::Prompter {
+class RecordingPrompter : public gui::Prompter {
 public:
     void info(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;
@@ -38,7 +38,7 @@ public:
     std::deque<QString> files;
     // When set, every box is also shown through this prompter (the real boxes, for the
     // suites that read their buttons and press their keys), and its answer counts.
-    orvinta::Prompter* real_boxes = nullptr;
+    gui::Prompter* real_boxes = nullptr;
 };
 
 }  // namespace test_support

@@ -8,7 +8,7 @@
 #include "gui/dialogs/log_window.h"
 #include "gui_fixture.h"
 
-using orvinta::LogWindow;
+using gui::LogWindow;
 
 class TestLogWindow : public QObject {
     Q_OBJECT
