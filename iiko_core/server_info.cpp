@@ -33,15 +33,6 @@ std::optional<std::string> sub_url_path(const std::string& sub_url) {
     return path.empty() ? std::string() : "/" + path;
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 enum Field : int { VERSION, STATE, NAME, EDITION, FIELD_COUNT };
 
 struct AnswerReader : xml::Guard {
@@ -89,7 +80,7 @@ void XMLCALL refuse_doctype(void* data, const XML_Char* /*name*/, const XML_Char
 
 CheckUrl check_url(const ServerRecord& record) {
     CheckUrl result;
-    const std::string protocol = lower_ascii(record.protocol);
+    const std::string protocol = ascii_lower(record.protocol);
     if (protocol != "http" && protocol != "https") {
         result.problem = CheckUrlProblem::bad_protocol;
         return result;

@@ -381,4 +381,13 @@ std::string windows_1251_to_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 }  // namespace iiko_core

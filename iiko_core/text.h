@@ -65,6 +65,9 @@ int windows_1251_code_point(unsigned char byte);
 // Bytes of windows-1251 as UTF-8; the undefined byte becomes U+FFFD.
 std::string windows_1251_to_utf8(std::string_view bytes);
 
+// ASCII letters in lower case; every other byte as it is (protocols, host names).
+std::string ascii_lower(std::string text);
+
 // Unicode full case folding (ß -> ss), no normalisation. Text that is not valid UTF-8
 // is returned unchanged.
 std::string casefold(std::string_view text);

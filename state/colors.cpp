@@ -1,4 +1,5 @@
 #include "state/colors.h"
+#include "iiko_core/text.h"
 
 namespace state {
 
@@ -15,21 +16,12 @@ std::string ascii_upper(std::string text) {
     return text;
 }
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 std::string normalize_text(std::string text) {
     if (text.empty()) {
         return "";
     }
     std::string upper = ascii_upper(std::move(text));
-    const std::string lower = ascii_lower(upper);
+    const std::string lower = iiko_core::ascii_lower(upper);
     for (const auto& legacy : LEGACY_COLORS) {
         if (legacy.older == lower) {
             return std::string(legacy.palette);

@@ -207,15 +207,6 @@ bool has_bad_character(std::string_view text) {
     return false;
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // The server of an entry, or why it is skipped.
 SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
     if (e.name.empty()) {
@@ -248,7 +239,8 @@ SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
     if (check_server_fields(server.name, server.addr).refusal) {
         return SkipReason::BadAddr;
     }
-    server.protocol = protocol.empty() ? std::string("https") : lower_ascii(std::move(protocol));
+    server.protocol =
+        protocol.empty() ? std::string("https") : iiko_core::ascii_lower(std::move(protocol));
     if (server.protocol != "http" && server.protocol != "https") {
         return SkipReason::BadProtocol;
     }
