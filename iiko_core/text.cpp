@@ -146,9 +146,12 @@ std::size_t find_text(std::string_view text, std::string_view what, std::size_t 
 }
 
 std::size_t count_occurrences(std::string_view text, std::string_view mark) {
+    // One searcher for the whole text: building its table for each match cost a list of
+    // 10,000 servers more than the count itself.
+    const std::boyer_moore_horspool_searcher searcher(mark.begin(), mark.end());
     std::size_t count = 0;
-    for (std::size_t at = find_text(text, mark); at != std::string_view::npos;
-         at = find_text(text, mark, at + mark.size())) {
+    for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
+         at = std::search(at + static_cast<std::ptrdiff_t>(mark.size()), text.end(), searcher)) {
         ++count;
     }
     return count;

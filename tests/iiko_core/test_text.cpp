@@ -125,6 +125,23 @@ TEST(Utf8, BadByteIsFoundAtItsOffsetAfterRunsOfAscii) {
     }
 }
 
+TEST(CountOccurrences, CountsWholeMarksWithoutOverlap) {
+    const struct {
+        std::string_view text, mark;
+        std::size_t count;
+    } cases[] = {
+        {"", "<ServersList>", 0},
+        {"<ServersList>", "<ServersList>", 1},
+        {"<ServersList><ServersList>x<ServersList>", "<ServersList>", 3},
+        {"<ServersList", "<ServersList>", 0},  // cut short at the end
+        {"aaaa", "aa", 2},
+        {"aaa", "aa", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(count_occurrences(c.text, c.mark), c.count) << c.text;
+    }
+}
+
 TEST(XmlEscape, OnlyAmpersandAndAngleBrackets) {
     EXPECT_EQ(xml_escape("a & b <c> \"q\" 'a' &amp; Ёж"),
               "a &amp; b &lt;c&gt; \"q\" 'a' &amp;amp; Ёж");
