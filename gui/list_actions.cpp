@@ -60,16 +60,14 @@ void ListActions::add_server() {
         return;
     }
     new AddServerDialog(&window_, prompter_,
-                        [this](const std::string& name, const std::string& addr, QWidget* dialog) {
-                            return add_listed_server(name, addr, dialog);
+                        [this](const iiko_core::ServerRecord& server, QWidget* dialog) {
+                            return add_listed_server(server, dialog);
                         });
 }
 
-bool ListActions::add_listed_server(const std::string& name, const std::string& addr,
-                                    QWidget* dialog) {
+bool ListActions::add_listed_server(const iiko_core::ServerRecord& server, QWidget* dialog) {
     const ProfileWatcher::Pause pause(watcher_);
-    auto outcome =
-        state::add_listed_server(list_.servers(), load_error_, name, addr, log_.callback());
+    auto outcome = state::add_listed_server(list_.servers(), load_error_, server, log_.callback());
     show_fresh_list(outcome.fresh);
     if (outcome.box) {
         show_box(prompter_, dialog ? dialog : &window_, *outcome.box);

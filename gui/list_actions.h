@@ -48,7 +48,7 @@ public:
 private:
     void show_read_list(const std::vector<iiko_core::ServerRecord>& servers);
     void report_load_error();
-    bool add_listed_server(const std::string& name, const std::string& addr, QWidget* dialog);
+    bool add_listed_server(const iiko_core::ServerRecord& server, QWidget* dialog);
     // A list an edit read anew replaces the one shown; the watcher takes its stamp.
     void show_fresh_list(std::optional<iiko_core::ServerListRead>& fresh);
     void apply_color(const std::string& color);
