@@ -21,8 +21,8 @@ ImportDialog::ImportDialog(QWidget* parent, state::ImportPlan plan, const QStrin
     setObjectName(QStringLiteral("import_dialog"));
     setWindowTitle(qs(state::IMPORT_TITLE));
     setWindowModality(Qt::ApplicationModal);
-    setMinimumSize(640, 380);
-    resize(820, 520);
+    setMinimumSize(700, 380);
+    resize(900, 540);
 
     auto* body = new QVBoxLayout(this);
     body->setContentsMargins(18, 18, 18, 18);
@@ -53,11 +53,11 @@ ImportDialog::ImportDialog(QWidget* parent, state::ImportPlan plan, const QStrin
     rows_->setAllColumnsShowFocus(true);
     rows_->setSelectionMode(QAbstractItemView::SingleSelection);
     rows_->header()->setStretchLastSection(true);
-    rows_->header()->resizeSection(NAME, 200);
-    rows_->header()->resizeSection(ADDR, 200);
-    rows_->header()->resizeSection(PROTOCOL, 70);
-    rows_->header()->resizeSection(PORT, 60);
-    rows_->header()->resizeSection(PATH, 80);
+    rows_->header()->resizeSection(NAME, 160);
+    rows_->header()->resizeSection(ADDR, 180);
+    rows_->header()->resizeSection(PROTOCOL, 90);
+    rows_->header()->resizeSection(PORT, 65);
+    rows_->header()->resizeSection(PATH, 75);
     fill_rows();
     body->addWidget(rows_, 1);
     body->addSpacing(8);
@@ -110,6 +110,7 @@ void ImportDialog::fill_rows() {
         item->setText(PORT, qs(made ? row.server.port : row.entry.port));
         item->setText(PATH, qs(made ? row.server.server_sub_url : row.entry.path));
         item->setText(STATUS, qs(state::import_status(row)));
+        item->setToolTip(STATUS, item->text(STATUS));
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (row.action == state::ImportAction::Add) {
             flags |= Qt::ItemIsUserCheckable;
