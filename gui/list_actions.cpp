@@ -3,12 +3,18 @@
 #include <exception>
 #include <utility>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "gui/activity_log.h"
 #include "gui/dialogs/add_server_dialog.h"
 #include "gui/dialogs/color_picker.h"
+#include "gui/dialogs/import_dialog.h"
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
 #include "gui/window_support.h"
+#include "platform/env.h"
 #include "state/profile_messages.h"
 #include "state/server_list_actions.h"
 
@@ -29,6 +35,8 @@ ListActions::ListActions(QWidget& window, Prompter& prompter, state::Settings& s
     connect(&list_, &ServerListPanel::add_requested, this, &ListActions::add_server);
     connect(&list_, &ServerListPanel::color_requested, this, &ListActions::open_color_picker);
     connect(&list_, &ServerListPanel::delete_requested, this, &ListActions::delete_selected);
+    connect(&list_, &ServerListPanel::import_requested, this, &ListActions::import_servers);
+    connect(&list_, &ServerListPanel::export_requested, this, &ListActions::export_list);
 }
 
 void ListActions::show_first_read(ProfileWatcher::FirstRead& first) {
@@ -60,16 +68,14 @@ void ListActions::add_server() {
         return;
     }
     new AddServerDialog(&window_, prompter_,
-                        [this](const std::string& name, const std::string& addr, QWidget* dialog) {
-                            return add_listed_server(name, addr, dialog);
+                        [this](const iiko_core::ServerRecord& server, QWidget* dialog) {
+                            return add_listed_server(server, dialog);
                         });
 }
 
-bool ListActions::add_listed_server(const std::string& name, const std::string& addr,
-                                    QWidget* dialog) {
+bool ListActions::add_listed_server(const iiko_core::ServerRecord& server, QWidget* dialog) {
     const ProfileWatcher::Pause pause(watcher_);
-    auto outcome =
-        state::add_listed_server(list_.servers(), load_error_, name, addr, log_.callback());
+    auto outcome = state::add_listed_server(list_.servers(), load_error_, server, log_.callback());
     show_fresh_list(outcome.fresh);
     if (outcome.box) {
         show_box(prompter_, dialog ? dialog : &window_, *outcome.box);
@@ -104,6 +110,76 @@ void ListActions::delete_selected() {
     show_fresh_list(outcome.fresh);
     if (outcome.box) {
         show_box(prompter_, &window_, *outcome.box);
+    }
+}
+
+QString ListActions::import_folder() const {
+    const std::string& last = settings_.get(state::LAST_IMPORT_DIR);
+    return last.empty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                        : qs(last);
+}
+
+void ListActions::import_servers() {
+    // A list that was never read cannot be added to: said before a file is asked for.
+    if (load_error_) {
+        show_box(prompter_, &window_, state::unread_list_box(*load_error_));
+        return;
+    }
+    const QString file =
+        prompter_.open_file(&window_, qs(state::IMPORT_TITLE), import_folder(),
+                            QStringLiteral("Списки серверов (*.csv *.txt *.xml);;Все файлы (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    state::ImportPreview preview =
+        state::prepare_import(platform::path_from_utf8(u8(file)), list_.servers(), load_error_);
+    if (preview.box) {
+        show_box(prompter_, &window_, *preview.box);
+        return;
+    }
+    new ImportDialog(
+        &window_, std::move(*preview.plan), QDir::toNativeSeparators(file),
+        [this, file](const state::ImportPlan& plan, const std::vector<std::size_t>& chosen,
+                     QWidget* dialog) { return import_chosen(plan, chosen, file, dialog); });
+}
+
+bool ListActions::import_chosen(const state::ImportPlan& plan,
+                                const std::vector<std::size_t>& chosen, const QString& file,
+                                QWidget* dialog) {
+    // The folder is remembered once an import was asked for, whatever it comes to.
+    settings_.set(state::LAST_IMPORT_DIR,
+                  u8(QDir::toNativeSeparators(QFileInfo(file).absolutePath())));
+    save_settings_();
+    const ProfileWatcher::Pause pause(watcher_);
+    auto outcome =
+        state::import_servers(plan, chosen, platform::path_from_utf8(u8(file)), log_.callback());
+    show_fresh_list(outcome.fresh);
+    // A write that failed keeps the preview open over its box; one that was made closes it.
+    const bool written = outcome.added > 0 || !outcome.box;
+    if (outcome.box) {
+        show_box(prompter_, written ? &window_ : dialog, *outcome.box);
+    }
+    return written;
+}
+
+void ListActions::export_list() {
+    // An empty list written over an earlier export would lose it: a list that was never
+    // read is not written out.
+    if (load_error_) {
+        show_box(prompter_, &window_, state::unread_list_box(*load_error_));
+        return;
+    }
+    const std::vector<iiko_core::ServerRecord> shown = list_.shown_servers();
+    const QString file =
+        prompter_.save_file(&window_, QStringLiteral("Экспорт списка серверов"),
+                            QDir(import_folder()).filePath(QStringLiteral("Серверы iiko.csv")),
+                            QStringLiteral("Таблица CSV (*.csv)"), QStringLiteral("csv"));
+    if (file.isEmpty()) {
+        return;
+    }
+    if (auto box = state::export_servers(shown, settings_.get(state::SERVER_COLORS),
+                                         platform::path_from_utf8(u8(file)), log_.callback())) {
+        show_box(prompter_, &window_, *box);
     }
 }
 

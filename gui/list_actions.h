@@ -1,10 +1,12 @@
 #pragma once
 // What the list card's buttons do to the client's Default profile: add a server,
 // delete the selected ones (with a copy of the profile kept first), set their color
-// labels; and the list they work on: the first read of the profile, the reads the
+// labels, bring servers in from a file and write the list out to one; and the list they
+// work on: the first read of the profile, the reads the
 // watcher makes when the client changes it, and whether it could be read at all. The
 // rules are in state/server_list_actions.h; this shows their questions, boxes and
 // lists. Everything runs on the main thread.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 #include "gui/profile_watcher.h"
 #include "iiko_core/servers.h"
+#include "state/server_import.h"
 #include "state/settings.h"
 
 class QWidget;
@@ -44,13 +48,23 @@ public:
     void add_server();
     void delete_selected();
     void open_color_picker();
+    // "Ещё": the file dialog in the folder of the last import, then the preview of the
+    // file; its "Добавить" writes the rows checked and remembers the folder.
+    void import_servers();
+    // "Ещё": the servers shown (all of them when no search or color filter is on) to a
+    // CSV file the save dialog names.
+    void export_list();
 
 private:
     void show_read_list(const std::vector<iiko_core::ServerRecord>& servers);
     void report_load_error();
-    bool add_listed_server(const std::string& name, const std::string& addr, QWidget* dialog);
+    bool add_listed_server(const iiko_core::ServerRecord& server, QWidget* dialog);
     // A list an edit read anew replaces the one shown; the watcher takes its stamp.
     void show_fresh_list(std::optional<iiko_core::ServerListRead>& fresh);
+    bool import_chosen(const state::ImportPlan& plan, const std::vector<std::size_t>& chosen,
+                       const QString& file, QWidget* dialog);
+    // Where the import's and the export's file dialogs open.
+    QString import_folder() const;
     void apply_color(const std::string& color);
     // `change` edits a copy of the color labels, which then replaces them, is saved and
     // shown.

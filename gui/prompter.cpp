@@ -42,4 +42,16 @@ QString QtPrompter::open_file(QWidget* owner, const QString& title, const QStrin
     return QFileDialog::getOpenFileName(owner, title, start_dir, filters);
 }
 
+QString QtPrompter::save_file(QWidget* owner, const QString& title, const QString& start,
+                              const QString& filters, const QString& suffix) {
+    QFileDialog dialog(owner, title, start, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace gui

@@ -20,6 +20,11 @@ public:
     // form: "Программы (*.exe);;Все файлы (*)".
     virtual QString open_file(QWidget* owner, const QString& title, const QString& start_dir,
                               const QString& filters) = 0;
+    // The file to write, or an empty string when the user cancelled; `start` is the
+    // proposed file (a folder and a name). A name typed without an extension gets
+    // `suffix` ("csv"); the dialog asks before an existing file is replaced.
+    virtual QString save_file(QWidget* owner, const QString& title, const QString& start,
+                              const QString& filters, const QString& suffix) = 0;
 };
 
 // The real boxes and dialogs, modal over their owner.
@@ -31,6 +36,8 @@ public:
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
     QString open_file(QWidget* owner, const QString& title, const QString& start_dir,
                       const QString& filters) override;
+    QString save_file(QWidget* owner, const QString& title, const QString& start,
+                      const QString& filters, const QString& suffix) override;
 };
 
 }  // namespace gui

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QAccessible>
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -185,7 +187,33 @@ void ServerListPanel::build_actions(QWidget* actions) {
     connect(check_button_, &QPushButton::clicked, this, &ServerListPanel::check_requested);
     layout->addSpacing(7);
     layout->addWidget(check_button_);
+    layout->addSpacing(7);
+    layout->addWidget(build_more_button(actions));
     layout->addStretch(1);
+}
+
+QPushButton* ServerListPanel::build_more_button(QWidget* actions) {
+    auto* more_button = new QPushButton(QStringLiteral("Ещё"), actions);
+    more_button->setObjectName(QStringLiteral("more_button"));
+    auto* menu = new QMenu(more_button);
+    menu->setObjectName(QStringLiteral("more_menu"));
+    // The keys work anywhere in the window, as the menu shows them.
+    const auto add = [&](const QString& text, const char* name, const QKeySequence& keys,
+                         void (ServerListPanel::*requested)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        addAction(action);
+        connect(action, &QAction::triggered, this, requested);
+    };
+    add(QStringLiteral("Импортировать серверы…"), "import_action",
+        QKeySequence(Qt::CTRL | Qt::Key_I), &ServerListPanel::import_requested);
+    add(QStringLiteral("Экспортировать список…"), "export_action",
+        QKeySequence(Qt::CTRL | Qt::Key_E), &ServerListPanel::export_requested);
+    more_button->setMenu(menu);
+    return more_button;
 }
 
 void ServerListPanel::set_checks_available(bool on) {

@@ -85,6 +85,9 @@ signals:
     void delete_requested();
     // "Проверить", or "Остановить" while a check of all runs.
     void check_requested();
+    // "Ещё": "Импортировать серверы…" (Ctrl+I) and "Экспортировать список…" (Ctrl+E).
+    void import_requested();
+    void export_requested();
 
 private:
     // The selected records, known across a rebuild; and selecting again those still
@@ -94,6 +97,7 @@ private:
     void schedule_selection_report();
     void build_toolbar(QWidget* toolbar);
     void build_actions(QWidget* actions);
+    QPushButton* build_more_button(QWidget* actions);
     void show_count();
 
     bool selection_report_pending_ = false;

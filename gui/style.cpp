@@ -114,6 +114,12 @@ QPushButton[role="primary"] {
 }
 QPushButton[role="primary"]:hover { background-color: @BLUE_HOVER; }
 QPushButton[role="primary"]:disabled { background-color: #A9CFF8; color: #FFFFFF; }
+/* A button that opens a menu ("Ещё") shows the combo box's arrow, clear of its text. */
+QPushButton#more_button { padding-right: 28px; }
+QPushButton::menu-indicator {
+    image: url(:/orvinta/arrow-down.png); width: 10px; height: 6px;
+    subcontrol-origin: padding; subcontrol-position: center right; right: 10px;
+}
 
 QTreeView {
     background-color: #FFFFFF; color: @TEXT; font-size: 10pt; border: none;

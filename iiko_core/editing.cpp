@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
@@ -62,7 +63,12 @@ std::optional<Removal> cut_from_default_locked(const std::vector<EntryRef>& entr
 
 }  // namespace
 
-bool add_server(const std::string& name, const std::string& addr, const LogCallback& log) {
+namespace {
+
+// An add of one entry, `edit` making the profile's new text from its old one.
+bool add_entry(const std::string& name, const std::string& addr,
+               const std::function<TextEditResult(std::string_view)>& edit_text,
+               const LogCallback& log) {
     const LogCallback out = log_or_stdout(log);
     std::optional<std::string> refusal_line;
     {
@@ -75,7 +81,7 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
             if (holds_server_addr(text, addr)) {
                 refusal_line = "❌ Сервер с адресом '" + addr + "' уже есть";
             } else {
-                edit = append_server_entry(text, name, addr);
+                edit = edit_text(text);
                 if (!edit.ok()) {
                     refusal_line = add_refused_line(name, edit.refusal);
                 }
@@ -92,6 +98,20 @@ bool add_server(const std::string& name, const std::string& addr, const LogCallb
     }
     out("✅ Сервер '" + name + "' добавлен (" + addr + ")");
     return true;
+}
+
+}  // namespace
+
+bool add_server(const std::string& name, const std::string& addr, const LogCallback& log) {
+    return add_entry(
+        name, addr, [&](std::string_view text) { return append_server_entry(text, name, addr); },
+        log);
+}
+
+bool add_server(const ServerRecord& server, const LogCallback& log) {
+    return add_entry(
+        server.name, server.addr,
+        [&](std::string_view text) { return append_server_entries(text, {server}); }, log);
 }
 
 std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,

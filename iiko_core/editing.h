@@ -21,6 +21,9 @@ namespace iiko_core {
 // the entry ("</config>" not there exactly once, or an edit that would break it).
 // File, decoding and write errors reach the caller.
 bool add_server(const std::string& name, const std::string& addr, const LogCallback& log = {});
+// The same for a whole server: its entry written by server_entry_block, with its own
+// protocol, port, sub URL and version (those left empty as the entry above writes them).
+bool add_server(const ServerRecord& server, const LogCallback& log = {});
 
 // Cuts the entries of `addrs` out of the Default profile in one edit: one read, one
 // parse and, when anything was cut, one write of the file, under the profile lock; no

@@ -7,6 +7,7 @@
 
 #include "iiko_core/editing.h"
 #include "iiko_core/paths.h"
+#include "iiko_core/server_url.h"
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
@@ -63,6 +64,37 @@ ServerFields check_server_fields(std::string_view name, std::string_view addr) {
     return fields;
 }
 
+NewServer check_new_server(std::string_view name, std::string_view addr) {
+    ServerFields fields = check_server_fields(name, addr);
+    NewServer checked{{fields.name, fields.addr, "", "", "", ""}, std::move(fields.refusal)};
+    if (checked.server.name.empty() || checked.server.addr.empty()) {
+        return checked;
+    }
+    auto url = iiko_core::split_server_url(checked.server.addr);
+    if (!url) {
+        return checked;
+    }
+    ServerFields host = check_server_fields(checked.server.name, url->host);
+    if (host.refusal) {
+        checked.refusal = std::move(host.refusal);
+        return checked;
+    }
+    std::optional<std::string> port = url->port.empty()
+                                          ? std::string(url->protocol == "http" ? "80" : "443")
+                                          : iiko_core::port_number(url->port);
+    if (!port) {
+        checked.refusal = Box{Box::Kind::Warning, "Проверьте адрес",
+                              "Порт в адресе должен быть числом от 1 до 65535."};
+        return checked;
+    }
+    checked.refusal.reset();
+    checked.server.addr = std::move(host.addr);
+    checked.server.protocol = std::move(url->protocol);
+    checked.server.port = std::move(*port);
+    checked.server.server_sub_url = url->path.empty() ? std::string("/resto") : url->path;
+    return checked;
+}
+
 std::string normalize_addr(std::string_view addr) {
     std::string folded = iiko_core::casefold(iiko_core::trim_unicode_ws(addr));
     while (!folded.empty() && folded.back() == '/') {
@@ -91,6 +123,16 @@ Box duplicate_addr_box(std::string_view addr, std::string_view listed_name) {
 AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
                              const std::optional<std::string>& load_error, const std::string& name,
                              const std::string& addr, const iiko_core::LogCallback& log) {
+    return add_listed_server(servers, load_error,
+                             iiko_core::ServerRecord{name, addr, "", "", "", ""}, log);
+}
+
+AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
+                             const std::optional<std::string>& load_error,
+                             const iiko_core::ServerRecord& server,
+                             const iiko_core::LogCallback& log) {
+    const std::string& name = server.name;
+    const std::string& addr = server.addr;
     AddOutcome outcome;
     if (load_error) {
         outcome.box = unread_list_box(*load_error);
@@ -102,7 +144,9 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
     }
     bool added = false;
     try {
-        added = iiko_core::add_server(name, addr, log);
+        // A server without a protocol of its own gets exactly today's entry.
+        added = server.protocol.empty() ? iiko_core::add_server(name, addr, log)
+                                        : iiko_core::add_server(server, log);
     } catch (const std::exception& e) {
         outcome.box = Box{Box::Kind::Error, "Сервер не добавлен",
                           "Не удалось добавить сервер «" + name +

@@ -29,6 +29,19 @@ struct ServerFields {
 // and at least one ".". Nothing else is checked.
 ServerFields check_server_fields(std::string_view name, std::string_view addr);
 
+// The server the add dialog writes, or the warning that keeps the dialog open. The fields
+// are checked by check_server_fields; an address of exactly the form
+// "http(s)://host[:port][/path]" (iiko_core::split_server_url) is checked as its host
+// alone, which becomes the address, and the server gets the URL's protocol, its port
+// ("80" for http, "443" for https when it gives none; refused unless 1-65535) and its
+// path ("/resto" when it gives none). Any other address is kept as typed (trimmed),
+// with the protocol, port and sub URL left empty: the add writes today's entry.
+struct NewServer {
+    iiko_core::ServerRecord server;
+    std::optional<Box> refusal;
+};
+NewServer check_new_server(std::string_view name, std::string_view addr);
+
 // An address as compared against the list: trimmed, Unicode full case folding, every
 // trailing "/" removed, in this order.
 std::string normalize_addr(std::string_view addr);
@@ -62,6 +75,12 @@ struct AddOutcome {
 AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
                              const std::optional<std::string>& load_error, const std::string& name,
                              const std::string& addr, const iiko_core::LogCallback& log);
+// The same for a server that check_new_server gave: its protocol, port and sub URL are
+// written with it when it has them (iiko_core::add_server of the record).
+AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
+                             const std::optional<std::string>& load_error,
+                             const iiko_core::ServerRecord& server,
+                             const iiko_core::LogCallback& log);
 
 // ---- Deleting servers ----
 

@@ -282,6 +282,7 @@ const std::vector<Row>& rows() {
             row(IIKO_EXE_BY_VERSION, "iiko_exe_by_version", VersionClients(),
                 Written::once_read_or_changed),
             row(CHECK_SERVERS, "check_servers", true, Written::once_read_or_changed),
+            row(LAST_IMPORT_DIR, "last_import_dir", std::string(), Written::once_read_or_changed),
         };
         std::vector<Row> table;
         for (const auto& [number, r] : numbered) {

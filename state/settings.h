@@ -74,6 +74,9 @@ inline constexpr Setting<VersionClients> IIKO_EXE_BY_VERSION{10};
 // Servers are asked their state and version (true when absent); off, the program sends
 // nothing of its own.
 inline constexpr Setting<bool> CHECK_SERVERS{11};
+// The folder of the file the last import read, where the next one's file dialog opens;
+// "" (and no key in the file) until a first import.
+inline constexpr Setting<std::string> LAST_IMPORT_DIR{12};
 
 // The settings read from the file's map, as the program holds them while it runs. get()
 // gives a setting's value when its key is present and of the setting's kind, otherwise its

@@ -75,13 +75,13 @@ AddServerDialog::AddServerDialog(QWidget* parent, Prompter& prompter, OnAdd on_a
 }
 
 void AddServerDialog::submit() {
-    const state::ServerFields fields =
-        state::check_server_fields(u8(name_entry_->text()), u8(addr_entry_->text()));
-    if (fields.refusal) {
-        show_box(prompter_, this, *fields.refusal);
+    const state::NewServer checked =
+        state::check_new_server(u8(name_entry_->text()), u8(addr_entry_->text()));
+    if (checked.refusal) {
+        show_box(prompter_, this, *checked.refusal);
         return;
     }
-    if (on_add_ && on_add_(fields.name, fields.addr, this)) {
+    if (on_add_ && on_add_(checked.server, this)) {
         close();
     }
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The modal dialog that asks for a new server's name and address. It checks its two
-// fields itself and hands a name and an address that pass to `on_add`, which decides
+// fields itself (state::check_new_server: an address typed as a URL gives the server its
+// protocol, port and path) and hands a server that passes to `on_add`, which decides
 // whether the server was added; the dialog closes only then.
 #include <functional>
-#include <string>
 
 #include <QDialog>
 
 #include "gui/prompter.h"
+#include "iiko_core/server_record.h"
 
 class QLineEdit;
 class QPushButton;
@@ -18,10 +19,9 @@ class AddServerDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Gets the trimmed name and address and the dialog (the owner of any box it shows);
-    // true when the server was added.
-    using OnAdd =
-        std::function<bool(const std::string& name, const std::string& addr, QWidget* dialog)>;
+    // Gets the server to add and the dialog (the owner of any box it shows); true when the
+    // server was added.
+    using OnAdd = std::function<bool(const iiko_core::ServerRecord& server, QWidget* dialog)>;
 
     // The host name the address label offers as an example.
     static constexpr const char* EXAMPLE_HOST = "my-restaurant.iiko.it";
@@ -33,7 +33,6 @@ public:
 
     // "Сохранить": the field checks, then on_add.
     void submit();
-
 
 private:
     Prompter& prompter_;

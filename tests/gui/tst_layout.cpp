@@ -196,14 +196,14 @@ private slots:
         Window window;
         window.login_field()->setFocus();
         QStringList order{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 13; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(order, (QStringList{"login_entry", "pwd_entry", "save_password_check",
                                      "show_pwd_check", "search_entry", "color_combo", "add_button",
-                                     "color_button", "delete_button", "check_button", "tree",
-                                     "login_button", "settings_button"}));
+                                     "color_button", "delete_button", "check_button", "more_button",
+                                     "tree", "login_button", "settings_button"}));
     }
 
     void password_is_masked_with_black_circles_until_shown() {

@@ -71,6 +71,26 @@ TEST(AddServer, LandsLastAndKeepsTheProfileBeforeItAsBackup) {
                                         "✅ Сервер 'Cafe' добавлен (cafe.example.com)"}));
 }
 
+TEST(AddServer, AWholeServerKeepsItsProtocolPortAndPath) {
+    Sandbox box;
+    box.write_default();
+    LogLines log;
+    ASSERT_TRUE(add_server(ServerRecord{"Склад", "stock.example.com", "8080", "http", "", "/rms"},
+                           log.callback()));
+    EXPECT_EQ(test_support::read_bytes(default_config_backup()), DEFAULT_PROFILE);
+    EXPECT_EQ(load_servers_from(DEFAULT_CONFIG).back(),
+              (ServerRecord{"Склад", "stock.example.com", "8080", "http", "", "/rms"}));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"✅ Сервер 'Склад' добавлен (stock.example.com)"});
+
+    // Held already in exactly this form: refused as the add of a name and an address is.
+    const std::string before = box.read_default();
+    EXPECT_FALSE(add_server(ServerRecord{"Снова", "stock.example.com", "9080", "http", "", ""},
+                            log.callback()));
+    EXPECT_EQ(log.lines().back(), "❌ Сервер с адресом 'stock.example.com' уже есть");
+    EXPECT_EQ(box.read_default(), before);
+}
+
 TEST(AddServer, RefusesAndWritesNothing) {
     const struct {
         const char* what;

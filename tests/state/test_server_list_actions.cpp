@@ -135,6 +135,51 @@ TEST(ServerFields, TrimsAndRefusesAsTheDialogMust) {
     }
 }
 
+TEST(NewServer, AUrlIsTakenApartAndAnyOtherAddressKeptAsTyped) {
+    const Box bad_addr{Box::Kind::Warning, "Проверьте адрес",
+                       "Введите доменное имя сервера без пробелов."};
+    const Box bad_port{Box::Kind::Warning, "Проверьте адрес",
+                       "Порт в адресе должен быть числом от 1 до 65535."};
+    struct Case {
+        std::string addr;
+        ServerRecord server;  // name "Кафе"
+        std::optional<Box> refusal = std::nullopt;
+    };
+    const auto as_typed = [](std::string addr) {
+        return ServerRecord{"Кафе", std::move(addr), "", "", "", ""};
+    };
+    const std::vector<Case> cases = {
+        {"http://cafe.iiko.it:8080/resto", {"Кафе", "cafe.iiko.it", "8080", "http", "", "/resto"}},
+        {" HTTPS://Cafe.iiko.it ", {"Кафе", "Cafe.iiko.it", "443", "https", "", "/resto"}},
+        {"http://cafe.iiko.it/", {"Кафе", "cafe.iiko.it", "80", "http", "", "/resto"}},
+        {"https://cafe.iiko.it:9443/rms/office/",
+         {"Кафе", "cafe.iiko.it", "9443", "https", "", "/rms/office"}},
+        {"http://cafe.iiko.it:08080", {"Кафе", "cafe.iiko.it", "8080", "http", "", "/resto"}},
+        // Not of that form: kept exactly as typed, as today.
+        {"cafe.iiko.it", as_typed("cafe.iiko.it")},
+        {"cafe.iiko.it:8080", as_typed("cafe.iiko.it:8080")},
+        {"https://cafe.iiko.it/resto?x=1", as_typed("https://cafe.iiko.it/resto?x=1")},
+        {"https://user@cafe.iiko.it", as_typed("https://user@cafe.iiko.it")},
+        {"ftp://cafe.iiko.it", as_typed("ftp://cafe.iiko.it")},
+        // Taken apart, then refused: the host as any address, the port out of range.
+        {"http://localhost:8080", as_typed("http://localhost:8080"), bad_addr},
+        {"http://[fe80::1]:8080", as_typed("http://[fe80::1]:8080"), bad_addr},
+        {"http://cafe.iiko.it:0", as_typed("http://cafe.iiko.it:0"), bad_port},
+        {"http://cafe.iiko.it:65536/resto", as_typed("http://cafe.iiko.it:65536/resto"), bad_port},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addr);
+        const auto checked = state::check_new_server("Кафе", c.addr);
+        EXPECT_EQ(checked.refusal, c.refusal);
+        if (!c.refusal) {
+            EXPECT_EQ(checked.server, c.server);
+        }
+    }
+    // The fields' own checks come first.
+    EXPECT_EQ(state::check_new_server(" ", "http://cafe.iiko.it:8080").refusal,
+              state::check_server_fields("", "x").refusal);
+}
+
 TEST(DuplicateAddress, FoldsCaseFullyTrimsAndIgnoresTrailingSlashesEitherSide) {
     const std::vector<ServerRecord> servers = {
         {"Alpha", "alpha.example.com", "443", "https", ""},
@@ -214,6 +259,26 @@ TEST_F(ListRules, AddWritesTheEntryAndGivesTheListReadAgain) {
     EXPECT_EQ(outcome.fresh->stamp, platform::file_stamp(iiko_core::DEFAULT_CONFIG));
     EXPECT_EQ(lines, (std::vector<std::string>{"✅ Сервер 'Кафе' добавлен (cafe.iiko.it)"}));
     EXPECT_EQ(read_bytes(iiko_core::default_config_backup()), before);
+}
+
+TEST_F(ListRules, AddOfAUrlWritesItsProtocolPortAndPathUnderTheHost) {
+    write_profile({{"Alpha", "alpha.example.com"}});
+    const auto checked = state::check_new_server("Склад", "http://Stock.example.com:8080/rms");
+    ASSERT_FALSE(checked.refusal);
+    auto outcome = state::add_listed_server(listed(), std::nullopt, checked.server, log());
+    EXPECT_TRUE(outcome.close_dialog);
+    ASSERT_TRUE(outcome.fresh);
+    EXPECT_EQ(outcome.fresh->servers.back(),
+              (ServerRecord{"Склад", "Stock.example.com", "8080", "http", "", "/rms"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"✅ Сервер 'Склад' добавлен (Stock.example.com)"}));
+
+    // The host is the key: the same host under another URL is a duplicate.
+    const auto before = profile();
+    const auto again = state::check_new_server("Склад 2", "https://stock.example.com");
+    outcome = state::add_listed_server(listed(), std::nullopt, again.server, log());
+    EXPECT_FALSE(outcome.close_dialog);
+    EXPECT_EQ(outcome.box, state::duplicate_addr_box("stock.example.com", "Склад"));
+    EXPECT_EQ(profile(), before);
 }
 
 TEST_F(ListRules, AddRefusesWithoutWritingAndKeepsTheDialogOpen) {

@@ -478,6 +478,8 @@ const std::vector<SettingRow>& setting_rows() {
         row(state::IIKO_EXE_BY_VERSION, "iiko_exe_by_version", Settings::object(),
             Settings{{"9", "D:\\9.exe"}, {"8.4", "D:\\8.4.exe"}}, Written::once_changed),
         row(state::CHECK_SERVERS, "check_servers", true, false, Written::once_changed),
+        row(state::LAST_IMPORT_DIR, "last_import_dir", "", "\\\\nas\\Общие\\iiko",
+            Written::once_changed),
     };
     return rows;
 }

@@ -31,6 +31,16 @@ bool RecordingPrompter::ask_yes_no(QWidget* owner, const QString& title, const Q
 QString RecordingPrompter::open_file(QWidget* owner, const QString& title, const QString& start_dir,
                                      const QString& filters) {
     shown.push_back({QStringLiteral("open_file"), title, filters, owner, start_dir});
+    return next_file();
+}
+
+QString RecordingPrompter::save_file(QWidget* owner, const QString& title, const QString& start,
+                                     const QString& filters, const QString& /*suffix*/) {
+    shown.push_back({QStringLiteral("save_file"), title, filters, owner, start});
+    return next_file();
+}
+
+QString RecordingPrompter::next_file() {
     if (files.empty()) {
         return QString();
     }

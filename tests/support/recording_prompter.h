@@ -15,11 +15,12 @@ namespace test_support {
 
 // One box or file dialog as it was shown.
 struct Shown {
-    QString kind;  // "info", "warning", "error", "ask", "open_file"
+    QString kind;  // "info", "warning", "error", "ask", "open_file", "save_file"
     QString title;
-    QString text;  // for "open_file": the filters
+    QString text;  // for the file dialogs: the filters
     QWidget* owner = nullptr;
-    QString start_dir;  // "open_file" only
+    QString start_dir;  // the file dialogs only: the folder, or for "save_file" the file
+                        // proposed
 };
 
 class RecordingPrompter : public gui::Prompter {
@@ -30,15 +31,21 @@ public:
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
     QString open_file(QWidget* owner, const QString& title, const QString& start_dir,
                       const QString& filters) override;
+    QString save_file(QWidget* owner, const QString& title, const QString& start,
+                      const QString& filters, const QString& suffix) override;
 
     std::vector<Shown> shown;
     // The answer to every yes/no question.
     bool answer_yes = false;
-    // The files "chosen" in turn; an empty one, or none left, is a cancel.
+    // The files "chosen" in turn, in the open and the save dialogs alike; an empty one, or
+    // none left, is a cancel.
     std::deque<QString> files;
     // When set, every box is also shown through this prompter (the real boxes, for the
     // suites that read their buttons and press their keys), and its answer counts.
     gui::Prompter* real_boxes = nullptr;
+
+private:
+    QString next_file();
 };
 
 }  // namespace test_support

@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "gui/server_list_panel.h"
 #include "gui_fixture.h"
 #include "iiko_core/paths.h"
+#include "iiko_core/servers.h"
 
 using gui_test::Sandbox;
 using gui_test::Window;
@@ -123,6 +125,13 @@ private slots:
                                     << "cafe\tiiko.it" << addr_title << addr_text;
         QTest::newRow("no dot") << "Кафе"
                                 << "localhost" << addr_title << addr_text;
+        QTest::newRow("URL without a dot in its host")
+            << "Кафе"
+            << "http://localhost:8080" << addr_title << addr_text;
+        QTest::newRow("URL with a port out of range")
+            << "Кафе"
+            << "http://cafe.iiko.it:65536/resto" << addr_title
+            << QStringLiteral("Порт в адресе должен быть числом от 1 до 65535.");
     }
     void field_checks() {
         QFETCH(QString, name);
@@ -180,6 +189,36 @@ private slots:
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Beta"));
         // An add writes no settings.
         QVERIFY(!std::filesystem::exists(sandbox.settings_file()));
+    }
+
+    void a_url_gives_the_entry_its_protocol_port_and_path() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Alpha", "alpha.example.com"}});
+        Window window;
+        const qsizetype first = window.log_lines().size();
+        QPointer<QDialog> dialog = open(window);
+        fill(dialog, QStringLiteral("Склад"),
+             QStringLiteral(" http://stock.example.com:8080/rms "));
+        save(dialog);
+        QVERIFY(dialog.isNull());
+        QVERIFY(window.shown().empty());
+        // The host alone is the address, in the list as in the profile.
+        QCOMPARE(window.row_addresses(), (QStringList{"alpha.example.com", "stock.example.com"}));
+        const iiko_core::ServerRecord added{"Склад", "stock.example.com", "8080", "http", "",
+                                            "/rms"};
+        QCOMPARE(iiko_core::load_servers_from(iiko_core::DEFAULT_CONFIG).back(), added);
+        QCOMPARE(window.server_list()->servers().back(), added);
+        QCOMPARE(window.messages_after(first),
+                 QStringList{QStringLiteral("✅ Сервер 'Склад' добавлен (stock.example.com)")});
+
+        // Any other address is kept as typed and gets today's entry.
+        dialog = open(window);
+        fill(dialog, QStringLiteral("Кафе"), QStringLiteral("cafe.iiko.it:9080"));
+        save(dialog);
+        QVERIFY(dialog.isNull());
+        QCOMPARE(
+            iiko_core::load_servers_from(iiko_core::DEFAULT_CONFIG).back(),
+            (iiko_core::ServerRecord{"Кафе", "cafe.iiko.it:9080", "443", "https", "", "/resto"}));
     }
 
     void refuses_a_listed_address_data() {
