@@ -97,8 +97,10 @@ int main(int argc, char** argv) {
             // own in memory and overwrite this one's: it shows its window instead.
             instance = claim_first_place(instance_failure);
             if (instance && !instance->is_first()) {
-                // The running copy acts on the arguments (a link, say) in its window.
-                if (instance->ask_first_to_come_forward(RUNNING_COPY_ANSWER_TIME, arguments)) {
+                // The running copy acts on the arguments (a link, say) in its window;
+                // overlong ones are cut to what the hand-over carries, refused as they are.
+                if (instance->ask_first_to_come_forward(RUNNING_COPY_ANSWER_TIME,
+                                                        state::handed_arguments(arguments))) {
                     return 0;
                 }
                 running_copy_silent = true;
@@ -107,8 +109,7 @@ int main(int argc, char** argv) {
             }
         }
     } catch (const std::exception& e) {
-        refusal =
-            QStringLiteral("Не удалось подготовить папку настроек:\n") + gui::qs(e.what());
+        refusal = QStringLiteral("Не удалось подготовить папку настроек:\n") + gui::qs(e.what());
     }
 
     QApplication application(argc, argv);
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     }
 
     gui::MainWindow window(platform::make_system_credential_store(),
-                               std::make_unique<gui::QtPrompter>(), std::move(first_read));
+                           std::make_unique<gui::QtPrompter>(), std::move(first_read));
     QObject* later_starts = nullptr;
     if (instance) {
         later_starts = gui::answer_later_starts(std::move(instance), window);
