@@ -139,6 +139,14 @@ int main(int argc, char** argv) {
                                     *instance_failure);
     }
     gui::after_first_paint(window, [] { gui::install_qt_translation(); });
+    // A link, --login or arguments not understood: acted on once the window is up. The
+    // hooks installed last run first, so this goes through the event loop once more,
+    // after Qt's translation and the saved password the others bring.
+    gui::after_first_paint(window, [&window, &start_request] {
+        QMetaObject::invokeMethod(
+            &window, [&window, &start_request] { window.act_on_start(start_request); },
+            Qt::QueuedConnection);
+    });
     gui::exit_after_first_paint_if_asked(window);
     // For the start-up guard test only (gui/first_paint.h): stopped after the first
     // paint, then every server checked, as by "Проверить".
