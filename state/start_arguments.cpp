@@ -49,7 +49,10 @@ std::string shown(const std::string& argument) {
 StartRequest refuse_arguments(const std::vector<std::string>& arguments, std::size_t first) {
     std::string named;
     for (std::size_t i = first; i < arguments.size(); ++i) {
-        named += (i == first ? "" : " ") + shown(arguments[i]);
+        if (i != first) {
+            named += ' ';
+        }
+        named += shown(arguments[i]);
     }
     if (named.size() > MAX_NAMED_BYTES) {
         std::size_t cut = MAX_NAMED_BYTES;
