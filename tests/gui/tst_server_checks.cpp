@@ -20,10 +20,10 @@
 #include "login_support.h"
 #include "standin_iiko.h"
 
+using gui::ServerListModel;
 using gui_test::Sandbox;
 using gui_test::StandinClient;
 using gui_test::Window;
-using gui::ServerListModel;
 using test_support::StandinIiko;
 
 namespace {
