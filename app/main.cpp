@@ -97,8 +97,10 @@ int main(int argc, char** argv) {
             // own in memory and overwrite this one's: it shows its window instead.
             instance = claim_first_place(instance_failure);
             if (instance && !instance->is_first()) {
-                // The running copy acts on the arguments (a link, say) in its window.
-                if (instance->ask_first_to_come_forward(RUNNING_COPY_ANSWER_TIME, arguments)) {
+                // The running copy acts on the arguments (a link, say) in its window;
+                // overlong ones are cut to what the hand-over carries, refused as they are.
+                if (instance->ask_first_to_come_forward(RUNNING_COPY_ANSWER_TIME,
+                                                        state::handed_arguments(arguments))) {
                     return 0;
                 }
                 running_copy_silent = true;
@@ -107,8 +109,7 @@ int main(int argc, char** argv) {
             }
         }
     } catch (const std::exception& e) {
-        refusal =
-            QStringLiteral("Не удалось подготовить папку настроек:\n") + gui::qs(e.what());
+        refusal = QStringLiteral("Не удалось подготовить папку настроек:\n") + gui::qs(e.what());
     }
 
     QApplication application(argc, argv);
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     }
 
     gui::MainWindow window(platform::make_system_credential_store(),
-                               std::make_unique<gui::QtPrompter>(), std::move(first_read));
+                           std::make_unique<gui::QtPrompter>(), std::move(first_read));
     QObject* later_starts = nullptr;
     if (instance) {
         later_starts = gui::answer_later_starts(std::move(instance), window);
@@ -138,6 +139,14 @@ int main(int argc, char** argv) {
                                     *instance_failure);
     }
     gui::after_first_paint(window, [] { gui::install_qt_translation(); });
+    // A link, --login or arguments not understood: acted on once the window is up. The
+    // hooks installed last run first, so this goes through the event loop once more,
+    // after Qt's translation and the saved password the others bring.
+    gui::after_first_paint(window, [&window, &start_request] {
+        QMetaObject::invokeMethod(
+            &window, [&window, &start_request] { window.act_on_start(start_request); },
+            Qt::QueuedConnection);
+    });
     gui::exit_after_first_paint_if_asked(window);
     // For the start-up guard test only (gui/first_paint.h): stopped after the first
     // paint, then every server checked, as by "Проверить".

@@ -9,6 +9,7 @@
 
 #include "gui/main_window.h"
 #include "platform/single_instance.h"
+#include "state/start_arguments.h"
 
 namespace gui {
 
@@ -20,8 +21,10 @@ public:
         : QObject(&window), instance_(std::move(instance)), window_(window) {
         if (const int descriptor = instance_->request_descriptor(); descriptor >= 0) {
             auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this,
-                    [this] { instance_->answer_requests([this] { window_.come_forward(); }); });
+            connect(notifier, &QSocketNotifier::activated, this, [this] {
+                instance_->answer_requests(
+                    [this](const std::vector<std::string>& arguments) { answer(arguments); });
+            });
         }
 #ifdef Q_OS_WIN
         instance_->publish_window(static_cast<std::uintptr_t>(window_.winId()));
@@ -40,7 +43,8 @@ public:
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
         if (type.startsWith("windows_") && platform::is_come_forward_message(message)) {
-            window_.come_forward();
+            // Arguments that cannot be read bring the window forward all the same.
+            answer(platform::come_forward_arguments(message).value_or(std::vector<std::string>{}));
             *result = platform::COME_FORWARD_ANSWER;
             return true;
         }
@@ -48,6 +52,17 @@ public:
     }
 
 private:
+    // The window comes forward while the later start waits for the answer; what its
+    // arguments ask for follows through the event loop, so that a box it may open (a
+    // login's) does not keep the later start waiting.
+    void answer(const std::vector<std::string>& arguments) {
+        window_.come_forward();
+        const state::StartRequest request = state::parse_start_arguments(arguments);
+        QMetaObject::invokeMethod(
+            &window_, [window = &window_, request] { window->act_on_start(request); },
+            Qt::QueuedConnection);
+    }
+
     std::unique_ptr<platform::SingleInstance> instance_;
     MainWindow& window_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The running copy's side of a later start of the program: when a later start asks
 // (platform/single_instance.h), the main window comes forward and the later start is
-// answered, so that it ends.
+// answered, so that it ends; then the window acts on the arguments it handed over (a
+// link selects its server).
 #include <memory>
 
 class QObject;

@@ -20,7 +20,9 @@
 #include "gui/list_actions.h"
 #include "gui/profile_watcher.h"
 #include "gui/prompter.h"
+#include "gui/row_menu.h"
 #include "gui/server_list_panel.h"
+#include "gui/start_requests.h"
 #include "gui/style.h"
 #include "gui/window_footer.h"
 #include "gui/window_header.h"
@@ -217,6 +219,12 @@ void MainWindow::follow_profile() {
     profile_watcher_ = new ProfileWatcher(this);
     list_actions_ = new ListActions(*this, *prompter_, settings_, *server_list_, *profile_watcher_,
                                     *log_, [this] { save_settings(); });
+    row_menu_ = new RowMenu(
+        *this, *server_list_, *prompter_, *log_,
+        {[this] { login(); }, [this] { checks_->check_all(server_list_->selected_servers()); },
+         [this] { list_actions_->open_color_picker(); },
+         [this] { list_actions_->delete_selected(); }, [this] { return checks_->enabled(); }});
+    connect(server_list_, &ServerListPanel::menu_requested, row_menu_, &RowMenu::open);
     // A change the user did not make gets a log line, never a box.
     connect(profile_watcher_, &ProfileWatcher::read_failed, this,
             [this](const QString& line) { log_->write(line); });
@@ -261,6 +269,10 @@ void MainWindow::come_forward() {
         dialog->activateWindow();
     }
     log_->write(QStringLiteral("Окно уже открыто — показано"));
+}
+
+void MainWindow::act_on_start(const state::StartRequest& request) {
+    act_on_start_request(request, *this, *server_list_, *log_, [this] { login(); });
 }
 
 void MainWindow::login() {

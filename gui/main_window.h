@@ -20,6 +20,7 @@
 #include "state/check_texts.h"
 #include "state/login_session.h"
 #include "state/server_checker.h"
+#include "state/start_arguments.h"
 
 namespace platform {
 class CredentialStore;
@@ -31,6 +32,7 @@ class ActivityLog;
 class CheckScheduler;
 class CredentialsPanel;
 class ListActions;
+class RowMenu;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
@@ -63,6 +65,11 @@ public:
     // if minimised, raised, activated, the focus in the search field with its text
     // selected; says so in the log. A dialog open over the window stays on top of it.
     void come_forward();
+
+    // Acts on what the program was started with, or a later start handed over: selects
+    // a link's server (and signs in to it with --login) or shows why the request was
+    // refused (gui/start_requests.h).
+    void act_on_start(const state::StartRequest& request);
 
 private slots:
     // The header's button. The log window has no button here: the settings dialog
@@ -121,6 +128,8 @@ private:
     ListActions* list_actions_ = nullptr;
     // Asks servers their state and version.
     CheckScheduler* checks_ = nullptr;
+    // The menu on the list's rows.
+    RowMenu* row_menu_ = nullptr;
     bool login_running_ = false;
     // The settings dialog and the log window, each open once at most; null once closed.
     QPointer<SettingsDialog> settings_dialog_;

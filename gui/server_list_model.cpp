@@ -207,7 +207,7 @@ QVariant ServerListModel::headerData(int section, Qt::Orientation orientation, i
             case ADDR:
                 return QStringLiteral("АДРЕС");
             default:
-                return QStringLiteral("Версия");
+                return QStringLiteral("ВЕРСИЯ");
         }
     }
     if (role == Qt::TextAlignmentRole) {

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include "gui/search_keys.h"
 #include "gui/server_list_model.h"
@@ -109,6 +110,18 @@ ServerListPanel::ServerListPanel(QWidget* parent) : QFrame(parent) {
     view_->viewport()->installEventFilter(
         new DoubleClickFilter(this, [this] { emit login_requested(); }));
     keys_ = new SearchKeys(this, search_edit_, view_, model_);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        emit menu_requested(view_->viewport()->mapToGlobal(position));
+    });
+    // The search field is the list's quick switcher: the menu keys there open the rows'
+    // menu too (its own menu stays on the right click).
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &ServerListPanel::request_menu_by_key);
+    }
 
     model_->show("", state::ALL_COLORS_LABEL);
     show_count();
@@ -230,6 +243,48 @@ void ServerListPanel::end_check_progress() {
     check_text_.clear();
     check_button_->setText(QStringLiteral("Проверить"));
     show_count();
+}
+
+void ServerListPanel::request_menu_by_key() {
+    report_selection_now();
+    QPoint position(0, 0);
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid() && view_->selectionModel()->isSelected(current)) {
+        view_->scrollTo(current, QAbstractItemView::EnsureVisible);
+        position = view_->visualRect(current).bottomLeft();
+    }
+    emit menu_requested(view_->viewport()->mapToGlobal(position));
+}
+
+std::optional<iiko_core::ServerRecord> ServerListPanel::select_server(const std::string& address) {
+    const auto& records = servers();
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [&](const auto& record) { return record.addr == address; });
+    if (found == records.end()) {
+        return std::nullopt;
+    }
+    const auto place = static_cast<std::size_t>(found - records.begin());
+    // The search is cleared when it alone hides the server; the color filter when it
+    // still does.
+    const bool search_hides =
+        state::filter_servers({*found}, {}, u8(search_edit_->text()), state::ALL_COLORS_LABEL)
+            .empty();
+    if (search_hides) {
+        search_edit_->clear();
+    }
+    if (model_->row_of_server(place) < 0) {
+        color_filter_->setCurrentIndex(0);  // "Все"
+    }
+    const int row = model_->row_of_server(place);
+    if (row < 0) {
+        return std::nullopt;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    view_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    report_selection_now();
+    return *found;
 }
 
 std::vector<iiko_core::ServerRecord> ServerListPanel::shown_servers() const {

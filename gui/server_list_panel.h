@@ -11,6 +11,7 @@
 // The search field works as a quick switcher (see SearchKeys): keys in it move the
 // list's selection while the focus stays there.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
     // Their places in the list (servers()), top to bottom.
     std::vector<std::size_t> selected_places() const;
     std::vector<std::string> selected_addresses() const;
+    // Selects the first server of the list at `address` alone, and scrolls its row into
+    // view: a search or a color filter that hides it is cleared first. The selection is
+    // reported at once. Gives the server; nothing, and the selection as it was, when the
+    // list holds no server at that address.
+    std::optional<iiko_core::ServerRecord> select_server(const std::string& address);
     // The servers the rows show, top to bottom.
     std::vector<iiko_core::ServerRecord> shown_servers() const;
 
@@ -88,6 +94,9 @@ signals:
     // "Ещё": "Импортировать серверы…" (Ctrl+I) and "Экспортировать список…" (Ctrl+E).
     void import_requested();
     void export_requested();
+    // The menu of the selected rows is asked for at `position` (global): a right click on
+    // the list, the Menu key or Shift+F10 in the list or the search field.
+    void menu_requested(const QPoint& position);
 
 private:
     // The selected records, known across a rebuild; and selecting again those still
@@ -98,6 +107,8 @@ private:
     void build_toolbar(QWidget* toolbar);
     void build_actions(QWidget* actions);
     QPushButton* build_more_button(QWidget* actions);
+    // The menu keys: the menu opens under the current row, or at the list's top.
+    void request_menu_by_key();
     void show_count();
 
     bool selection_report_pending_ = false;

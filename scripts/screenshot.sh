@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
 # Builds the program, starts it on a fresh demo sandbox under a virtual X server and
 # saves a picture of its main window as docs/screenshot.png (or the path given).
+# The stand-in iiko server answers the demo's loopback servers meanwhile; they are found
+# by the search and checked (F5) first, so the version column shows their versions and
+# marks.
 # With --settings, it presses "Настройки" first and saves the settings dialog over the
-# main window as docs/settings.png (or the path given).
+# main window as docs/settings.png (or the path given); with --menu, it opens the menu
+# of the first row with a right click and saves docs/row-menu.png (or the path given).
 # The user's own demo sandbox, settings and keyring are not touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=main
-if [ "${1:-}" = "--settings" ]; then
-    what=settings
-    shift
-fi
+case "${1:-}" in
+    --settings) what=settings; shift ;;
+    --menu) what=menu; shift ;;
+esac
 default_out=docs/screenshot.png
 [ "$what" = settings ] && default_out=docs/settings.png
+[ "$what" = menu ] && default_out=docs/row-menu.png
 out=${1:-$default_out}
 build=${ORVINTA_BUILD_DIR:-build}
 bash scripts/deps.sh
 if [ ! -f "$build/build.ninja" ]; then
     cmake --preset dev >/dev/null
 fi
-cmake --build "$build" --target orvinta orvinta_standin_client
+cmake --build "$build" --target orvinta orvinta_standin_client orvinta_standin_iiko
 
 sandbox=$(mktemp -d)
-trap 'rm -rf "$sandbox"' EXIT
+"$build/tools/standin_iiko/orvinta_standin_iiko" --table scripts/demo-standin.table \
+    --port 18461 --lifetime 120 >/dev/null &
+standin=$!
+trap 'kill "$standin" 2>/dev/null || true; rm -rf "$sandbox"' EXIT
 mkdir -p "$(dirname "$out")" "$sandbox/home"
 mkdir -m 700 "$sandbox/run"
 abs_out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
@@ -41,6 +49,16 @@ env -u APPDATA -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
             # Drawn once the screen is no longer black.
             if [ "$(convert "$shot" -format "%[fx:mean>0.5]" info:)" = 1 ]; then
                 sleep 1
+                # The demo'"'"'s loopback servers found and checked (F5): the stand-in
+                # answers them at once, with their versions and marks.
+                xdotool mousemove 450 216 click 1 type "127.0.0"
+                xdotool key F5 mousemove 0 0
+                sleep 2
+                if [ "$4" = menu ]; then
+                    # The first row, under the headings.
+                    xdotool mousemove 150 337 click 1 click 3
+                    sleep 1.5
+                fi
                 if [ "$4" = settings ]; then
                     # The "Настройки" button, at the top right of the window.
                     xdotool mousemove 835 35 click 1 mousemove 0 0

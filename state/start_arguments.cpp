@@ -112,6 +112,29 @@ StartRequest parse_start_arguments(const std::vector<std::string>& arguments) {
     return request;
 }
 
+std::vector<std::string> handed_arguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> handed;
+    for (std::size_t i = 0; i < arguments.size() && i < MAX_HANDED_ARGUMENTS; ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.size() <= MAX_HANDED_ARGUMENT_BYTES) {
+            handed.push_back(argument);
+        } else if (iiko_core::is_valid_utf8(argument)) {
+            // Cut after the character the limit falls in: never shorter than the limit,
+            // so a cut link is still longer than any link read.
+            std::size_t cut = MAX_HANDED_ARGUMENT_BYTES;
+            while (cut < argument.size() &&
+                   (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80) {
+                ++cut;
+            }
+            handed.push_back(argument.substr(0, cut));
+        } else {
+            // A byte that is never UTF-8 after the cut keeps it broken, as the whole was.
+            handed.push_back(argument.substr(0, MAX_HANDED_ARGUMENT_BYTES) + "\xFF");
+        }
+    }
+    return handed;
+}
+
 std::string refusal_message(const StartRequest& request) {
     switch (request.action) {
         case StartRequest::Action::REFUSED_LINK:

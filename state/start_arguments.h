@@ -7,6 +7,7 @@
 //   --unregister-links     stop being it, and end
 // Anything else is refused. A link is recognised only as the first argument (that is
 // what the link handler passes), so a link can never turn into a "--login".
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ struct StartRequest {
 // `arguments` are the program's arguments as UTF-8, without the program's own name.
 // Never throws.
 StartRequest parse_start_arguments(const std::vector<std::string>& arguments);
+
+// What a later start hands the running copy of the arguments it was started with, so
+// that the copy acts on them as this start would have: the arguments themselves when
+// they are short (every request that is not refused is), otherwise at most
+// MAX_HANDED_ARGUMENTS of them, each cut to at most MAX_HANDED_ARGUMENT_BYTES (a few
+// bytes more to end on a whole character). What is cut stays refused for the same
+// reason: a link cut this way is still too long to be read, an argument of broken UTF-8
+// stays broken, and the refusal names the same first bytes.
+inline constexpr std::size_t MAX_HANDED_ARGUMENTS = 7;
+inline constexpr std::size_t MAX_HANDED_ARGUMENT_BYTES = 8193;
+std::vector<std::string> handed_arguments(const std::vector<std::string>& arguments);
 
 // What the window shows (status line and log) for a refused request:
 // "⚠ Ссылка не понята: {why}" or "⚠ Не понятны аргументы запуска: {what}". Empty for a

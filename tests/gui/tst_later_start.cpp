@@ -14,6 +14,8 @@
 
 namespace fs = std::filesystem;
 
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
 namespace {
 
 const QString CAME_FORWARD = QStringLiteral("Окно уже открыто — показано");
@@ -30,8 +32,10 @@ fs::path program_settings_folder(const fs::path& appdata) {
     return program_dir;
 }
 
-// The real program, started on `appdata` with the suite's environment and `extra`.
-void start_program(QProcess& program, const fs::path& appdata, const QStringList& extra = {}) {
+// The real program, started on `appdata` with the suite's environment and `extra`, and
+// with `arguments`.
+void start_program(QProcess& program, const fs::path& appdata, const QStringList& extra = {},
+                   const QStringList& arguments = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APPDATA"), QString::fromStdString(appdata.string()));
     env.remove(QStringLiteral("ORVINTA_ALLOW_SECOND_INSTANCE"));
@@ -40,7 +44,7 @@ void start_program(QProcess& program, const fs::path& appdata, const QStringList
     }
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(ORVINTA_PROGRAM), {});
+    program.start(QStringLiteral(ORVINTA_PROGRAM), arguments);
     QVERIFY(program.waitForStarted(10000));
 }
 
@@ -89,6 +93,48 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), window.search_field());
         QCOMPARE(window.search_field()->selectedText(), QStringLiteral("alp"));
         QCOMPARE(window.messages_after(lines), QStringList{CAME_FORWARD});
+        delete hook;
+    }
+
+    void a_later_start_hands_its_arguments_to_the_window_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<std::vector<std::string>>("selected");
+        QTest::newRow("a link to a server hidden by a search")
+            << QStringList{QStringLiteral("orvinta://server/alpha.example.com")}
+            << QStringLiteral("Сервер «Alpha» выбран по ссылке. Enter — войти")
+            << std::vector<std::string>{"alpha.example.com"};
+        QTest::newRow("a link not understood")
+            << QStringList{QStringLiteral("orvinta://server/a#b")}
+            << QStringLiteral("⚠ Ссылка не понята: в ссылке есть часть после «#»")
+            << std::vector<std::string>{};
+        // More than the hand-over carries: refused in the window, as any other.
+        QTest::newRow("arguments over 64 KiB")
+            << QStringList{QStringLiteral("--x"), QString(70000, u'x')}
+            << QStringLiteral("⚠ Не понятны аргументы запуска: --x ") + QString(296, u'x') +
+                   QStringLiteral("…")
+            << std::vector<std::string>{};
+    }
+    void a_later_start_hands_its_arguments_to_the_window() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFETCH(std::vector<std::string>, selected);
+        gui_test::Sandbox sandbox;
+        sandbox.write_default();
+        gui_test::Window window;
+        QObject* hook = gui::answer_later_starts(
+            std::make_unique<platform::SingleInstance>(program_settings_folder(sandbox.root())),
+            window.main());
+        gui_test::Window::set_text(window.search_field(), QStringLiteral("nothing like it"));
+        const qsizetype lines = window.log_lines().size();
+
+        QProcess later;
+        start_program(later, sandbox.root(), {}, arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 5000);
+        QCOMPARE(later.exitCode(), 0);
+        QTRY_COMPARE(window.messages_after(lines), (QStringList{CAME_FORWARD, message}));
+        QCOMPARE(window.status(), message);
+        QCOMPARE(window.selected_addresses(), selected);
         delete hook;
     }
 

@@ -20,10 +20,10 @@
 #include "login_support.h"
 #include "standin_iiko.h"
 
+using gui::ServerListModel;
 using gui_test::Sandbox;
 using gui_test::StandinClient;
 using gui_test::Window;
-using gui::ServerListModel;
 using test_support::StandinIiko;
 
 namespace {
@@ -82,7 +82,7 @@ private slots:
         QVERIFY(version_cell(window, 0).data(Qt::ForegroundRole).isValid());
         QVERIFY(!version_cell(window, 0).data(Qt::DecorationRole).isValid());
         QCOMPARE(window.list()->model()->headerData(ServerListModel::VERSION, Qt::Horizontal),
-                 QVariant(QStringLiteral("Версия")));
+                 QVariant(QStringLiteral("ВЕРСИЯ")));
 
         window.select_rows({0});
         const QString answered = QStringLiteral("Сервер «Маяк» отвечает: версия 9.1.1012.7");

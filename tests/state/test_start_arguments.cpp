@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/single_instance.h"
 #include "state/start_arguments.h"
 
 namespace {
@@ -97,6 +98,58 @@ TEST(StartArguments, ALongRefusalIsCutOnACharacter) {
     EXPECT_LT(request.refusal.size(), 310u);
     EXPECT_TRUE(request.refusal.ends_with("ж…"));
 }
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+struct HandedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class HandedArguments : public ::testing::TestWithParam<HandedCase> {};
+
+// What a later start hands over always fits the hand-over, and the running copy reads
+// from it the very request the later start was given: short arguments go as they are,
+// overlong ones are cut without turning a refusal into a request or changing what it
+// names.
+TEST_P(HandedArguments, AreReadAsTheArgumentsThemselves) {
+    const auto& c = GetParam();
+    const std::vector<std::string> handed = state::handed_arguments(c.arguments);
+    EXPECT_NO_THROW(platform::encode_handed_arguments(handed));
+    const StartRequest given = parse_start_arguments(c.arguments);
+    const StartRequest read = parse_start_arguments(handed);
+    EXPECT_EQ(read.action, given.action);
+    EXPECT_EQ(read.address, given.address);
+    EXPECT_EQ(read.refusal, given.refusal);
+    if (!given.refused()) {
+        EXPECT_EQ(handed, c.arguments);
+    }
+}
+
+const std::string LONG_ADDRESS = repeated("a", 70000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandedArguments,
+    ::testing::Values(
+        HandedCase{"None", {}}, HandedCase{"Link", {LINK}}, HandedCase{"Login", {"--login", LINK}},
+        HandedCase{"LongestLink", {"orvinta://server/" + repeated("%D0%96", 338)}},
+        HandedCase{"OverlongLink", {"orvinta://server/" + LONG_ADDRESS}},
+        HandedCase{"OverlongCyrillicLink", {"orvinta://server/" + repeated("ж", 40000)}},
+        HandedCase{"OverlongLinkOfFourByteCharacters",
+                   {"orvinta://server/" + repeated("\xF0\x9F\x98\x80", 20000)}},
+        HandedCase{"LoginOverlongLink", {"--login", "orvinta://server/" + repeated("ж", 40000)}},
+        HandedCase{"OverlongBrokenLink", {"orvinta://server/" + LONG_ADDRESS + "\xFF"}},
+        HandedCase{"OverlongSwitch", {"--" + repeated("ж", 40000)}},
+        HandedCase{"BrokenLateInALongArgument", {"-" + repeated("ж", 9000) + "\xFF"}},
+        HandedCase{"LinkAndAnOverlongArgument", {LINK, LONG_ADDRESS}},
+        HandedCase{"ManyArguments", std::vector<std::string>(40, repeated("x", 5000))}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(StartArguments, MessagesShownForRefusals) {
     EXPECT_EQ(state::refusal_message(parse_start_arguments({"orvinta://server/a#b"})),

@@ -12,8 +12,11 @@
 # switched on, the password is in Wine's Credential Manager; a second start hands over to
 # the running window and ends with exit code 0, one window titled Orvinta remaining;
 # "Поверх всех окон" switched on through the settings dialog (which gives the window a
-# new native window) and a third start still hands over; a close request ends the
-# program with exit code 0.
+# new native window) and a third start still hands over; `orvinta.exe --register-links`
+# makes it the handler of orvinta: links, and `wine start orvinta://server/...` hands the
+# link to the running window, which selects the server (Enter then signs in to it); a
+# desktop shortcut made from the row menu (a right click) exists in the desktop folder and,
+# started, signs in to its server; a close request ends the program with exit code 0.
 set -euo pipefail
 exe=$1 client=$2 cred_read=$3 work=$4 keep_shot=${5:-}
 source "$(dirname "$0")/session.sh" "$work"
@@ -56,6 +59,39 @@ JSON
 args_file=$work/args.txt
 export ORVINTA_STANDIN_ARGS_FILE
 ORVINTA_STANDIN_ARGS_FILE=$(winepath -w "$args_file" 2>/dev/null)
+
+# The command orvinta: links start, or nothing when no handler is registered.
+link_command() {
+    wine reg query 'HKCU\Software\Classes\orvinta\shell\open\command' /ve </dev/null 2>/dev/null |
+        tr -d '\r' | sed -n 's/^ *([^)]*) *REG_SZ *//p'
+}
+
+step "orvinta.exe --register-links"
+# Started without a console, it says what it did in a box titled Orvinta: answered here.
+wine "$exe" --register-links </dev/null >"$work/register.out" 2>&1 &
+register_pid=$!
+for _ in $(seq 300); do
+    kill -0 "$register_pid" 2>/dev/null || break
+    if box=$(xdotool search --onlyvisible --name '^Orvinta$' 2>/dev/null | head -n1) &&
+        [ -n "$box" ]; then
+        sleep 0.5
+        xdotool windowfocus --sync "$box" 2>/dev/null || true
+        xdotool key Return 2>/dev/null || true
+        sleep 0.5
+    fi
+    sleep 0.1
+done
+status=0
+wait "$register_pid" || status=$?
+[ "$status" -eq 0 ] || fail "--register-links ended with exit code $status (log: $work/register.out)"
+exe_win=$(winepath -w "$exe" 2>/dev/null)
+[ "$(link_command)" = "\"$exe_win\" \"%1\"" ] \
+    || fail "orvinta: links start '$(link_command)', not orvinta.exe"
+echo "orvinta: links start $(link_command)"
+# Windows merges the user's HKCU\Software\Classes into HKEY_CLASSES_ROOT, where the shell
+# looks for a link's handler; Wine 8 does not, so the test copies the key there.
+wine reg copy 'HKCU\Software\Classes\orvinta' 'HKLM\Software\Classes\orvinta' /s /f \
+    </dev/null >/dev/null 2>&1 || fail "the handler could not be copied to HKLM"
 
 step "start orvinta.exe"
 wine "$exe" </dev/null >"$work/orvinta.out" 2>&1 &
@@ -171,6 +207,68 @@ grep -q '"topmost": true' "$appdata/orvinta/settings.json" \
     || fail "always on top was not saved (screenshot: $work/topmost.png)"
 sleep 1
 start_again third
+
+# The client's arguments of the next login, once it has recorded them ($1 names it).
+wait_login() {
+    for _ in $(seq 300); do [ -s "$args_file" ] && break; sleep 0.1; done
+    [ -s "$args_file" ] || fail "no login on $1 within 30 s (log: $work/orvinta.out)"
+    tr -d '\r' < "$args_file" > "$work/args.unix"
+}
+
+step "a link, handed to the running window"
+# The search still holds "kolos", which hides the linked server: the link clears it.
+rm -f "$args_file"
+timeout 30 wine start 'orvinta://server/romashka.iiko.it' </dev/null >"$work/link.out" 2>&1 \
+    || fail "wine start of the link failed (log: $work/link.out)"
+sleep 2
+[ "$(windows_named)" = "$remaining" ] || fail "the link did not go to the running window"
+xdotool windowfocus --sync "$remaining" 2>/dev/null || true
+sleep 0.5
+import -window root "$work/link.png"
+[ -s "$args_file" ] && fail "the link signed in by itself"
+xdotool key Return
+wait_login "Enter after the link"
+grep -qxF '/AdditionalTmpFolder=romashka' "$work/args.unix" \
+    || fail "Enter after the link did not sign in to romashka (screenshot: $work/link.png)"
+
+step "a desktop shortcut from the row menu"
+desktop_win=$(wine cmd /c echo %USERPROFILE%\\Desktop </dev/null 2>/dev/null | tr -d '\r')
+desktop=$(winepath -u "$desktop_win" 2>/dev/null)
+# The menu on the selected row: "Войти", "Проверить" (off: skipped), "Скопировать адрес",
+# "Скопировать ссылку", "Создать ярлык на рабочем столе".
+xdotool windowfocus --sync "$remaining" 2>/dev/null || true
+sleep 0.5
+# A right click on the selected row, the first under the headings.
+eval "$(xdotool getwindowgeometry --shell "$remaining")"
+xdotool mousemove --window "$remaining" 150 337 click 3
+sleep 1
+import -window root "$work/row-menu.png"
+xdotool key --delay 200 Down Down Down Down Return
+shortcut=""
+for _ in $(seq 100); do
+    shortcut=$(find "$desktop/" -maxdepth 1 -name '*.lnk' 2>/dev/null | head -n1)
+    [ -n "$shortcut" ] && break
+    sleep 0.1
+done
+[ -n "$shortcut" ] || fail "no shortcut in $desktop (menu: $work/row-menu.png)"
+echo "shortcut: $shortcut"
+case "$(basename "$shortcut")" in
+    "Кафе «Ромашка».lnk") ;;
+    *) fail "the shortcut is named $(basename "$shortcut")" ;;
+esac
+
+step "the shortcut signs in"
+# Another server selected first: the shortcut's --login selects its own.
+xdotool key --delay 150 ctrl+f
+xdotool type --delay 40 "kolos"
+xdotool key --delay 150 Down
+rm -f "$args_file"
+timeout 30 wine start /unix "$shortcut" </dev/null >"$work/shortcut.out" 2>&1 \
+    || fail "the shortcut could not be started (log: $work/shortcut.out)"
+wait_login "the shortcut"
+grep -qxF '/AdditionalTmpFolder=romashka' "$work/args.unix" \
+    || fail "the shortcut did not sign in to romashka"
+[ "$(windows_named)" = "$remaining" ] || fail "the shortcut opened another window"
 
 step "close"
 wine taskkill /IM orvinta.exe </dev/null >/dev/null 2>&1 || true
