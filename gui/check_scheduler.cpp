@@ -166,7 +166,8 @@ void CheckScheduler::on_outcome(const state::CheckTarget& target,
     if (asked_ && state::check_target(*asked_) == target) {
         const std::string name = asked_->name;
         asked_.reset();
-        emit selected_checked(qs(state::selected_check_line(name, outcome)));
+        emit selected_checked(qs(state::selected_check_line(name, outcome)),
+                              qs(state::log_detail(outcome)));
     }
     if (checking_all() && batch_.erase(target) > 0) {
         tally_.count(outcome);

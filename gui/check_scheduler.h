@@ -71,8 +71,9 @@ public:
                          std::function<void(std::optional<state::CheckOutcome>)> done);
 
 signals:
-    // The check of the selected server ended; `line` is its status and log line.
-    void selected_checked(const QString& line);
+    // The check of the selected server ended; `line` is its status and log line, and
+    // `detail` what the log line adds to it (the library's own words), "" for none.
+    void selected_checked(const QString& line, const QString& detail);
     // A check of all: started (done 0) and after each outcome; ended at its end or stop.
     void check_progress(std::size_t done, std::size_t total);
     void check_started(std::size_t total);

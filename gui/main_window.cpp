@@ -132,13 +132,14 @@ void MainWindow::follow_checks(state::ServerChecker::Options options) {
     });
 }
 
-void MainWindow::show_selected_check(const QString& line) {
+void MainWindow::show_selected_check(const QString& line, const QString& detail) {
     // The status line tells the outcome of the user's latest action: anything written
-    // since the selection (a login, a second start, the settings saved) stays.
-    if (footer_->shows(selection_status_)) {
-        log_->write(line);
-    } else {
-        log_->write_aside(line);
+    // since the selection (a login, a second start, the settings saved) stays. The
+    // library's own words go to the log alone.
+    const bool shown = footer_->shows(selection_status_);
+    log_->write_aside(line + detail);
+    if (shown) {
+        footer_->set_status(line);
     }
 }
 

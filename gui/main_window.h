@@ -90,8 +90,8 @@ private:
     void start_login(const state::LoginRequest& request, const std::optional<state::RecordKey>& row,
                      const std::optional<state::LoginVersion>& version);
     // The check of the selected server ended with `line`: on the status line while it
-    // still shows that selection, else in the log alone.
-    void show_selected_check(const QString& line);
+    // still shows that selection, else in the log alone; `detail` follows it in the log.
+    void show_selected_check(const QString& line, const QString& detail);
     // A login in flight (waiting for its server's answer as well): the button is off.
     void set_login_running(bool on);
     // Writes the settings, nothing else; a failure is logged.

@@ -89,6 +89,10 @@ std::string selected_check_line(const std::string& name, const CheckOutcome& out
     return "⚠ Сервер «" + name + "» не отвечает: " + outcome.why;
 }
 
+std::string log_detail(const CheckOutcome& outcome) {
+    return outcome.detail.empty() ? std::string() : " (" + outcome.detail + ")";
+}
+
 std::string check_count_text(std::size_t done, std::size_t total) {
     return "проверено " + std::to_string(done) + " из " + std::to_string(total);
 }

@@ -34,6 +34,9 @@ std::string server_tooltip(const iiko_core::ServerRecord& server,
 
 // The status and log line after the check of a selected server.
 std::string selected_check_line(const std::string& name, const CheckOutcome& outcome);
+// What the log line of an outcome adds to it: the library's own words, " (…)"; "" when
+// there are none.
+std::string log_detail(const CheckOutcome& outcome);
 
 // A check of every shown server: the count beside the list's title while it runs, and
 // its two log lines.

@@ -125,16 +125,19 @@ CheckOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseco
                         ? "перенаправление (HTTP " + std::to_string(http.status) + ")"
                         : "перенаправление на " + one_line(http.location);
             return o;
+        case HttpFailure::empty_reply:
+            o.why = "пустой ответ сервера";
+            break;
         case HttpFailure::cancelled:
             o.why = "проверка остановлена";
             break;
         case HttpFailure::no_library:
-            o.why = std::string("не удалось загрузить ") + platform::HTTP_LIBRARY + ": " +
-                    (http.detail.empty() ? "причина неизвестна" : one_line(http.detail));
+            o.why = std::string("не удалось загрузить ") + platform::HTTP_LIBRARY;
+            o.detail = one_line(http.detail);
             break;
         case HttpFailure::other:
-            o.why = http.detail.empty() ? "ошибка соединения"
-                                        : "ошибка соединения: " + one_line(http.detail);
+            o.why = "ошибка соединения";
+            o.detail = one_line(http.detail);
             break;
     }
     o.kind = CheckOutcome::Kind::no_answer;

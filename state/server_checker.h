@@ -36,6 +36,9 @@ struct CheckOutcome {
     Kind kind = Kind::no_answer;
     iiko_core::ServerInfo page;  // answered
     std::string why;  // no_answer, not_iiko: a short Russian text ("соединение отклонено")
+    // The library's or the system's own words for a failure, for the log alone; may be
+    // empty.
+    std::string detail;
     long http_status = 0;                      // not_iiko
     std::chrono::system_clock::time_point at;  // when the outcome came
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "standin_iiko.h"
+#include "state/check_texts.h"
 #include "state/server_checker.h"
 
 namespace {
@@ -57,19 +58,29 @@ TEST(ServerOutcomeOf, ARequestThatFailedSaysWhyInShortRussian) {
          "перенаправление на /x  Set-Cookie: a", CheckOutcome::Kind::not_iiko},
         {failed(HttpFailure::redirect, "", "", 304), 5s, "перенаправление (HTTP 304)",
          CheckOutcome::Kind::not_iiko},
-        {failed(HttpFailure::other, "Network is unreachable"), 5s,
-         "ошибка соединения: Network is unreachable"},
+        {failed(HttpFailure::empty_reply, "Empty reply from server"), 5s, "пустой ответ сервера"},
+        // The library's own words stay out of what the user reads; the log gets them.
+        {failed(HttpFailure::other, "Network is unreachable"), 5s, "ошибка соединения"},
         {failed(HttpFailure::other), 5s, "ошибка соединения"},
         {failed(HttpFailure::no_library,
                 "libcurl.so.4: cannot open shared object file: No such file or directory"),
-         5s,
-         "не удалось загрузить libcurl: libcurl.so.4: cannot open shared object file: No such "
-         "file or directory"},
-        {failed(HttpFailure::no_library), 5s, "не удалось загрузить libcurl: причина неизвестна"},
+         5s, "не удалось загрузить libcurl"},
+        {failed(HttpFailure::no_library), 5s, "не удалось загрузить libcurl"},
     };
     for (const auto& c : cases) {
         const auto o = state::outcome_of(c.http, c.limit, AT);
         EXPECT_EQ(o.kind, c.kind) << c.why;
+        // Russian only: no Latin letter but in a name or a place it quotes.
+        if (c.http.failure != HttpFailure::redirect && c.http.failure != HttpFailure::no_library &&
+            c.http.failure != HttpFailure::tls) {
+            EXPECT_EQ(o.why.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                      std::string::npos)
+                << o.why;
+        }
+        const bool with_words =
+            (c.http.failure == HttpFailure::other || c.http.failure == HttpFailure::no_library) &&
+            !c.http.detail.empty();
+        EXPECT_EQ(state::log_detail(o), with_words ? " (" + c.http.detail + ")" : std::string());
         EXPECT_EQ(o.why, c.why);
         EXPECT_EQ(o.at, AT);
         EXPECT_FALSE(o.running());
