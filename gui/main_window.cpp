@@ -200,7 +200,11 @@ void MainWindow::build_layout() {
 }
 
 void MainWindow::focus_start_field(const state::Credentials& shared) {
-    switch (session_.start_field(shared)) {
+    focus_field(session_.start_field(shared));
+}
+
+void MainWindow::focus_field(state::StartField field) {
+    switch (field) {
         case state::StartField::login:
             credentials_panel_->focus_login();
             break;
@@ -335,15 +339,8 @@ void MainWindow::start_login(const state::LoginRequest& request,
         set_login_running(false);
         show_box(*prompter_, this, *refusal);
         // The field found missing is typed next, not the search.
-        switch (state::field_to_fill(*refusal).value_or(state::StartField::search)) {
-            case state::StartField::login:
-                credentials_panel_->focus_login();
-                break;
-            case state::StartField::password:
-                credentials_panel_->focus_password();
-                break;
-            case state::StartField::search:
-                break;
+        if (const auto field = state::field_to_fill(*refusal)) {
+            focus_field(*field);
         }
         return;
     }

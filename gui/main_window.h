@@ -80,6 +80,7 @@ private slots:
 private:
     void build_layout();
     void focus_start_field(const state::Credentials& shared);
+    void focus_field(state::StartField field);
     void fill_saved_password();
     void follow_profile();
     void follow_checks(state::ServerChecker::Options options);
