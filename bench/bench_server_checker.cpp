@@ -41,7 +41,7 @@ void BM_CheckServers(benchmark::State& state) {
         std::condition_variable done;
         std::size_t ended = 0;
         answered = 0;
-        state::ServerChecker checker([&](const std::string&, const state::CheckOutcome& o) {
+        state::ServerChecker checker([&](const state::CheckTarget&, const state::CheckOutcome& o) {
             std::lock_guard lock(mutex);
             ++ended;
             answered += o.kind == state::CheckOutcome::Kind::answered ? 1 : 0;

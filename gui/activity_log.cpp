@@ -20,11 +20,19 @@ void ActivityLog::write(const QString& message) {
             this, [this, message] { write(message); }, Qt::QueuedConnection);
         return;
     }
+    add(message, false);
+}
+
+void ActivityLog::write_aside(const QString& message) {
+    add(message, true);
+}
+
+void ActivityLog::add(const QString& message, bool aside) {
     const QString line = QLatin1Char('[') +
                          QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
                          QLatin1String("] ") + message;
     lines_.append(line);
-    emit line_added(line, message);
+    emit line_added(line, message, aside);
 }
 
 iiko_core::LogCallback ActivityLog::callback() {

@@ -24,6 +24,9 @@ public:
     // is gone.
     void write(const QString& message);
     void write(const std::string& message);
+    // A line for the log alone: the status line keeps what it shows (the outcome of a
+    // later action of the user's). Main thread only.
+    void write_aside(const QString& message);
     // write() as the callback the profile-store operations report through; valid while
     // the log exists.
     iiko_core::LogCallback callback();
@@ -32,10 +35,13 @@ public:
     const QStringList& lines() const { return lines_; }
 
 signals:
-    // `line` as kept in lines(); `message` without its time, for the status line.
-    void line_added(const QString& line, const QString& message);
+    // `line` as kept in lines(); `message` without its time, for the status line unless
+    // `aside` (written by write_aside).
+    void line_added(const QString& line, const QString& message, bool aside);
 
 private:
+    void add(const QString& message, bool aside);
+
     QStringList lines_;
 };
 

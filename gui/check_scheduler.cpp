@@ -17,9 +17,10 @@ CheckScheduler::CheckScheduler(ServerListModel& model, QObject* parent,
     // still queued when it goes is dropped with it, and the checker, destroyed first,
     // makes no call afterwards.
     checker_ = std::make_unique<state::ServerChecker>(
-        [this](const std::string& addr, const state::CheckOutcome& outcome) {
+        [this](const state::CheckTarget& target, const state::CheckOutcome& outcome) {
             QMetaObject::invokeMethod(
-                this, [this, addr, outcome] { on_outcome(addr, outcome); }, Qt::QueuedConnection);
+                this, [this, target, outcome] { on_outcome(target, outcome); },
+                Qt::QueuedConnection);
         },
         std::move(options));
     debounce_->setSingleShot(true);
@@ -43,13 +44,14 @@ void CheckScheduler::set_enabled(bool on) {
         debounce_->stop();
         debounced_.reset();
         drop_requests();
+        model_.clear_outcomes();
     }
 }
 
 void CheckScheduler::drop_requests() {
     checker_->cancel_pending();
     asked_.reset();
-    end_batch();
+    end_batch(true);
     if (login_done_) {
         finish_login(std::nullopt);
     }
@@ -65,13 +67,18 @@ void CheckScheduler::selection_changed(const std::vector<iiko_core::ServerRecord
     debounce_->start();
 }
 
+void CheckScheduler::drop_selection_check() {
+    debounce_->stop();
+    debounced_.reset();
+}
+
 void CheckScheduler::ask_selected() {
     if (!debounced_ || !enabled_) {
         return;
     }
     const iiko_core::ServerRecord record = std::move(*debounced_);
     debounced_.reset();
-    if (model_.list().has_fresh_outcome(record.addr, checker_->now())) {
+    if (model_.list().has_fresh_outcome(state::check_target(record), checker_->now())) {
         return;
     }
     asked_ = record;
@@ -82,11 +89,12 @@ void CheckScheduler::check_all(const std::vector<iiko_core::ServerRecord>& shown
     if (!enabled_ || checking_all()) {
         return;
     }
-    // Each address once, though the list may hold it twice. The outcomes come through
-    // the event loop, so the count starts before any of them.
+    // Each target once, though the list may hold it twice; the records at one address on
+    // other ports or paths are each asked. The outcomes come through the event loop, so
+    // the count starts before any of them.
     batch_.clear();
     for (const auto& record : shown) {
-        if (batch_.insert(record.addr).second) {
+        if (batch_.insert(state::check_target(record)).second) {
             checker_->check(record);
         }
     }
@@ -94,8 +102,8 @@ void CheckScheduler::check_all(const std::vector<iiko_core::ServerRecord>& shown
         return;
     }
     batch_total_ = batch_.size();
-    batch_done_ = 0;
-    batch_answering_ = 0;
+    tally_ = state::CheckTally{};
+    tally_.total = batch_total_;
     emit check_started(batch_total_);
     emit check_progress(0, batch_total_);
 }
@@ -108,22 +116,23 @@ void CheckScheduler::stop_all() {
     }
 }
 
-void CheckScheduler::end_batch() {
+void CheckScheduler::end_batch(bool stopped) {
     if (!checking_all()) {
         return;
     }
-    const std::size_t done = batch_done_;
-    const std::size_t answering = batch_answering_;
+    state::CheckTally tally = tally_;
+    tally.stopped = stopped && !batch_.empty();
     batch_.clear();
     batch_total_ = 0;
-    emit check_ended(done, answering, done - answering);
+    emit check_ended(tally);
 }
 
-void CheckScheduler::check_for_login(const iiko_core::ServerRecord& record,
+bool CheckScheduler::check_for_login(const iiko_core::ServerRecord& record,
                                      std::function<void(std::optional<state::CheckOutcome>)> done) {
+    const state::CheckTarget target = state::check_target(record);
     const state::CheckOutcome* fresh =
-        enabled_ && model_.list().has_fresh_outcome(record.addr, checker_->now())
-            ? model_.list().outcome(record.addr)
+        enabled_ && model_.list().has_fresh_outcome(target, checker_->now())
+            ? model_.list().outcome(target)
             : nullptr;
     if (!enabled_ || fresh) {
         // Posted, as a wait would call back: the caller's state is the same either way.
@@ -131,43 +140,43 @@ void CheckScheduler::check_for_login(const iiko_core::ServerRecord& record,
             fresh ? std::optional<state::CheckOutcome>(*fresh) : std::nullopt;
         QMetaObject::invokeMethod(
             this, [done = std::move(done), known] { done(known); }, Qt::QueuedConnection);
-        return;
+        return false;
     }
-    login_addr_ = record.addr;
+    login_target_ = target;
     login_done_ = std::move(done);
     // A request already in flight for it (the selection's) is waited for as well.
     checker_->check(record, LOGIN_LIMIT);
     login_wait_->start();
+    return true;
 }
 
 void CheckScheduler::finish_login(std::optional<state::CheckOutcome> outcome) {
     login_wait_->stop();
     auto done = std::move(login_done_);
     login_done_ = nullptr;
-    login_addr_.clear();
+    login_target_.reset();
     if (done) {
         done(std::move(outcome));
     }
 }
 
-void CheckScheduler::on_outcome(const std::string& addr, const state::CheckOutcome& outcome) {
-    model_.record_outcome(addr, outcome);
-    if (asked_ && asked_->addr == addr) {
+void CheckScheduler::on_outcome(const state::CheckTarget& target,
+                                const state::CheckOutcome& outcome) {
+    model_.record_outcome(target, outcome);
+    if (asked_ && state::check_target(*asked_) == target) {
         const std::string name = asked_->name;
         asked_.reset();
-        emit selected_checked(qs(state::selected_check_line(name, outcome)));
+        emit selected_checked(qs(state::selected_check_line(name, outcome)),
+                              qs(state::log_detail(outcome)));
     }
-    if (checking_all() && batch_.erase(addr) > 0) {
-        ++batch_done_;
-        if (outcome.kind == state::CheckOutcome::Kind::answered) {
-            ++batch_answering_;
-        }
-        emit check_progress(batch_done_, batch_total_);
+    if (checking_all() && batch_.erase(target) > 0) {
+        tally_.count(outcome);
+        emit check_progress(tally_.done, batch_total_);
         if (batch_.empty()) {
-            end_batch();
+            end_batch(false);
         }
     }
-    if (login_done_ && login_addr_ == addr) {
+    if (login_done_ && login_target_ == target) {
         finish_login(outcome);
     }
 }

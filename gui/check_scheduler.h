@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "iiko_core/server_record.h"
+#include "state/check_texts.h"
 #include "state/server_checker.h"
 
 class QTimer;
@@ -41,7 +42,8 @@ public:
     // Aborts the requests in flight: returns within a second, whatever their time limits.
     ~CheckScheduler() override;
 
-    // Off: nothing is sent from now on and what is queued or in flight is dropped.
+    // Off: nothing is sent from now on, what is queued or in flight is dropped, and the
+    // outcomes of the run go from the list (its rows show the profile's versions).
     void set_enabled(bool on);
     bool enabled() const { return enabled_; }
 
@@ -49,8 +51,12 @@ public:
     // debounced, unless the list has a fresh outcome for it or a request for it is in
     // flight.
     void selection_changed(const std::vector<iiko_core::ServerRecord>& selected);
+    // The selection's check not yet sent is not sent (a login of the selected server
+    // went ahead of it). One in flight still reports.
+    void drop_selection_check();
 
-    // "Проверить": every server of `shown`, at most a few at a time. While it runs,
+    // "Проверить": every distinct server (CheckTarget) of `shown`, at most a few at a
+    // time. While it runs,
     // check_progress() reports the count; stop_all() ends it.
     void check_all(const std::vector<iiko_core::ServerRecord>& shown);
     void stop_all();
@@ -59,22 +65,25 @@ public:
     // A login's server: `done` is called on the main thread with the outcome, through
     // the event loop when the list has a fresh one, else once the server has answered, or
     // with none once LOGIN_LIMIT has passed or the checks were stopped. Checking off:
-    // through the event loop with none.
-    void check_for_login(const iiko_core::ServerRecord& record,
+    // through the event loop with none. Returns whether the server is asked (the login
+    // waits for its answer).
+    bool check_for_login(const iiko_core::ServerRecord& record,
                          std::function<void(std::optional<state::CheckOutcome>)> done);
 
 signals:
-    // The check of the selected server ended; `line` is its status and log line.
-    void selected_checked(const QString& line);
+    // The check of the selected server ended; `line` is its status and log line, and
+    // `detail` what the log line adds to it (the library's own words), "" for none.
+    void selected_checked(const QString& line, const QString& detail);
     // A check of all: started (done 0) and after each outcome; ended at its end or stop.
     void check_progress(std::size_t done, std::size_t total);
     void check_started(std::size_t total);
-    void check_ended(std::size_t done, std::size_t answering, std::size_t silent);
+    // `tally.stopped` when "Остановить" (or the checks turned off) ended it.
+    void check_ended(const state::CheckTally& tally);
 
 private:
-    void on_outcome(const std::string& addr, const state::CheckOutcome& outcome);
+    void on_outcome(const state::CheckTarget& target, const state::CheckOutcome& outcome);
     void ask_selected();
-    void end_batch();
+    void end_batch(bool stopped);
     // Drops what is queued or in flight, ends a check of all and lets a waiting login go
     // on.
     void drop_requests();
@@ -86,13 +95,12 @@ private:
     QTimer* debounce_ = nullptr;
     std::optional<iiko_core::ServerRecord> debounced_;  // the selected server, till asked
     std::optional<iiko_core::ServerRecord> asked_;      // the selected server, while asked
-    // A check of all: the addresses not yet answered, the totals so far.
-    std::set<std::string> batch_;
+    // A check of all: the targets not yet answered, the totals so far.
+    std::set<state::CheckTarget> batch_;
     std::size_t batch_total_ = 0;
-    std::size_t batch_done_ = 0;
-    std::size_t batch_answering_ = 0;
+    state::CheckTally tally_;
     // The login waiting for its server.
-    std::string login_addr_;
+    std::optional<state::CheckTarget> login_target_;
     std::function<void(std::optional<state::CheckOutcome>)> login_done_;
     QTimer* login_wait_ = nullptr;
 };

@@ -116,17 +116,15 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
 
 void MainWindow::follow_checks(state::ServerChecker::Options options) {
     checks_ = new CheckScheduler(server_list_->model(), this, std::move(options));
-    connect(checks_, &CheckScheduler::selected_checked, log_,
-            qOverload<const QString&>(&ActivityLog::write));
+    connect(checks_, &CheckScheduler::selected_checked, this, &MainWindow::show_selected_check);
     connect(checks_, &CheckScheduler::check_started, this,
             [this](std::size_t total) { log_->write(state::check_started_line(total)); });
     connect(checks_, &CheckScheduler::check_progress, server_list_,
             &ServerListPanel::show_check_progress);
-    connect(checks_, &CheckScheduler::check_ended, this,
-            [this](std::size_t done, std::size_t answering, std::size_t silent) {
-                server_list_->end_check_progress();
-                log_->write(state::check_ended_line(done, answering, silent));
-            });
+    connect(checks_, &CheckScheduler::check_ended, this, [this](const state::CheckTally& tally) {
+        server_list_->end_check_progress();
+        log_->write(state::check_ended_line(tally));
+    });
     connect(server_list_, &ServerListPanel::check_requested, this, [this] {
         if (checks_->checking_all()) {
             checks_->stop_all();
@@ -134,6 +132,17 @@ void MainWindow::follow_checks(state::ServerChecker::Options options) {
             checks_->check_all(server_list_->shown_servers());
         }
     });
+}
+
+void MainWindow::show_selected_check(const QString& line, const QString& detail) {
+    // The status line tells the outcome of the user's latest action: anything written
+    // since the selection (a login, a second start, the settings saved) stays. The
+    // library's own words go to the log alone.
+    const bool shown = footer_->shows(selection_status_);
+    log_->write_aside(line + detail);
+    if (shown) {
+        footer_->set_status(line);
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -169,12 +178,17 @@ void MainWindow::build_layout() {
     root_layout->addWidget(footer_, 0);
 
     connect(log_, &ActivityLog::line_added, footer_,
-            [this](const QString&, const QString& message) { footer_->set_status(message); });
-    connect(log_, &ActivityLog::line_added, this, [this](const QString& line, const QString&) {
-        if (log_window_) {
-            log_window_->append_line(line);
-        }
-    });
+            [this](const QString&, const QString& message, bool aside) {
+                if (!aside) {
+                    footer_->set_status(message);
+                }
+            });
+    connect(log_, &ActivityLog::line_added, this,
+            [this](const QString& line, const QString&, bool) {
+                if (log_window_) {
+                    log_window_->append_line(line);
+                }
+            });
     connect(header_, &WindowHeader::settings_requested, this, &MainWindow::open_settings);
     connect(footer_, &WindowFooter::login_requested, this, &MainWindow::login);
     connect(credentials_panel_, &CredentialsPanel::save_password_toggled, this,
@@ -188,7 +202,11 @@ void MainWindow::build_layout() {
 }
 
 void MainWindow::focus_start_field(const state::Credentials& shared) {
-    switch (session_.start_field(shared)) {
+    focus_field(session_.start_field(shared));
+}
+
+void MainWindow::focus_field(state::StartField field) {
+    switch (field) {
         case state::StartField::login:
             credentials_panel_->focus_login();
             break;
@@ -238,12 +256,14 @@ void MainWindow::on_selection_changed() {
     // These texts go to the status line only; they are no log lines.
     const std::vector<iiko_core::ServerRecord> selected = server_list_->selected_servers();
     if (selected.size() == 1) {
-        footer_->set_status(QStringLiteral("Выбран сервер: ") + qs(selected.front().name));
+        selection_status_ =
+            footer_->set_status(QStringLiteral("Выбран сервер: ") + qs(selected.front().name));
         if (auto own = session_.credentials_for_selection({selected.front().addr})) {
             credentials_panel_->set_credentials(qs(own->login), qs(own->password));
         }
     } else if (selected.size() > 1) {
-        footer_->set_status(QStringLiteral("Выбрано серверов: %1").arg(selected.size()));
+        selection_status_ =
+            footer_->set_status(QStringLiteral("Выбрано серверов: %1").arg(selected.size()));
     }
     checks_->selection_changed(selected);
 }
@@ -285,39 +305,58 @@ void MainWindow::login() {
     server_list_->report_selection_now();
     state::LoginRequest request{server_list_->selected_addresses(), u8(credentials_panel_->login()),
                                 secret_of(credentials_panel_->password())};
-    const std::vector<iiko_core::ServerRecord> selected = server_list_->selected_servers();
+    const std::vector<std::size_t> places = server_list_->selected_places();
+    // The selected row's own record, known again should the list be read anew meanwhile.
+    std::optional<state::RecordKey> row;
+    if (places.size() == 1) {
+        row = server_list_->model().list().key_of(places.front());
+    }
     // Where clients by version are kept, the version the server answers chooses the
     // client: it is asked first, the window going on meanwhile.
-    if (selected.size() == 1 && checks_->enabled() &&
-        !settings_.get(state::IIKO_EXE_BY_VERSION).empty()) {
+    if (row && checks_->enabled() && !settings_.get(state::IIKO_EXE_BY_VERSION).empty()) {
+        const iiko_core::ServerRecord server = server_list_->servers()[places.front()];
         set_login_running(true);
-        checks_->check_for_login(selected.front(),
-                                 [this, request, server = selected.front()](
-                                     const std::optional<state::CheckOutcome>& outcome) {
-                                     start_login(request, state::login_version(server, outcome));
-                                 });
+        // The login asks the server itself; the selection's check is not sent as well.
+        checks_->drop_selection_check();
+        const bool asks = checks_->check_for_login(
+            server,
+            [this, request, row, server](const std::optional<state::CheckOutcome>& outcome) {
+                start_login(request, row, state::login_version(server, outcome));
+            });
+        if (asks) {
+            footer_->set_status(QStringLiteral("Проверяю сервер «") + qs(server.name) +
+                                QStringLiteral("»…"));
+        }
         return;
     }
-    start_login(request, std::nullopt);
+    start_login(request, row, std::nullopt);
 }
 
 void MainWindow::start_login(const state::LoginRequest& request,
+                             const std::optional<state::RecordKey>& row,
                              const std::optional<state::LoginVersion>& version) {
     // The server the login takes, with the version the check found; none when nothing or
-    // more than one is selected, or the server is no longer listed (the session refuses).
+    // more than one is selected, or the row's record is no longer listed (the session
+    // refuses).
     std::vector<iiko_core::ServerRecord> server;
-    if (request.selected.size() == 1) {
-        if (auto record =
-                server_list_->model().list().login_record(request.selected.front(), version)) {
-            server.push_back(std::move(*record));
+    if (row) {
+        const state::ServerList& list = server_list_->model().list();
+        if (const auto places = list.places_of(std::vector<state::RecordKey>{*row});
+            !places.empty()) {
+            server.push_back(list.login_record(places.front(), version));
         }
     }
     const auto outcome = session_.prepare_login(request, server);
     if (const auto* refusal = std::get_if<state::Box>(&outcome)) {
         set_login_running(false);
         show_box(*prompter_, this, *refusal);
+        // The field found missing is typed next, not the search.
+        if (const auto field = state::field_to_fill(*refusal)) {
+            focus_field(*field);
+        }
         return;
     }
+    checks_->drop_selection_check();
     const auto& job = std::get<state::LoginJob>(outcome);
     set_login_running(true);
     profile_watcher_->pause();  // the list stays as the login saw it until it ends
@@ -344,6 +383,10 @@ void MainWindow::set_login_running(bool on) {
 
 void MainWindow::login_line(const std::string& message) {
     log_->write(message);
+}
+
+void MainWindow::login_status(const std::string& message) {
+    footer_->set_status(qs(message));
 }
 
 void MainWindow::close_after_launch() {

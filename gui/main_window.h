@@ -5,6 +5,7 @@
 // run and runs one login worker at a time.
 // Everything runs on the main thread; only the login worker runs beside it, and it
 // reaches the window through a MainThreadLink that the window cuts when it goes.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "state/check_texts.h"
 #include "state/login_session.h"
 #include "state/server_checker.h"
+#include "state/server_list.h"
 #include "state/start_arguments.h"
 
 namespace platform {
@@ -85,14 +87,19 @@ private slots:
 private:
     void build_layout();
     void focus_start_field(const state::Credentials& shared);
+    void focus_field(state::StartField field);
     void fill_saved_password();
     void follow_profile();
     void follow_checks(state::ServerChecker::Options options);
     // The login of `request` once the server's version is known: from the server's
     // answer or its profile (`version`, with the lines that say which), or, where
-    // clients by version are not kept, the profile's alone.
-    void start_login(const state::LoginRequest& request,
+    // clients by version are not kept, the profile's alone. `row` is the selected
+    // record, whose own entry (name, protocol, port, path) the login takes.
+    void start_login(const state::LoginRequest& request, const std::optional<state::RecordKey>& row,
                      const std::optional<state::LoginVersion>& version);
+    // The check of the selected server ended with `line`: on the status line while it
+    // still shows that selection, else in the log alone; `detail` follows it in the log.
+    void show_selected_check(const QString& line, const QString& detail);
     // A login in flight (waiting for its server's answer as well): the button is off.
     void set_login_running(bool on);
     // Writes the settings, nothing else; a failure is logged.
@@ -106,6 +113,7 @@ private:
 
     // LoginEvents: the worker's reports, on the main thread.
     void login_line(const std::string& message) override;
+    void login_status(const std::string& message) override;
     void close_after_launch() override;
     void login_finished() override;
 
@@ -131,6 +139,8 @@ private:
     // The menu on the list's rows.
     RowMenu* row_menu_ = nullptr;
     bool login_running_ = false;
+    // The status line's writing of the last selection ("Выбран сервер: …").
+    std::uint64_t selection_status_ = 0;
     // The settings dialog and the log window, each open once at most; null once closed.
     QPointer<SettingsDialog> settings_dialog_;
     QPointer<LogWindow> log_window_;

@@ -54,14 +54,21 @@ void ServerListModel::show(std::string_view search_text, std::string_view filter
     endResetModel();
 }
 
-void ServerListModel::record_outcome(const std::string& addr, const state::CheckOutcome& outcome) {
-    // One row at a time, and only those of the address: outcomes come by the hundred a
+void ServerListModel::record_outcome(const state::CheckTarget& target,
+                                     const state::CheckOutcome& outcome) {
+    // One row at a time, and only those of the target: outcomes come by the hundred a
     // second during a check of all, and the view redraws a changed row only when it is
     // on screen.
-    for (const std::size_t place : list_.record_outcome(addr, outcome)) {
+    for (const std::size_t place : list_.record_outcome(target, outcome)) {
         if (const int row = row_of_server(place); row >= 0) {
             emit dataChanged(index(row, NAME), index(row, VERSION));
         }
+    }
+}
+
+void ServerListModel::clear_outcomes() {
+    if (list_.clear_outcomes() && !rows_.empty()) {
+        emit dataChanged(index(0, NAME), index(static_cast<int>(rows_.size()) - 1, VERSION));
     }
 }
 

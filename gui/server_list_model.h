@@ -47,9 +47,12 @@ public:
                     std::string_view filter_label);
     void show(std::string_view search_text, std::string_view filter_label);
 
-    // An outcome of the check of `addr` arrived: the list keeps it, and the rows of the
-    // address's records change (their version, mark and tooltips).
-    void record_outcome(const std::string& addr, const state::CheckOutcome& outcome);
+    // An outcome of the check of `target` arrived: the list keeps it, and the rows of
+    // the target's records change (their version, mark and tooltips).
+    void record_outcome(const state::CheckTarget& target, const state::CheckOutcome& outcome);
+    // The checks turned off: every outcome goes, and the rows show the profile's
+    // versions again.
+    void clear_outcomes();
 
     bool is_placeholder(int row) const { return rows_.empty() && row == 0; }
     // The place in the list of a record's row; nullopt for the placeholder or a row that

@@ -35,11 +35,12 @@ WindowFooter::WindowFooter(QWidget* parent) : QFrame(parent) {
     layout->addWidget(login_button_);
 }
 
-void WindowFooter::set_status(const QString& text) {
+std::uint64_t WindowFooter::set_status(const QString& text) {
     status_label_->setText(text);
     // Screen readers learn of the new text as they would of a label's own change.
     QAccessibleEvent changed(status_label_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+    return ++writings_;
 }
 
 QString WindowFooter::status() const {

@@ -145,6 +145,32 @@ std::pair<std::string, fs::path> ensure_domain_config(const ServerRecord& server
     return {domain, path};
 }
 
+std::optional<std::string> domain_profile_warning(const std::string& domain, const fs::path& path,
+                                                  const ServerRecord& server) {
+    // The Default profile itself (the domain "Default") lists every server.
+    if (path == DEFAULT_CONFIG) {
+        return std::nullopt;
+    }
+    std::vector<ServerEntryTexts> entries;
+    try {
+        const auto lock = lock_profiles();
+        entries = parse_server_entries(platform::read_file(path), path);
+    } catch (const std::exception&) {
+        return std::nullopt;  // the login's own steps report a profile they cannot use
+    }
+    if (entries.empty()) {
+        return std::nullopt;
+    }
+    const ServerEntryTexts& named = entries.front();
+    const std::string port = named.port.empty() ? "443" : named.port;
+    const std::string own_port = server.port.empty() ? "443" : server.port;
+    if (named.addr == server.addr && port == own_port) {
+        return std::nullopt;
+    }
+    return "⚠ Профиль домена '" + domain + "' указывает на сервер " + named.addr + ":" + port +
+           "; клиент откроется с ним";
+}
+
 void close_all_backoffice(const LogCallback& log) noexcept {
     try {
         const LogCallback out = log_or_stdout(log);
@@ -162,8 +188,8 @@ void close_all_backoffice(const LogCallback& log) noexcept {
     }
 }
 
-void do_login(const std::string& exe, const std::string& login, std::string_view password,
-              const ServerRecord& server, const LogCallback& log, bool close_existing) {
+std::string do_login(const std::string& exe, const std::string& login, std::string_view password,
+                     const ServerRecord& server, const LogCallback& log, bool close_existing) {
     const LogCallback out = log_or_stdout(log);
     out("Сервер: " + server.name + " (" + server.addr + ")");
 
@@ -186,6 +212,10 @@ void do_login(const std::string& exe, const std::string& login, std::string_view
 
     const auto [domain, path] = ensure_domain_config(server, login, out);
     out("Домен: " + domain);
+    const std::string warning = domain_profile_warning(domain, path, server).value_or("");
+    if (!warning.empty()) {
+        out(warning);
+    }
 
     if (close_existing) {
         close_all_backoffice(out);
@@ -205,6 +235,7 @@ void do_login(const std::string& exe, const std::string& login, std::string_view
     out("Запуск: " + exe + " /AdditionalTmpFolder=" + domain + " /password=***");
     start_client(args, args.back());
     out("✅ Готово. iiko запускается на сервере: " + server.name);
+    return warning;
 }
 
 }  // namespace iiko_core

@@ -4,6 +4,7 @@
 // the client started with the switches that name the domain profile and carry the
 // password. Runs on the login worker thread; every step is one log line.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +46,16 @@ std::pair<std::string, std::filesystem::path> ensure_domain_config(const ServerR
                                                                    const std::string& login,
                                                                    const LogCallback& log = {});
 
+// What a login says when the domain profile at `path` (of `domain`) names a server other
+// than `server` (its first entry's address or port differ): the client opens with that
+// one, since an existing domain profile keeps the entry it was made with.
+// "⚠ Профиль домена '{domain}' указывает на сервер {addr}:{port}; клиент откроется с
+// ним"; nothing when it names `server`, or cannot be read or names none, or is the
+// Default profile itself.
+std::optional<std::string> domain_profile_warning(const std::string& domain,
+                                                  const std::filesystem::path& path,
+                                                  const ServerRecord& server);
+
 // Force-ends every running client and logs whether any was running. Never fails: any
 // trouble becomes a "⚠ taskkill: …" line.
 void close_all_backoffice(const LogCallback& log = {}) noexcept;
@@ -56,7 +67,9 @@ void close_all_backoffice(const LogCallback& log = {}) noexcept;
 // prepared profile would sign in to the wrong place.
 // Every copy of the password made here (the "/password=" argument, the command line)
 // is wiped once the client has started or failed to start; the caller's is its own.
-void do_login(const std::string& exe, const std::string& login, std::string_view password,
-              const ServerRecord& server, const LogCallback& log = {}, bool close_existing = false);
+// Gives the domain_profile_warning line, logged before the client starts, or "".
+std::string do_login(const std::string& exe, const std::string& login, std::string_view password,
+                     const ServerRecord& server, const LogCallback& log = {},
+                     bool close_existing = false);
 
 }  // namespace iiko_core

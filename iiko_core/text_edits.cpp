@@ -389,6 +389,7 @@ std::string fill_minimal_template(const ServerRecord& server, std::string_view l
         {"{name}", xml_escape(server.name)},
         {"{protocol}", xml_escape(server.protocol.empty() ? "https" : server.protocol)},
         {"{addr}", xml_escape(server.addr)},
+        {"{sub_url}", xml_escape(server.server_sub_url.empty() ? "/resto" : server.server_sub_url)},
         {"{port}", xml_escape(server.port.empty() ? "443" : server.port)},
         {"{login}", xml_escape(login)},
     };

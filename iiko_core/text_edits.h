@@ -19,7 +19,7 @@
 namespace iiko_core {
 
 // The whole content of a new domain profile, with the placeholders {name}, {protocol},
-// {addr}, {port} and {login}.
+// {addr}, {sub_url}, {port} and {login}.
 inline constexpr std::string_view MINIMAL_TEMPLATE =
     "<?xml version=\"1.0\"?>\n"
     "<config xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
@@ -29,7 +29,7 @@ inline constexpr std::string_view MINIMAL_TEMPLATE =
     "    <Edition>default</Edition>\n"
     "    <Protocol>{protocol}</Protocol>\n"
     "    <ServerAddr>{addr}</ServerAddr>\n"
-    "    <ServerSubUrl>/resto</ServerSubUrl>\n"
+    "    <ServerSubUrl>{sub_url}</ServerSubUrl>\n"
     "    <Port>{port}</Port>\n"
     "  </ServersList>\n"
     "  <serverChooserIsOpened>true</serverChooserIsOpened>\n"
@@ -38,8 +38,8 @@ inline constexpr std::string_view MINIMAL_TEMPLATE =
     "</config>\n";
 
 // MINIMAL_TEMPLATE filled in for `server` and `login`, every value escaped for XML; an
-// empty port becomes "443", an empty protocol "https". Placeholders are replaced in one
-// pass, so a value that itself reads "{login}" stays as it is.
+// empty port becomes "443", an empty protocol "https", an empty sub URL "/resto". Placeholders are
+// replaced in one pass, so a value that itself reads "{login}" stays as it is.
 std::string fill_minimal_template(const ServerRecord& server, std::string_view login);
 
 // Why an edit left the text as it was.

@@ -17,4 +17,10 @@ private:
     int code_;
 };
 
+// The words a user reads for a system error code (errno on POSIX, GetLastError() on
+// Windows): a Russian name for the kinds a user meets ("не найдено", "доступ запрещён",
+// "не папка", "диск заполнен", "файл занят другой программой"), else the system's own
+// description.
+std::string error_words(int code);
+
 }  // namespace platform

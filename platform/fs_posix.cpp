@@ -17,10 +17,31 @@
 namespace fs = std::filesystem;
 
 namespace platform {
+
+std::string error_words(int code) {
+    switch (code) {
+        case ENOENT:
+            return "не найдено";
+        case EACCES:
+        case EPERM:
+            return "доступ запрещён";
+        case ENOTDIR:
+            return "не папка";
+        case ENOSPC:
+        case EDQUOT:
+            return "диск заполнен";
+        case ETXTBSY:
+        case EBUSY:
+            return "файл занят другой программой";
+        default:
+            return std::strerror(code);
+    }
+}
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, int err) {
-    throw Error(what + " \"" + path_to_utf8(path) + "\": " + std::strerror(err), err);
+    throw Error(what + " \"" + path_to_utf8(path) + "\": " + error_words(err), err);
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -232,8 +253,7 @@ void remove_entry(const fs::path& path, std::optional<Error>& first) {
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT && !first) {
             first.emplace(
-                "не удалось удалить \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
-                errno);
+                "не удалось удалить \"" + path_to_utf8(path) + "\": " + error_words(errno), errno);
         }
         return;
     }
@@ -248,8 +268,7 @@ void remove_entry(const fs::path& path, std::optional<Error>& first) {
         }
         if (::rmdir(path.c_str()) != 0 && errno != ENOENT && !first) {
             first.emplace(
-                "не удалось удалить \"" + path_to_utf8(path) + "\": " + std::strerror(errno),
-                errno);
+                "не удалось удалить \"" + path_to_utf8(path) + "\": " + error_words(errno), errno);
         }
         return;
     }

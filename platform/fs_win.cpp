@@ -15,6 +15,27 @@
 namespace fs = std::filesystem;
 
 namespace platform {
+
+std::string error_words(int code) {
+    switch (static_cast<DWORD>(code)) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return "не найдено";
+        case ERROR_ACCESS_DENIED:
+            return "доступ запрещён";
+        case ERROR_DIRECTORY:
+            return "не папка";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return "диск заполнен";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "файл занят другой программой";
+        default:
+            return win::system_message(static_cast<DWORD>(code));
+    }
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -297,7 +318,7 @@ struct Removal {
             if (!is_transient(err) || Clock::now() >= deadline) {
                 if (!first) {
                     first.emplace("не удалось удалить \"" + path_to_utf8(path) +
-                                      "\": " + win::system_message(err),
+                                      "\": " + error_words(static_cast<int>(err)),
                                   static_cast<int>(err));
                 }
                 return;

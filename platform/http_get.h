@@ -39,6 +39,7 @@ enum class HttpFailure {
     certificate,     // the server's certificate was not accepted
     tls,             // the TLS handshake failed otherwise
     redirect,        // a 3xx answer: `status` and `location` hold it
+    empty_reply,     // the server closed the connection without an answer
     cancelled,       // HttpCancel::cancel() stopped it
     no_library,      // the HTTP library (HTTP_LIBRARY) could not be loaded: `detail` says why
     other,           // anything else: `detail` says what

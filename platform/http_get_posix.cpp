@@ -145,6 +145,8 @@ HttpFailure failure_of(CURLcode code) {
             return HttpFailure::refused;
         case CURLE_COULDNT_RESOLVE_HOST:
             return HttpFailure::name_not_found;
+        case CURLE_GOT_NOTHING:
+            return HttpFailure::empty_reply;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:

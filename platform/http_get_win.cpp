@@ -149,6 +149,8 @@ HttpFailure failure_of(DWORD code) {
             return HttpFailure::tls;
         case ERROR_WINHTTP_OPERATION_CANCELLED:
             return HttpFailure::cancelled;
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+            return HttpFailure::empty_reply;
         default:
             return HttpFailure::other;
     }

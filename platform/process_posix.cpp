@@ -29,7 +29,7 @@ std::vector<char*> make_argv(const std::vector<std::string>& args) {
 }
 
 [[noreturn]] void fail_start(const std::string& program, int err) {
-    throw Error("не удалось запустить \"" + program + "\": " + std::strerror(err), err);
+    throw Error("не удалось запустить \"" + program + "\": " + error_words(err), err);
 }
 
 // Spawn attributes and file actions, released when they go out of scope.

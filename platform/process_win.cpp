@@ -27,7 +27,7 @@ std::vector<wchar_t> command_line_buffer(const std::vector<std::string>& args) {
 }
 
 [[noreturn]] void fail_start(const std::string& program, DWORD err) {
-    throw Error("не удалось запустить \"" + program + "\": " + win::system_message(err),
+    throw Error("не удалось запустить \"" + program + "\": " + error_words(static_cast<int>(err)),
                 static_cast<int>(err));
 }
 

@@ -68,7 +68,7 @@ inline std::string system_message(DWORD code) {
 
 // An Error whose text is `what`, the path in quotes and the system's message.
 [[noreturn]] inline void fail(const std::string& what, const std::wstring& path, DWORD code) {
-    throw Error(what + " \"" + to_utf8(path) + "\": " + system_message(code),
+    throw Error(what + " \"" + to_utf8(path) + "\": " + error_words(static_cast<int>(code)),
                 static_cast<int>(code));
 }
 

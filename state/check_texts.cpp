@@ -21,6 +21,11 @@ std::string profile_version_line(const std::string& version) {
     return "Версия сервера: " + version + " (из профиля клиента)";
 }
 
+// What a not_iiko answer was: what can be said of it, else its HTTP status.
+std::string not_iiko_text(const CheckOutcome& outcome) {
+    return outcome.why.empty() ? "HTTP " + std::to_string(outcome.http_status) : outcome.why;
+}
+
 }  // namespace
 
 CheckMark check_mark(const std::optional<CheckOutcome>& outcome) {
@@ -41,9 +46,9 @@ CheckMark check_mark(const std::optional<CheckOutcome>& outcome) {
 ShownVersion shown_version(const iiko_core::ServerRecord& server,
                            const std::optional<CheckOutcome>& outcome) {
     if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
-        return {outcome->page.version, false};
+        return {cut_text(outcome->page.version, VERSION_SHOWN_CHARS), false};
     }
-    return {server.version, true};
+    return {cut_text(server.version, VERSION_SHOWN_CHARS), true};
 }
 
 std::string server_tooltip(const iiko_core::ServerRecord& server,
@@ -60,8 +65,8 @@ std::string server_tooltip(const iiko_core::ServerRecord& server,
     if (outcome && outcome->kind == CheckOutcome::Kind::no_answer) {
         tip = "Сервер не ответил (" + clock_time(outcome->at) + "): " + outcome->why + "\n";
     } else if (outcome) {
-        tip = "Сервер ответил не как сервер iiko (" + clock_time(outcome->at) + "): HTTP " +
-              std::to_string(outcome->http_status) + "\n";
+        tip = "Сервер ответил не как сервер iiko (" + clock_time(outcome->at) +
+              "): " + not_iiko_text(*outcome) + "\n";
     }
     // The version decides which client a login takes.
     return tip + (server.version.empty() ? std::string("Версия сервера не указана")
@@ -72,16 +77,20 @@ std::string selected_check_line(const std::string& name, const CheckOutcome& out
     switch (outcome.kind) {
         case CheckOutcome::Kind::answered:
             if (outcome.running()) {
-                return "Сервер «" + name + "» отвечает: версия " + outcome.page.version;
+                return "Сервер «" + name + "» отвечает: версия " +
+                       cut_text(outcome.page.version, VERSION_SHOWN_CHARS);
             }
             return "⚠ Сервер «" + name + "»: состояние " + outcome.page.server_state;
         case CheckOutcome::Kind::not_iiko:
-            return "⚠ Сервер «" + name + "» ответил не как сервер iiko: HTTP " +
-                   std::to_string(outcome.http_status);
+            return "⚠ Сервер «" + name + "» ответил не как сервер iiko: " + not_iiko_text(outcome);
         case CheckOutcome::Kind::no_answer:
             break;
     }
     return "⚠ Сервер «" + name + "» не отвечает: " + outcome.why;
+}
+
+std::string log_detail(const CheckOutcome& outcome) {
+    return outcome.detail.empty() ? std::string() : " (" + outcome.detail + ")";
 }
 
 std::string check_count_text(std::size_t done, std::size_t total) {
@@ -92,16 +101,33 @@ std::string check_started_line(std::size_t total) {
     return "Проверка серверов: " + std::to_string(total);
 }
 
-std::string check_ended_line(std::size_t done, std::size_t answering, std::size_t silent) {
-    return "Проверено: " + std::to_string(done) + ", отвечают " + std::to_string(answering) +
-           ", не отвечают " + std::to_string(silent);
+void CheckTally::count(const CheckOutcome& outcome) {
+    ++done;
+    if (outcome.kind == CheckOutcome::Kind::answered) {
+        ++answering;
+    } else if (outcome.kind == CheckOutcome::Kind::not_iiko) {
+        ++not_iiko;
+    }
+}
+
+std::string check_ended_line(const CheckTally& tally) {
+    std::string line = tally.stopped
+                           ? "Проверка остановлена: проверено " + std::to_string(tally.done) +
+                                 " из " + std::to_string(tally.total)
+                           : "Проверено: " + std::to_string(tally.done);
+    line += ", отвечают " + std::to_string(tally.answering);
+    if (tally.not_iiko > 0) {
+        line += ", ответили не как сервер iiko " + std::to_string(tally.not_iiko);
+    }
+    return line + ", не отвечают " + std::to_string(tally.silent());
 }
 
 LoginVersion login_version(const iiko_core::ServerRecord& server,
                            const std::optional<CheckOutcome>& outcome) {
     if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
         return {outcome->page.version,
-                {"Версия сервера " + outcome->page.version + ": ответ сервера"}};
+                {"Версия сервера " + cut_text(outcome->page.version, VERSION_SHOWN_CHARS) +
+                 ": ответ сервера"}};
     }
     LoginVersion taken{server.version, {}};
     taken.lines.push_back(server.version.empty()

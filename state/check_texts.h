@@ -19,7 +19,8 @@ enum class CheckMark { none, running, warning, silent };
 CheckMark check_mark(const std::optional<CheckOutcome>& outcome);
 
 // The version the list shows: the answered one, else the profile's (`from_profile` then
-// true: shown muted); "" when neither is known.
+// true: shown muted); "" when neither is known. At most VERSION_SHOWN_CHARS characters
+// (the tooltip holds it whole).
 struct ShownVersion {
     std::string text;
     bool from_profile = false;
@@ -33,12 +34,31 @@ std::string server_tooltip(const iiko_core::ServerRecord& server,
 
 // The status and log line after the check of a selected server.
 std::string selected_check_line(const std::string& name, const CheckOutcome& outcome);
+// What the log line of an outcome adds to it: the library's own words, " (…)"; "" when
+// there are none.
+std::string log_detail(const CheckOutcome& outcome);
 
 // A check of every shown server: the count beside the list's title while it runs, and
 // its two log lines.
 std::string check_count_text(std::size_t done, std::size_t total);
 std::string check_started_line(std::size_t total);
-std::string check_ended_line(std::size_t done, std::size_t answering, std::size_t silent);
+
+// What a check of every shown server came to: `done` of `total` ended, so many of them
+// answered (as a server's page), answered not as an iiko server's, or gave no answer;
+// `stopped` when it was stopped before every one ended.
+struct CheckTally {
+    std::size_t total = 0;
+    std::size_t done = 0;
+    std::size_t answering = 0;
+    std::size_t not_iiko = 0;
+    bool stopped = false;
+    std::size_t silent() const { return done - answering - not_iiko; }
+    // One more outcome.
+    void count(const CheckOutcome& outcome);
+};
+// "Проверено: N, отвечают K, не отвечают L", or "Проверка остановлена: проверено N из M,
+// …"; the answers not as an iiko server's named apart when there are any.
+std::string check_ended_line(const CheckTally& tally);
 
 // The version a login takes for `server` where clients by version are kept, with the
 // lines that say where it came from, in order: the answered version, or the profile's

@@ -16,6 +16,9 @@ const std::string INDIVIDUAL_NOTE =
     "Индивидуальные пароли хранятся отдельно для каждого сервера в системном хранилище "
     "Windows";
 
+const std::string NO_LOGIN_TITLE = "Нет логина";
+const std::string NO_PASSWORD_TITLE = "Нет пароля";
+
 Box refusal(std::string title, std::string text) {
     return Box{Box::Kind::Error, std::move(title), std::move(text)};
 }
@@ -29,6 +32,16 @@ bool names_a_file(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<StartField> field_to_fill(const Box& refusal) {
+    if (refusal.title == NO_LOGIN_TITLE) {
+        return StartField::login;
+    }
+    if (refusal.title == NO_PASSWORD_TITLE) {
+        return StartField::password;
+    }
+    return std::nullopt;
+}
 
 LoginSession::LoginSession(Settings& settings, platform::CredentialStore& store, Log log)
     : settings_(settings), store_(store), log_(std::move(log)) {}
@@ -157,10 +170,10 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
         store_server_credentials(addr, login, password.str());
     }
     if (login.empty()) {
-        return refusal("Нет логина", "Введите логин для входа.");
+        return refusal(NO_LOGIN_TITLE, "Введите логин для входа.");
     }
     if (password.empty()) {
-        return refusal("Нет пароля", "Введите пароль для входа.");
+        return refusal(NO_PASSWORD_TITLE, "Введите пароль для входа.");
     }
 
     if (!server) {

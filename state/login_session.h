@@ -37,6 +37,10 @@ struct Credentials {
 // Where the keyboard focus starts when the window is shown.
 enum class StartField { search, login, password };
 
+// The field a login refused with `refusal` found missing, which is typed next; none for
+// another refusal.
+std::optional<StartField> field_to_fill(const Box& refusal);
+
 // A login asked for: what is selected and what the fields hold.
 struct LoginRequest {
     std::vector<std::string> selected;  // addresses of the selected servers, top to bottom

@@ -1,5 +1,6 @@
 #include "state/server_checker.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace state {
@@ -38,6 +39,51 @@ std::string one_line(std::string_view text, std::size_t max_bytes = 200) {
 
 }  // namespace
 
+std::string cut_text(std::string_view text, std::size_t max_chars) {
+    std::string out;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) {
+            if (chars == max_chars) {
+                if (out.empty()) {
+                    return "…";
+                }
+                // The last character kept gives way to the mark of the cut.
+                std::size_t cut = out.size();
+                do {
+                    --cut;
+                } while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80);
+                out.resize(cut);
+                return out + "…";
+            }
+            ++chars;
+        }
+        out.push_back(c < 0x20 || c == 0x7F ? ' ' : text[i]);
+    }
+    return out;
+}
+
+bool is_server_version(std::string_view version) {
+    if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front()))) {
+        return false;
+    }
+    std::size_t chars = 0;
+    for (const char ch : version) {
+        chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    if (chars > VERSION_MAX_CHARS) {
+        return false;
+    }
+    // The digits and dots, then the end or a space before a word ("бета").
+    const std::size_t end = version.find_first_not_of("0123456789.");
+    return end == std::string_view::npos || version[end] == ' ';
+}
+
+CheckTarget check_target(const iiko_core::ServerRecord& record) {
+    return {record.protocol, record.addr, record.port, record.server_sub_url};
+}
+
 CheckOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseconds limit,
                         std::chrono::system_clock::time_point at) {
     using platform::HttpFailure;
@@ -46,12 +92,15 @@ CheckOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseco
     switch (http.failure) {
         case HttpFailure::none:
             if (auto info = iiko_core::read_server_answer(http.status, http.body)) {
-                o.kind = CheckOutcome::Kind::answered;
-                o.page = std::move(*info);
-            } else {
-                o.kind = CheckOutcome::Kind::not_iiko;
-                o.http_status = http.status;
+                if (is_server_version(info->version)) {
+                    o.kind = CheckOutcome::Kind::answered;
+                    o.page = std::move(*info);
+                    return o;
+                }
+                o.why = "версия «" + cut_text(info->version, VERSION_SHOWN_CHARS) + "»";
             }
+            o.kind = CheckOutcome::Kind::not_iiko;
+            o.http_status = http.status;
             return o;
         case HttpFailure::timeout:
             o.why = "нет ответа за " + seconds_text(limit) + " с";
@@ -69,20 +118,26 @@ CheckOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseco
             o.why = "ошибка TLS";
             break;
         case HttpFailure::redirect:
+            // Something answered, only not as a server's page does.
+            o.kind = CheckOutcome::Kind::not_iiko;
+            o.http_status = http.status;
             o.why = http.location.empty()
                         ? "перенаправление (HTTP " + std::to_string(http.status) + ")"
                         : "перенаправление на " + one_line(http.location);
+            return o;
+        case HttpFailure::empty_reply:
+            o.why = "пустой ответ сервера";
             break;
         case HttpFailure::cancelled:
             o.why = "проверка остановлена";
             break;
         case HttpFailure::no_library:
-            o.why = std::string("не удалось загрузить ") + platform::HTTP_LIBRARY + ": " +
-                    (http.detail.empty() ? "причина неизвестна" : one_line(http.detail));
+            o.why = std::string("не удалось загрузить ") + platform::HTTP_LIBRARY;
+            o.detail = one_line(http.detail);
             break;
         case HttpFailure::other:
-            o.why = http.detail.empty() ? "ошибка соединения"
-                                        : "ошибка соединения: " + one_line(http.detail);
+            o.why = "ошибка соединения";
+            o.detail = one_line(http.detail);
             break;
     }
     o.kind = CheckOutcome::Kind::no_answer;
@@ -140,12 +195,13 @@ bool ServerChecker::check(const iiko_core::ServerRecord& record,
                           std::optional<std::chrono::milliseconds> limit) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ || busy_.contains(record.addr)) {
+        CheckTarget target = check_target(record);
+        if (stopping_ || busy_.contains(target)) {
             return false;
         }
         const std::uint64_t id = next_id_++;
-        queue_.push_back(Job{id, record, limit.value_or(options_.limit)});
-        busy_.emplace(record.addr, id);
+        busy_.emplace(target, id);
+        queue_.push_back(Job{id, record, std::move(target), limit.value_or(options_.limit)});
         // Threads are made as the queue needs them, up to the limit, and kept.
         if (idle_ < queue_.size() &&
             threads_.size() < std::max<std::size_t>(1, options_.parallel)) {
@@ -165,9 +221,9 @@ void ServerChecker::cancel_pending() {
     }
 }
 
-bool ServerChecker::is_checking(const std::string& addr) const {
+bool ServerChecker::is_checking(const CheckTarget& target) const {
     std::lock_guard lock(mutex_);
-    return busy_.contains(addr);
+    return busy_.contains(target);
 }
 
 std::size_t ServerChecker::pending() const {
@@ -210,7 +266,7 @@ void ServerChecker::work() {
 
         lock.lock();
         in_flight_.erase(job.id);
-        const auto busy = busy_.find(job.record.addr);
+        const auto busy = busy_.find(job.target);
         if (busy != busy_.end() && busy->second == job.id) {
             busy_.erase(busy);
         }
@@ -219,7 +275,7 @@ void ServerChecker::work() {
         }
         lock.unlock();
         if (on_done_) {
-            on_done_(job.record.addr, *got);
+            on_done_(job.target, *got);
         }
         lock.lock();
     }

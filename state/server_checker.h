@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,12 +28,17 @@ struct CheckOutcome {
     enum class Kind {
         answered,   // the server's page came: `page` holds what it says
         no_answer,  // nothing usable came: `why` says what happened instead
-        not_iiko,   // an answer came, but not a server's page: `http_status` holds its status
+        not_iiko,   // an answer came, but not a server's page: `http_status` holds its
+                    // status, `why` what it was when more can be said (a redirect, a version
+                    // no server gives)
     };
 
     Kind kind = Kind::no_answer;
     iiko_core::ServerInfo page;  // answered
-    std::string why;  // no_answer: a short Russian text ("соединение отклонено")
+    std::string why;  // no_answer, not_iiko: a short Russian text ("соединение отклонено")
+    // The library's or the system's own words for a failure, for the log alone; may be
+    // empty.
+    std::string detail;
     long http_status = 0;                      // not_iiko
     std::chrono::system_clock::time_point at;  // when the outcome came
 
@@ -41,6 +47,30 @@ struct CheckOutcome {
         return kind == Kind::answered && page.server_state == iiko_core::SERVER_RUNNING;
     }
 };
+
+// What a check asks: a server's protocol, address, port and path. Records that share
+// all four are one server to ask and share its outcome; records at one address on
+// other ports or paths are asked each on its own.
+struct CheckTarget {
+    std::string protocol;
+    std::string addr;
+    std::string port;
+    std::string path;
+    auto operator<=>(const CheckTarget&) const = default;
+};
+CheckTarget check_target(const iiko_core::ServerRecord& record);
+
+// Whether a server's answered version is one: digits and dots at its start ("9.1.1012.7",
+// "9.1.1012.7 бета"), and at most VERSION_MAX_CHARS characters. Anything else (markup, a
+// page of text) is an answer not as an iiko server's.
+inline constexpr std::size_t VERSION_MAX_CHARS = 100;
+bool is_server_version(std::string_view version);
+
+// A version as the list and the status line show it: at most this many characters.
+inline constexpr std::size_t VERSION_SHOWN_CHARS = 40;
+// `text` (UTF-8) cut to at most `max_chars` characters, the last of them "…" when cut;
+// control characters become spaces.
+std::string cut_text(std::string_view text, std::size_t max_chars);
 
 // The outcome of one request: what `http` gave for a request with time limit `limit`.
 // Pure; the checker uses it for every request.
@@ -57,7 +87,7 @@ public:
     // threads (never the caller's), without the checker's lock held (so it may call the
     // checker). The destructor waits for a call in progress and makes no new one. It must
     // return quickly: a window posts the outcome to its own thread and returns.
-    using Done = std::function<void(const std::string& addr, const CheckOutcome& outcome)>;
+    using Done = std::function<void(const CheckTarget& target, const CheckOutcome& outcome)>;
 
     static constexpr std::size_t DEFAULT_PARALLEL = 8;
     static constexpr std::chrono::milliseconds DEFAULT_LIMIT{5000};
@@ -81,9 +111,9 @@ public:
     ServerChecker(const ServerChecker&) = delete;
     ServerChecker& operator=(const ServerChecker&) = delete;
 
-    // Queues a check of the record's server (its address is the key), with the time
+    // Queues a check of the record's server (its CheckTarget is the key), with the time
     // limit `limit` or the checker's own. Returns false, and does nothing, when a check of
-    // that address is already queued or in flight: that one's outcome is reported when it
+    // that target is already queued or in flight: that one's outcome is reported when it
     // ends. Any thread.
     bool check(const iiko_core::ServerRecord& record,
                std::optional<std::chrono::milliseconds> limit = std::nullopt);
@@ -93,8 +123,8 @@ public:
     // returns. Later checks run as usual. Any thread.
     void cancel_pending();
 
-    // Whether a check of the address is queued or in flight.
-    bool is_checking(const std::string& addr) const;
+    // Whether a check of the target is queued or in flight.
+    bool is_checking(const CheckTarget& target) const;
     // Checks queued or in flight.
     std::size_t pending() const;
     // The time by the checker's clock, which stamps every outcome.
@@ -104,6 +134,7 @@ private:
     struct Job {
         std::uint64_t id;
         iiko_core::ServerRecord record;
+        CheckTarget target;
         std::chrono::milliseconds limit;
     };
 
@@ -118,7 +149,7 @@ private:
     bool stopping_ = false;
     std::uint64_t next_id_ = 1;
     std::deque<Job> queue_;
-    std::map<std::string, std::uint64_t> busy_;  // address -> its check queued or in flight
+    std::map<CheckTarget, std::uint64_t> busy_;  // target -> its check queued or in flight
     std::map<std::uint64_t, std::shared_ptr<platform::HttpCancel>> in_flight_;
     std::size_t idle_ = 0;  // threads waiting for a job
     std::vector<std::thread> threads_;

@@ -1,6 +1,7 @@
 #include "state/server_list.h"
 
 #include <algorithm>
+#include <set>
 
 namespace state {
 
@@ -17,32 +18,47 @@ void ServerList::set_records(std::vector<iiko_core::ServerRecord> records) {
     for (std::size_t i = 0; i < records_.size(); ++i) {
         places_[records_[i].addr].push_back(i);
     }
-    std::erase_if(outcomes_, [this](const auto& entry) { return !places_.contains(entry.first); });
+    std::set<CheckTarget> listed;
+    for (const auto& record : records_) {
+        listed.insert(check_target(record));
+    }
+    std::erase_if(outcomes_, [&](const auto& entry) { return !listed.contains(entry.first); });
 }
 
 void ServerList::set_colors(nlohmann::ordered_json colors) {
     colors_ = colors.is_object() ? std::move(colors) : nlohmann::ordered_json::object();
 }
 
-const std::vector<std::size_t>& ServerList::record_outcome(const std::string& addr,
-                                                           const CheckOutcome& outcome) {
-    const std::vector<std::size_t>& places = places_of(addr);
+std::vector<std::size_t> ServerList::record_outcome(const CheckTarget& target,
+                                                    const CheckOutcome& outcome) {
+    std::vector<std::size_t> places;
+    for (const std::size_t place : places_of(target.addr)) {
+        if (check_target(records_[place]) == target) {
+            places.push_back(place);
+        }
+    }
     if (!places.empty()) {
-        outcomes_.insert_or_assign(addr, outcome);
+        outcomes_.insert_or_assign(target, outcome);
     }
     return places;
 }
 
-const CheckOutcome* ServerList::outcome(const std::string& addr) const {
-    const auto it = outcomes_.find(addr);
+const CheckOutcome* ServerList::outcome(const CheckTarget& target) const {
+    const auto it = outcomes_.find(target);
     return it == outcomes_.end() ? nullptr : &it->second;
 }
 
-bool ServerList::has_fresh_outcome(const std::string& addr,
+bool ServerList::has_fresh_outcome(const CheckTarget& target,
                                    std::chrono::system_clock::time_point now,
                                    std::chrono::system_clock::duration max_age) const {
-    const CheckOutcome* o = outcome(addr);
+    const CheckOutcome* o = outcome(target);
     return o && now - o->at < max_age;
+}
+
+bool ServerList::clear_outcomes() {
+    const bool had = !outcomes_.empty();
+    outcomes_.clear();
+    return had;
 }
 
 const std::vector<std::size_t>& ServerList::places_of(const std::string& addr) const {
@@ -71,7 +87,7 @@ std::vector<std::size_t> ServerList::places_of(const std::vector<RecordKey>& key
 }
 
 std::optional<CheckOutcome> ServerList::outcome_at(std::size_t place) const {
-    const CheckOutcome* o = outcome(records_[place].addr);
+    const CheckOutcome* o = outcome(check_target(records_[place]));
     return o ? std::optional<CheckOutcome>(*o) : std::nullopt;
 }
 
@@ -93,13 +109,9 @@ std::vector<VisibleServer> ServerList::filter(std::string_view search_text,
     return filter_servers(records_, colors_, search_text, filter_label, cache);
 }
 
-std::optional<iiko_core::ServerRecord> ServerList::login_record(
-    const std::string& addr, const std::optional<LoginVersion>& version) const {
-    const std::vector<std::size_t>& places = places_of(addr);
-    if (places.empty()) {
-        return std::nullopt;
-    }
-    iiko_core::ServerRecord record = records_[places.front()];
+iiko_core::ServerRecord ServerList::login_record(std::size_t place,
+                                                 const std::optional<LoginVersion>& version) const {
+    iiko_core::ServerRecord record = records_[place];
     if (version) {
         record.version = version->version;
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <compare>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,7 @@ public:
     const iiko_core::ServerRecord& record(std::size_t place) const { return records_[place]; }
 
     // A fresh read of the profile: its records replace these. The outcomes of the
-    // addresses still listed are kept, the others dropped; the colors are the settings'
+    // targets still listed are kept, the others dropped; the colors are the settings'
     // and stay as they are.
     void set_records(std::vector<iiko_core::ServerRecord> records);
     // The color labels, address (older entries: name) -> color, as the settings hold
@@ -52,17 +53,19 @@ public:
     void set_colors(nlohmann::ordered_json colors);
     const nlohmann::ordered_json& colors() const { return colors_; }
 
-    // An outcome of the check of `addr`: kept when the address is listed, dropped when
-    // it is not (a check that ended after a read removed it). Returns the places of the
-    // records at that address, empty when it was dropped.
-    const std::vector<std::size_t>& record_outcome(const std::string& addr,
-                                                   const CheckOutcome& outcome);
-    // The last outcome kept for the address; null when there is none.
-    const CheckOutcome* outcome(const std::string& addr) const;
-    // Whether the address has an outcome younger than `max_age` at `now` (by the
+    // An outcome of the check of `target`: kept when a listed record has that target,
+    // dropped when none has (a check that ended after a read removed it). Returns the
+    // places of the records it belongs to, empty when it was dropped.
+    std::vector<std::size_t> record_outcome(const CheckTarget& target, const CheckOutcome& outcome);
+    // The last outcome kept for the target; null when there is none.
+    const CheckOutcome* outcome(const CheckTarget& target) const;
+    // Whether the target has an outcome younger than `max_age` at `now` (by the
     // checker's clock, which stamped it).
-    bool has_fresh_outcome(const std::string& addr, std::chrono::system_clock::time_point now,
+    bool has_fresh_outcome(const CheckTarget& target, std::chrono::system_clock::time_point now,
                            std::chrono::system_clock::duration max_age = FRESH_FOR) const;
+    // Drops every outcome (the checks turned off): the rows show the profile's versions.
+    // Whether there was any.
+    bool clear_outcomes();
 
     // The places of the records at `addr`, in profile order; empty when none.
     const std::vector<std::size_t>& places_of(const std::string& addr) const;
@@ -82,11 +85,11 @@ public:
     std::vector<VisibleServer> filter(std::string_view search_text, std::string_view filter_label,
                                       FoldCache* cache = nullptr) const;
 
-    // The record a login takes for `addr` (the first of that address), with the
-    // version the login chose (`version`: what its server answered, or the profile's)
-    // in place of the profile's when given; nothing when the address is not listed.
-    std::optional<iiko_core::ServerRecord> login_record(
-        const std::string& addr, const std::optional<LoginVersion>& version) const;
+    // The record a login takes: the one at `place` (below size()), with the version the
+    // login chose (`version`: what its server answered, or the profile's) in place of
+    // the profile's when given.
+    iiko_core::ServerRecord login_record(std::size_t place,
+                                         const std::optional<LoginVersion>& version) const;
 
 private:
     std::optional<CheckOutcome> outcome_at(std::size_t place) const;
@@ -94,7 +97,7 @@ private:
     std::vector<iiko_core::ServerRecord> records_;
     nlohmann::ordered_json colors_ = nlohmann::ordered_json::object();
     std::unordered_map<std::string, std::vector<std::size_t>> places_;  // address -> places
-    std::unordered_map<std::string, CheckOutcome> outcomes_;            // address -> last one
+    std::map<CheckTarget, CheckOutcome> outcomes_;                      // target -> last one
 };
 
 }  // namespace state

@@ -53,12 +53,12 @@ ColorPicker::ColorPicker(QWidget* parent, std::function<void(const std::string& 
     setObjectName(QStringLiteral("color_picker"));
     setWindowTitle(QStringLiteral("Цвет серверов"));
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(270, 300);
 
     auto* body = new QVBoxLayout(this);
     body->setContentsMargins(14, 14, 14, 14);
     body->setSpacing(0);
     auto* heading = new QLabel(QStringLiteral("Метка для выбранных серверов"));
+    heading->setObjectName(QStringLiteral("color_picker_heading"));
     set_role(heading, "section");
     body->addWidget(heading, 0, Qt::AlignLeft);
     body->addSpacing(10);
@@ -78,6 +78,12 @@ ColorPicker::ColorPicker(QWidget* parent, std::function<void(const std::string& 
     body->addStretch(1);
     // Enter presses the swatch with the focus; Esc closes the picker with no label set.
     set_dialog_keys(*this, nullptr);
+    // As wide as its heading needs in the style's font (a fixed width cut it), and no
+    // narrower or lower than the picker has always been.
+    ensurePolished();
+    heading->ensurePolished();
+    const QSize needed = sizeHint();
+    setFixedSize(qMax(270, needed.width()), qMax(300, needed.height()));
 
     show();
     center_on_parent(this, parent);

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -52,19 +53,37 @@ LogWindow::LogWindow(QWidget* parent, const QStringList& lines) : QDialog(parent
     body->addWidget(view_);
     // Esc closes the window; Enter stays the view's.
     set_dialog_keys(*this, nullptr);
+    auto* to_end = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this);
+    connect(to_end, &QShortcut::activated, this, &LogWindow::go_to_end);
 
     show();
     center_on_parent(this, parent);
+    // The newest line is what the user opened the log for.
+    go_to_end();
 }
 
-void LogWindow::append_line(const QString& line) {
+void LogWindow::go_to_end() {
     QTextCursor cursor = view_->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(line + QLatin1Char('\n'));
     view_->setTextCursor(cursor);
     // The cursor ends on the empty line after the break; the end is below it.
     QScrollBar* bar = view_->verticalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+void LogWindow::append_line(const QString& line) {
+    QScrollBar* bar = view_->verticalScrollBar();
+    const bool at_end = bar->value() == bar->maximum();
+    const int kept = bar->value();
+    // Written through a cursor of its own, so the view's cursor and selection stay.
+    QTextCursor cursor(view_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(line + QLatin1Char('\n'));
+    if (at_end) {
+        go_to_end();
+    } else {
+        bar->setValue(kept);
+    }
 }
 
 }  // namespace gui

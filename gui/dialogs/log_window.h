@@ -14,16 +14,19 @@ class LogWindow : public QDialog {
 
 public:
     // Builds the window on `parent` with `lines` (each ending in a line break in the
-    // view), shows it without scrolling and returns at once. Not modal; deleted once
-    // closed.
+    // view), shows it at its newest line and returns at once. Not modal; deleted once
+    // closed. Ctrl+End goes to the newest line.
     LogWindow(QWidget* parent, const QStringList& lines);
 
-    // Adds one line and its line break at the end and scrolls to it.
+    // Adds one line and its line break at the end; the view follows it while it is at
+    // the end, and stays where the user scrolled to otherwise.
     void append_line(const QString& line);
 
     QPlainTextEdit* view() const { return view_; }
 
 private:
+    void go_to_end();
+
     QPlainTextEdit* view_ = nullptr;
 };
 

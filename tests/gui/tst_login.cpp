@@ -302,7 +302,7 @@ private slots:
             !run.contains(QStringLiteral("Оставляю уже открытые окна BackOffice без изменений")));
     }
 
-    void the_first_record_of_a_listed_address_is_the_server() {
+    void the_selected_row_is_the_server_where_its_address_is_listed_twice() {
         Sandbox sandbox;
         sandbox.write_profile({{"Первый", "dup.example"}, {"Второй", "dup.example"}});
         StandinClient client(sandbox);
@@ -314,8 +314,75 @@ private slots:
         QVERIFY(gui_test::wait_for_login_end(window));
         QCOMPARE(client.recorded().size(), std::size_t(3));
         const QStringList run = gui_test::messages_from(window.log_lines(), CONNECTING);
-        QCOMPARE(run.first(), QStringLiteral("Подключение к серверу «Первый»…"));
-        QCOMPARE(run.last(), QStringLiteral("Авторизация запущена для сервера «Первый»"));
+        QCOMPARE(run.first(), QStringLiteral("Подключение к серверу «Второй»…"));
+        QVERIFY(run.contains(QStringLiteral("Сервер: Второй (dup.example)")));
+        QCOMPARE(run.last(), QStringLiteral("Авторизация запущена для сервера «Второй»"));
+    }
+
+    void a_refused_login_leaves_the_focus_in_the_missing_field_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("login empty") << ""
+                                     << "pw"
+                                     << "login_entry";
+        QTest::newRow("password empty") << "ivan"
+                                        << ""
+                                        << "pwd_entry";
+    }
+
+    void a_refused_login_leaves_the_focus_in_the_missing_field() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, field);
+        Sandbox sandbox;
+        sandbox.write_profile({{"Один", "one.example"}});
+        StandinClient client(sandbox);
+        sandbox.write_settings({{"iiko_exe", client.exe().string()}});
+        Window window;
+        Window::set_text(window.login_field(), login);
+        Window::set_text(window.password_field(), password);
+        window.select_rows({0});
+        // A keyboard user: the search field has the focus, Enter asks for the login.
+        window.server_list()->focus_search();
+        QTest::keyClick(window.search_field(), Qt::Key_Return);
+        Window::settle();
+        QCOMPARE(window.shown().size(), std::size_t(1));
+        QVERIFY(window.root().focusWidget());
+        QCOMPARE(window.root().focusWidget()->objectName(), field);
+    }
+
+    void a_domain_profile_naming_another_server_is_told_after_the_logins_line() {
+        Sandbox sandbox;
+        // Every 10.x server shares the domain "10".
+        sandbox.write_profile({{"Первый", "10.0.0.5"}, {"Второй", "10.0.0.6"}});
+        StandinClient client(sandbox);
+        sandbox.write_settings({{"iiko_exe", client.exe().string()}, {"login", "ivan"}});
+        Window window;
+        Window::set_text(window.password_field(), QStringLiteral("secret"));
+        const QString warning = QStringLiteral(
+            "⚠ Профиль домена '10' указывает на сервер 10.0.0.5:443; клиент откроется с ним");
+
+        window.select_rows({0});
+        QTest::mouseClick(window.login_button(), Qt::LeftButton);
+        QVERIFY(gui_test::wait_for_login_end(window));
+        QCOMPARE(window.status(), QStringLiteral("Авторизация запущена для сервера «Первый»"));
+        QVERIFY(!window.messages_after(0).contains(warning));
+        fs::remove(client.record());
+
+        window.select_rows({1});
+        QTest::mouseClick(window.login_button(), Qt::LeftButton);
+        QVERIFY(gui_test::wait_for_login_end(window));
+        QVERIFY(!client.recorded().empty());
+        const QStringList run = gui_test::messages_from(window.log_lines(), CONNECTING);
+        QCOMPARE(run.first(), QStringLiteral("Подключение к серверу «Второй»…"));
+        // Logged before the client starts; the status line ends on it.
+        const qsizetype at = run.indexOf(warning);
+        QVERIFY2(at > 0, qPrintable(run.join('\n')));
+        QVERIFY(run.at(at + 1).startsWith(QStringLiteral("Оставляю")) ||
+                run.at(at + 1).startsWith(QStringLiteral("Закрыт")));
+        QCOMPARE(run.last(), QStringLiteral("Авторизация запущена для сервера «Второй»"));
+        QCOMPARE(window.status(), warning);
     }
 
     void enter_right_after_an_arrow_key_signs_in_with_the_new_servers_own_credentials() {

@@ -2,7 +2,9 @@
 // server on the loopback: the check of a selected server (the version column, its mark,
 // the tooltip, the status line and the log), "Проверить" over many servers with its
 // count and "Остановить", a login that takes the client for the version the server
-// answered, and the setting that turns every request off.
+// answered, and the setting that turns every request off; what the status line shows when
+// a check ends after a later action of the user's; records at one address on several
+// ports, each asked and signed in to as its own server.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -16,7 +18,10 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "gui/check_scheduler.h"
 #include "gui/server_list_model.h"
+#include "iiko_core/paths.h"
+#include "iiko_core/servers.h"
 #include "login_support.h"
 #include "standin_iiko.h"
 
@@ -60,6 +65,32 @@ QPushButton* check_button(Window& window) {
     return gui_test::find_named<QPushButton>(window.root(), "check_button");
 }
 
+// The color of a row's mark; invalid when it has none.
+QColor mark_color(const Window& window, int row) {
+    const QVariant icon = version_cell(window, row).data(Qt::DecorationRole);
+    if (!icon.isValid()) {
+        return {};
+    }
+    return qvariant_cast<QIcon>(icon).pixmap(12, 12).toImage().pixelColor(6, 6);
+}
+const QColor GREEN("#2E9E5B");
+const QColor AMBER("#E0A100");
+const QColor RED("#D64545");
+
+// The addresses the stand-in was asked for, in order.
+QStringList asked(const StandinIiko& standin) {
+    QStringList addrs;
+    for (const std::string& line : standin.requests()) {
+        addrs.append(QString::fromStdString(line.substr(0, line.find(' '))));
+    }
+    return addrs;
+}
+
+// A settings file with the stand-in client as the client and a login.
+void use_client(Sandbox& sandbox, const StandinClient& client) {
+    sandbox.write_settings({{"iiko_exe", client.exe().string()}, {"login", "ivan"}});
+}
+
 }  // namespace
 
 class ServerChecksTest : public QObject {
@@ -70,11 +101,16 @@ private slots:
         StandinIiko standin(std::vector<test_support::StandinLine>{
             {"127.0.0.11", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"},
             {"127.0.0.12", "refuse"},
-            {"127.0.0.13", "answer <b>9.2</b> STOPPED Тест"}});
+            {"127.0.0.13", "answer <b>9.2</b> STARTED_SUCCESSFULLY Тест"},
+            {"127.0.0.14", "redirect https://127.0.0.1/login"},
+            {"127.0.0.15",
+             "answer 9.1.1012.7.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16 STARTED_SUCCESSFULLY Д"}});
         Sandbox sandbox;
         sandbox.write_default(profile_of({{"Маяк", "127.0.0.11", "8.4.6023.0"},
                                           {"Закрыт", "127.0.0.12", "8.4.6023.0"},
-                                          {"Тест", "127.0.0.13", ""}},
+                                          {"Тест", "127.0.0.13", "7.0"},
+                                          {"Вход", "127.0.0.14", "7.1"},
+                                          {"Длинный", "127.0.0.15", ""}},
                                          standin.port()));
         Window window;
         // Before any answer: the profile's version, muted, without a mark.
@@ -107,28 +143,65 @@ private slots:
         QVERIFY(version_cell(window, 1).data(Qt::DecorationRole).isValid());
         QCOMPARE(version_cell(window, 1).data().toString(), QStringLiteral("8.4.6023.0"));
 
-        // Markup a server answers is shown as written, in the list and in its tooltip.
+        QCOMPARE(mark_color(window, 0), GREEN);
+        QCOMPARE(mark_color(window, 1), RED);
+
+        // A version that is not digits and dots at its start is no server's: amber, the
+        // profile's version kept, the answer shown as written.
         window.select_rows({2});
-        QTRY_COMPARE_WITH_TIMEOUT(window.status(),
-                                  QStringLiteral("⚠ Сервер «Тест»: состояние STOPPED"), 5000);
-        QCOMPARE(version_cell(window, 2).data().toString(), QStringLiteral("<b>9.2</b>"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            window.status(),
+            QStringLiteral("⚠ Сервер «Тест» ответил не как сервер iiko: версия «<b>9.2</b>»"),
+            5000);
+        QCOMPARE(version_cell(window, 2).data().toString(), QStringLiteral("7.0"));
+        QCOMPARE(mark_color(window, 2), AMBER);
         const QString tip = version_cell(window, 2).data(Qt::ToolTipRole).toString();
         QVERIFY2(tip.contains(QStringLiteral("&lt;b&gt;9.2&lt;/b&gt;")), qPrintable(tip));
 
-        // A server asked a moment ago is not asked again; arrowing through the list, which
-        // never rests on a row, sends nothing. (The refused one left no request.)
-        const std::size_t sent = standin.requests().size();
-        QCOMPARE(sent, std::size_t(2));
-        window.select_rows({0});
-        QTest::qWait(500);
-        window.list()->setFocus();
-        for (int i = 0; i < 4; ++i) {
-            QTest::keyClick(window.list(), i % 2 ? Qt::Key_Up : Qt::Key_Down);
-            QTest::qWait(50);
+        // A redirect is an answer, not a silence.
+        window.select_rows({3});
+        QTRY_COMPARE_WITH_TIMEOUT(window.status(),
+                                  QStringLiteral("⚠ Сервер «Вход» ответил не как сервер iiko: "
+                                                 "перенаправление на https://127.0.0.1/login"),
+                                  5000);
+        QCOMPARE(mark_color(window, 3), AMBER);
+        QCOMPARE(version_cell(window, 3).data().toString(), QStringLiteral("7.1"));
+
+        // A long version is cut to 40 characters; the tooltip holds it whole.
+        const QString whole = QStringLiteral("9.1.1012.7.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16");
+        window.select_rows({4});
+        QTRY_COMPARE_WITH_TIMEOUT(window.status(),
+                                  QStringLiteral("Сервер «Длинный» отвечает: версия ") +
+                                      whole.left(39) + QStringLiteral("…"),
+                                  5000);
+        QCOMPARE(version_cell(window, 4).data().toString(), whole.left(39) + QStringLiteral("…"));
+        QCOMPARE(mark_color(window, 4), GREEN);
+        QVERIFY(version_cell(window, 4).data(Qt::ToolTipRole).toString().contains(whole));
+    }
+
+    void arrowing_over_rows_asks_only_the_one_it_rests_on() {
+        std::vector<test_support::StandinLine> table;
+        std::vector<Entry> entries;
+        for (int i = 0; i < 8; ++i) {
+            const std::string addr = "127.0.0." + std::to_string(161 + i);
+            table.push_back({addr, "answer 9.1.1012.7 STARTED_SUCCESSFULLY S"});
+            entries.push_back({"Сервер " + std::to_string(i), addr, ""});
         }
-        window.select_rows({});
-        QTest::qWait(500);
-        QCOMPARE(standin.requests().size(), sent);
+        StandinIiko standin(table);
+        Sandbox sandbox;
+        sandbox.write_default(profile_of(entries, standin.port()));
+        Window window;
+        window.list()->setFocus();
+        // Down over rows never asked, faster than the selection's rest.
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(window.list(), Qt::Key_Down);
+            QTest::qWait(gui::CheckScheduler::SELECTION_DEBOUNCE_MS / 6);
+        }
+        const std::vector<std::string> rested = window.selected_addresses();
+        QCOMPARE(rested.size(), std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(1), 5000);
+        QTest::qWait(gui::CheckScheduler::SELECTION_DEBOUNCE_MS * 2);
+        QCOMPARE(asked(standin), QStringList{QString::fromStdString(rested.front())});
     }
 
     void checking_every_shown_server_counts_and_stops() {
@@ -154,8 +227,10 @@ private slots:
         QCOMPARE(check_button(*window)->text(), QStringLiteral("Остановить"));
 
         QTest::mouseClick(check_button(*window), Qt::LeftButton);
-        QCOMPARE(window->messages_after(first).back(),
-                 QStringLiteral("Проверено: 42, отвечают 42, не отвечают 0"));
+        const QString stopped =
+            QStringLiteral("Проверка остановлена: проверено 42 из 50, отвечают 42, не отвечают 0");
+        QCOMPARE(window->messages_after(first).back(), stopped);
+        QCOMPARE(window->status(), stopped);
         QCOMPARE(check_button(*window)->text(), QStringLiteral("Проверить"));
         QCOMPARE(count->text(), QStringLiteral("всего 50"));
 
@@ -204,6 +279,7 @@ private slots:
         window.select_rows({1});
         window.click("login_button");
         QVERIFY(!window.login_button()->isEnabled());
+        QCOMPARE(window.status(), QStringLiteral("Проверяю сервер «Молчит»…"));
         QElapsedTimer waited;
         waited.start();
         QVERIFY(gui_test::wait_for_login_end(window));
@@ -251,6 +327,145 @@ private slots:
         Window::click(*dialog, "save_button");
         QVERIFY(!check_button(window)->isHidden());
         QCOMPARE(sandbox.read_settings()["check_servers"], true);
+    }
+
+    void turned_off_after_a_check_the_rows_show_the_profiles_versions() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.32", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of({{"Маяк", "127.0.0.32", "8.4.6023.0"}}, standin.port()));
+        Window window;
+        window.select_rows({0});
+        QTRY_COMPARE_WITH_TIMEOUT(version_cell(window, 0).data().toString(),
+                                  QStringLiteral("9.1.1012.7"), 5000);
+        window.click("settings_button");
+        QDialog* dialog = window.dialog("settings_dialog");
+        auto* box = gui_test::find_named<QCheckBox>(*dialog, "check_servers_check");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(!box->isChecked());
+        Window::click(*dialog, "save_button");
+        QCOMPARE(version_cell(window, 0).data().toString(), QStringLiteral("8.4.6023.0"));
+        QVERIFY(version_cell(window, 0).data(Qt::ForegroundRole).isValid());  // muted
+        QVERIFY(!version_cell(window, 0).data(Qt::DecorationRole).isValid());
+        QVERIFY(!version_cell(window, 0)
+                     .data(Qt::ToolTipRole)
+                     .toString()
+                     .contains(QStringLiteral("ответ сервера")));
+    }
+
+    // The status line shows the outcome of the user's latest action; a check that ends
+    // after it goes to the log alone.
+    void enter_within_the_rest_ends_on_the_logins_line_and_sends_no_check() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.33", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of({{"Маяк", "127.0.0.33", "8.4.6023.0"}}, standin.port()));
+        const StandinClient client(sandbox);
+        use_client(sandbox, client);
+        Window window;
+        Window::set_text(window.password_field(), QStringLiteral("secret"));
+        window.list()->setFocus();
+        window.select_rows({0});
+        QTest::keyClick(window.list(), Qt::Key_Return);
+        QVERIFY(gui_test::wait_for_login_end(window));
+        QTest::qWait(gui::CheckScheduler::SELECTION_DEBOUNCE_MS * 2);
+        Window::settle();
+        QCOMPARE(window.status(), QStringLiteral("Авторизация запущена для сервера «Маяк»"));
+        // The login went ahead of the selection's check, which was never sent.
+        QVERIFY(standin.requests().empty());
+    }
+
+    void a_second_start_while_the_check_is_in_flight_keeps_its_line() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{{"127.0.0.34", "hold"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of({{"Молчит", "127.0.0.34", ""}}, standin.port()));
+        Window window;
+        window.select_rows({0});
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(1), 5000);
+        window.main().come_forward();
+        const QString shown = QStringLiteral("Окно уже открыто — показано");
+        QCOMPARE(window.status(), shown);
+        const QString check = QStringLiteral("⚠ Сервер «Молчит» не отвечает: нет ответа за 5 с");
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(check), 8000);
+        QCOMPARE(window.status(), shown);
+        QCOMPARE(mark_color(window, 0), RED);  // the column shows the outcome anyway
+    }
+
+    void saving_the_settings_after_a_selection_keeps_their_line() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.35", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of({{"Маяк", "127.0.0.35", ""}}, standin.port()));
+        Window window;
+        window.select_rows({0});
+        window.click("settings_button");
+        Window::click(*window.dialog("settings_dialog"), "save_button");
+        const QString saved = QStringLiteral("Настройки сохранены");
+        QCOMPARE(window.status(), saved);
+        const QString check = QStringLiteral("Сервер «Маяк» отвечает: версия 9.1.1012.7");
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(check), 5000);
+        QCOMPARE(window.status(), saved);
+    }
+
+    // One host serving several restaurants: one address, three ports, three rows.
+    void records_at_one_address_on_three_ports_are_three_servers() {
+        StandinIiko first(std::vector<test_support::StandinLine>{
+            {"127.0.0.36", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Один"}});
+        StandinIiko second(std::vector<test_support::StandinLine>{
+            {"127.0.0.36", "answer 8.4.6023.0 STARTED_SUCCESSFULLY Два"}});
+        StandinIiko third(std::vector<test_support::StandinLine>{{"127.0.0.36", "refuse"}});
+        const std::vector<std::pair<std::string, int>> rows = {{"Кафе №001 Москва", first.port()},
+                                                               {"Кафе №002 Москва", second.port()},
+                                                               {"Кафе №003 Москва", third.port()}};
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
+        for (const auto& [name, port] : rows) {
+            text += "  <ServersList><ServerName>" + name +
+                    "</ServerName><Protocol>http</Protocol><ServerAddr>127.0.0.36</ServerAddr>"
+                    "<ServerSubUrl>/resto</ServerSubUrl><Port>" +
+                    std::to_string(port) + "</Port><Version>7.0</Version></ServersList>\n";
+        }
+        Sandbox sandbox;
+        sandbox.write_default(text + "  <Login>old</Login>\n</config>\n");
+        const StandinClient client(sandbox);
+        use_client(sandbox, client);
+        Window window;
+
+        // "Проверить" asks each of them, and each row shows its own outcome.
+        const qsizetype from = window.log_lines().size();
+        QTest::mouseClick(check_button(window), Qt::LeftButton);
+        QCOMPARE(window.messages_after(from).front(), QStringLiteral("Проверка серверов: 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.status(),
+                                  QStringLiteral("Проверено: 3, отвечают 2, не отвечают 1"), 5000);
+        QCOMPARE(first.requests().size(), std::size_t(1));
+        QCOMPARE(second.requests().size(), std::size_t(1));
+        QCOMPARE(version_cell(window, 0).data().toString(), QStringLiteral("9.1.1012.7"));
+        QCOMPARE(version_cell(window, 1).data().toString(), QStringLiteral("8.4.6023.0"));
+        QCOMPARE(version_cell(window, 2).data().toString(), QStringLiteral("7.0"));
+        QCOMPARE(mark_color(window, 0), GREEN);
+        QCOMPARE(mark_color(window, 1), GREEN);
+        QCOMPARE(mark_color(window, 2), RED);
+
+        // Each row signs in with its own name and port (a new domain profile each time).
+        Window::set_text(window.password_field(), QStringLiteral("secret"));
+        for (int row = 0; row < 3; ++row) {
+            std::filesystem::remove_all(iiko_core::domain_dir("127"));
+            std::filesystem::remove(client.record());
+            window.select_rows({row});
+            window.click("login_button");
+            QVERIFY(gui_test::wait_for_login_end(window));
+            const QString name = QString::fromStdString(rows[row].first);
+            QCOMPARE(
+                window.messages_after(0).back(),
+                QStringLiteral("Авторизация запущена для сервера «") + name + QStringLiteral("»"));
+            QVERIFY(window.messages_after(0).contains(QStringLiteral("Подключение к серверу «") +
+                                                      name + QStringLiteral("»…")));
+            const auto made = iiko_core::load_servers_from(iiko_core::domain_config_path("127"));
+            QCOMPARE(made.size(), std::size_t(1));
+            QCOMPARE(made[0].name, rows[row].first);
+            QCOMPARE(made[0].port, std::to_string(rows[row].second));
+            QCOMPARE(made[0].protocol, std::string("http"));
+            QVERIFY(!client.recorded().empty());
+        }
     }
 };
 

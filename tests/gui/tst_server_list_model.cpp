@@ -40,9 +40,9 @@ private slots:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         state::CheckOutcome silent;
         silent.why = "соединение отклонено";
-        model.record_outcome("c.example", silent);
+        model.record_outcome({"https", "c.example", "443", "/resto"}, silent);
         QCOMPARE(changed.size(), 0);
-        model.record_outcome("a.example", silent);
+        model.record_outcome({"https", "a.example", "443", "/resto"}, silent);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.front().at(0).toModelIndex(), model.index(0, ServerListModel::NAME));
         QCOMPARE(changed.front().at(1).toModelIndex(), model.index(0, ServerListModel::VERSION));
@@ -93,8 +93,7 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Серверы не найдены"));
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Измените поиск или фильтр"));
-        QCOMPARE(model.index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
-                 QColor(gui::MUTED));
+        QCOMPARE(model.index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(gui::MUTED));
         QCOMPARE(model.index(0, 0).data(ServerListModel::TagRole).toString(),
                  QStringLiteral("empty"));
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable));

@@ -2,6 +2,7 @@
 // BackOffice.exe: the profiles it prepares, the lines it logs, what the client receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -161,7 +162,42 @@ TEST_F(Login, ExistingDomainProfileKeepsEverythingButItsLogin) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1], "Конфиг домена 'alpha' уже есть — обновляю логин");  // no Default profile
     EXPECT_EQ(lines[2], "Домен: alpha");
+    // The client opens with the entry the profile was made with, and the user is told.
+    EXPECT_EQ(lines[3],
+              "⚠ Профиль домена 'alpha' указывает на сервер alpha.example.com:443; клиент "
+              "откроется с ним");
     EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=alpha");
+}
+
+TEST_F(Login, ADomainProfileNamingAnotherServerIsToldBeforeTheClientStarts) {
+    // IPv4 addresses share their first label: every 10.x server shares the domain "10".
+    const ServerRecord first{"Первый", "10.0.0.5", "8080", "http", "", "/resto"};
+    const ServerRecord second{"Второй", "10.0.0.6", "8080", "http", "", "/resto"};
+    const ServerRecord other_port{"Первый, порт 9090", "10.0.0.5", "9090", "http", "", "/resto"};
+    EXPECT_EQ(do_login(exe(), "ivan", "pw", first, log_.callback()), "");
+    recorded();
+    const std::string warning =
+        "⚠ Профиль домена '10' указывает на сервер 10.0.0.5:8080; клиент откроется с ним";
+    const std::vector<std::string> before = log_.lines();
+    EXPECT_EQ(std::count(before.begin(), before.end(), warning), 0);
+
+    EXPECT_EQ(do_login(exe(), "ivan", "pw", second, log_.callback()), warning);
+    const std::vector<std::string> all = log_.lines();
+    const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before.size()),
+                                         all.end());
+    const auto at = std::find(lines.begin(), lines.end(), warning);
+    ASSERT_NE(at, lines.end());
+    const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Запуск: ", 0) == 0;
+    });
+    EXPECT_LT(at, start);
+    recorded();
+    // The same address on another port is another server too; the first again is not.
+    EXPECT_EQ(do_login(exe(), "ivan", "pw", other_port, log_.callback()), warning);
+    recorded();
+    EXPECT_EQ(do_login(exe(), "ivan", "pw", first, log_.callback()), "");
+    // The profile keeps the entry it was made with.
+    EXPECT_EQ(load_servers_from(domain_config_path("10")).at(0).addr, "10.0.0.5");
 }
 
 TEST_F(Login, WithoutDefaultProfileStillPreparesTheDomainAndStarts) {

@@ -429,4 +429,9 @@ TEST(DomainProfileTemplate, FilledInEscapedWithDefaultsInOnePass) {
     const std::string with_port = fill_minimal_template({"N", "a.b", "8080", "http", ""}, "u");
     EXPECT_NE(with_port.find("    <Protocol>http</Protocol>\n"), std::string::npos);
     EXPECT_NE(with_port.find("    <Port>8080</Port>\n"), std::string::npos);
+    // The server's own path, which the client signs in at.
+    const std::string with_path =
+        fill_minimal_template({"N", "a.b", "8080", "http", "", "/resto2&x"}, "u");
+    EXPECT_NE(with_path.find("    <ServerSubUrl>/resto2&amp;x</ServerSubUrl>\n"),
+              std::string::npos);
 }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -74,10 +76,33 @@ TEST(Fs, ReadsBytesAsStoredAndNamesTheFileOnFailure) {
 
     const auto missing = tmp / "нет файла.xml";
     std::string msg = error_of([&] { platform::read_file(missing); });
-    // A Russian sentence around the system's own message, which stays as the system gives it.
-    EXPECT_EQ(msg, "не удалось открыть \"" + platform::path_to_utf8(missing) +
-                       "\": No such file or directory");
+    // A Russian sentence, the error named in Russian by its kind.
+    EXPECT_EQ(msg, "не удалось открыть \"" + platform::path_to_utf8(missing) + "\": не найдено");
     EXPECT_NE(error_of([&] { platform::read_file(tmp.path()); }), "");
+    const auto under_a_file = tmp / "data.bin" / "x.xml";
+    EXPECT_EQ(error_of([&] { platform::read_file(under_a_file); }),
+              "не удалось открыть \"" + platform::path_to_utf8(under_a_file) + "\": не папка");
+}
+
+TEST(Fs, SystemErrorsAreNamedInRussianByTheirKind) {
+    const struct {
+        int code;
+        const char* words;
+    } cases[] = {
+        {ENOENT, "не найдено"},
+        {EACCES, "доступ запрещён"},
+        {EPERM, "доступ запрещён"},
+        {ENOTDIR, "не папка"},
+        {ENOSPC, "диск заполнен"},
+        {EDQUOT, "диск заполнен"},
+        {ETXTBSY, "файл занят другой программой"},
+        {EBUSY, "файл занят другой программой"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::error_words(c.code), c.words) << c.code;
+    }
+    // Any other kind keeps the system's own description.
+    EXPECT_EQ(platform::error_words(EINVAL), std::strerror(EINVAL));
 }
 
 // A reader that keeps the bytes in its own buffer: asked first for the whole size plus
@@ -270,7 +295,7 @@ TEST(Fs, RemoveTreeGoesOnPastFailuresAndReportsTheFirst) {
     std::string msg = error_of([&] { platform::remove_tree(root); });
     ::chmod((root / "locked").c_str(), 0700);
     EXPECT_NE(msg.find("inner.txt"), std::string::npos) << msg;
-    EXPECT_NE(msg.find("Permission denied"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("доступ запрещён"), std::string::npos) << msg;
     EXPECT_FALSE(fs::exists(root / "other"));
     EXPECT_TRUE(fs::exists(root / "locked" / "inner.txt"));
 }

@@ -97,6 +97,17 @@ TEST_F(HttpGet, an_endless_body_is_cut_at_the_limit) {
     }
 }
 
+TEST_F(HttpGet, a_body_of_the_limit_is_whole_and_one_byte_more_is_cut) {
+    const auto whole = http_get(url("127.0.0.57"), 5s);
+    EXPECT_EQ(whole.failure, HttpFailure::none) << whole.detail;
+    EXPECT_EQ(whole.body.size(), platform::HTTP_BODY_LIMIT);
+    EXPECT_FALSE(whole.truncated);
+    const auto cut = http_get(url("127.0.0.58"), 5s);
+    EXPECT_EQ(cut.failure, HttpFailure::none) << cut.detail;
+    EXPECT_EQ(cut.body.size(), platform::HTTP_BODY_LIMIT);
+    EXPECT_TRUE(cut.truncated);
+}
+
 TEST_F(HttpGet, a_redirect_is_not_followed_and_says_where_it_leads) {
     const auto r = http_get(url("127.0.0.55"), 5s);
     EXPECT_EQ(r.failure, HttpFailure::redirect) << r.detail;

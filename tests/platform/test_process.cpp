@@ -127,9 +127,9 @@ TEST(SpawnDetached, AProgramThatCannotStartIsAnErrorWithTheSystemsMessage) {
         fs::path program;
         const char* message;
     } cases[] = {
-        {tmp / "BackOffice.exe", "No such file or directory"},
-        {tmp / "not-executable.exe", "Permission denied"},
-        {tmp.path(), "Permission denied"},
+        {tmp / "BackOffice.exe", "не найдено"},
+        {tmp / "not-executable.exe", "доступ запрещён"},
+        {tmp.path(), "доступ запрещён"},
     };
     for (const auto& c : cases) {
         const std::string msg = error_of([&] { platform::spawn_detached({c.program.string()}); });
@@ -179,8 +179,7 @@ TEST(RunAndWait, GivesTheExitCodeAndDiscardsOutput) {
 
     const std::string msg =
         error_of([] { platform::run_and_wait({"orvinta-no-such-command-here"}); });
-    EXPECT_EQ(msg,
-              "не удалось запустить \"orvinta-no-such-command-here\": No such file or directory");
+    EXPECT_EQ(msg, "не удалось запустить \"orvinta-no-such-command-here\": не найдено");
 }
 
 TEST(KillByImageName, EndsEveryProcessOfThatNameAndNoOther) {

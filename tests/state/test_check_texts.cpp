@@ -46,10 +46,11 @@ CheckOutcome silent(const std::string& why) {
     return outcome;
 }
 
-CheckOutcome not_iiko(long status) {
+CheckOutcome not_iiko(long status, const std::string& why = {}) {
     CheckOutcome outcome;
     outcome.kind = CheckOutcome::Kind::not_iiko;
     outcome.http_status = status;
+    outcome.why = why;
     outcome.at = at_14_05_09();
     return outcome;
 }
@@ -86,6 +87,10 @@ TEST(CheckTexts, TheListShowsTheAnsweredVersionElseTheProfilesWithAMark) {
          "Сервер ответил не как сервер iiko (14:05:09): HTTP 404\nВерсия сервера не указана"},
         {"markup in an answer stays text", "", answered("<b>9</b>", running), CheckMark::running,
          "<b>9</b>", false, "Версия сервера: <b>9</b> (ответ сервера, 14:05:09)"},
+        {"a redirect", "8.4.1.0", not_iiko(302, "перенаправление на https://sso.example/"),
+         CheckMark::warning, "8.4.1.0", true,
+         "Сервер ответил не как сервер iiko (14:05:09): перенаправление на https://sso.example/\n"
+         "Версия сервера: 8.4.1.0 (из профиля клиента)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +113,36 @@ TEST(CheckTexts, TheLinesOfChecks) {
               "⚠ Сервер «Кафе» ответил не как сервер iiko: HTTP 302");
     EXPECT_EQ(state::check_count_text(37, 340), "проверено 37 из 340");
     EXPECT_EQ(state::check_started_line(340), "Проверка серверов: 340");
-    EXPECT_EQ(state::check_ended_line(340, 331, 9), "Проверено: 340, отвечают 331, не отвечают 9");
+    EXPECT_EQ(state::selected_check_line("Кафе", not_iiko(302, "перенаправление на /login")),
+              "⚠ Сервер «Кафе» ответил не как сервер iiko: перенаправление на /login");
+    EXPECT_EQ(state::selected_check_line(
+                  "Кафе", answered("9.1.1012.7 " + std::string(50, 'b'), "STARTED_SUCCESSFULLY")),
+              "Сервер «Кафе» отвечает: версия 9.1.1012.7 " + std::string(28, 'b') + "…");
+}
+
+TEST(CheckTexts, TheTallyOfACheckOfAll) {
+    const struct {
+        state::CheckTally tally;
+        const char* line;
+    } cases[] = {
+        {{340, 340, 331, 0, false}, "Проверено: 340, отвечают 331, не отвечают 9"},
+        {{340, 340, 329, 2, false},
+         "Проверено: 340, отвечают 329, ответили не как сервер iiko 2, не отвечают 9"},
+        {{50, 42, 42, 0, true},
+         "Проверка остановлена: проверено 42 из 50, отвечают 42, не отвечают 0"},
+        {{50, 42, 30, 5, true},
+         "Проверка остановлена: проверено 42 из 50, отвечают 30, ответили не как сервер iiko 5, "
+         "не отвечают 7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(state::check_ended_line(c.tally), c.line);
+    }
+    state::CheckTally counted{3};
+    counted.count(answered("9.1", "STOPPED"));
+    counted.count(not_iiko(302, "перенаправление на /"));
+    counted.count(silent("соединение отклонено"));
+    EXPECT_EQ(state::check_ended_line(counted),
+              "Проверено: 3, отвечают 1, ответили не как сервер iiko 1, не отвечают 1");
 }
 
 TEST(CheckTexts, ALoginTakesTheAnsweredVersionElseTheProfilesAndSaysSo) {

@@ -494,6 +494,21 @@ TEST_P(Refusal, EachFailedCheckRefusesAndStoresNothing) {
     EXPECT_TRUE(logged_.empty());
 }
 
+TEST(FieldToFill, ARefusalForAnEmptyFieldLeavesTheFocusThere) {
+    const struct {
+        const char* title;
+        std::optional<state::StartField> field;
+    } cases[] = {{"Нет логина", state::StartField::login},
+                 {"Нет пароля", state::StartField::password},
+                 {"Нужен один сервер", std::nullopt},
+                 {"Файл не найден", std::nullopt},
+                 {"Сервер не найден", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(state::field_to_fill(Box{Box::Kind::Error, c.title, "текст"}), c.field)
+            << c.title;
+    }
+}
+
 const std::string ONE = "Нужен один сервер";
 const std::string ONE_TEXT = "Выберите ровно один сервер для входа.";
 const std::string MISSING = "Файл не найден";

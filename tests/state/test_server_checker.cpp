@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "standin_iiko.h"
+#include "state/check_texts.h"
 #include "state/server_checker.h"
 
 namespace {
@@ -41,6 +42,7 @@ TEST(ServerOutcomeOf, ARequestThatFailedSaysWhyInShortRussian) {
         HttpResult http;
         std::chrono::milliseconds limit;
         const char* why;
+        CheckOutcome::Kind kind = CheckOutcome::Kind::no_answer;
     } cases[] = {
         {failed(HttpFailure::timeout), 5s, "нет ответа за 5 с"},
         {failed(HttpFailure::timeout), 3s, "нет ответа за 3 с"},
@@ -49,24 +51,36 @@ TEST(ServerOutcomeOf, ARequestThatFailedSaysWhyInShortRussian) {
         {failed(HttpFailure::name_not_found), 5s, "имя не найдено"},
         {failed(HttpFailure::certificate, "self-signed"), 5s, "сертификат не принят"},
         {failed(HttpFailure::tls), 5s, "ошибка TLS"},
+        // A redirect is an answer, only not a server's page.
         {failed(HttpFailure::redirect, "", "https://sso.example/login", 302), 5s,
-         "перенаправление на https://sso.example/login"},
+         "перенаправление на https://sso.example/login", CheckOutcome::Kind::not_iiko},
         {failed(HttpFailure::redirect, "", "/x\r\nSet-Cookie: a", 301), 5s,
-         "перенаправление на /x  Set-Cookie: a"},
-        {failed(HttpFailure::redirect, "", "", 304), 5s, "перенаправление (HTTP 304)"},
-        {failed(HttpFailure::other, "Network is unreachable"), 5s,
-         "ошибка соединения: Network is unreachable"},
+         "перенаправление на /x  Set-Cookie: a", CheckOutcome::Kind::not_iiko},
+        {failed(HttpFailure::redirect, "", "", 304), 5s, "перенаправление (HTTP 304)",
+         CheckOutcome::Kind::not_iiko},
+        {failed(HttpFailure::empty_reply, "Empty reply from server"), 5s, "пустой ответ сервера"},
+        // The library's own words stay out of what the user reads; the log gets them.
+        {failed(HttpFailure::other, "Network is unreachable"), 5s, "ошибка соединения"},
         {failed(HttpFailure::other), 5s, "ошибка соединения"},
         {failed(HttpFailure::no_library,
                 "libcurl.so.4: cannot open shared object file: No such file or directory"),
-         5s,
-         "не удалось загрузить libcurl: libcurl.so.4: cannot open shared object file: No such "
-         "file or directory"},
-        {failed(HttpFailure::no_library), 5s, "не удалось загрузить libcurl: причина неизвестна"},
+         5s, "не удалось загрузить libcurl"},
+        {failed(HttpFailure::no_library), 5s, "не удалось загрузить libcurl"},
     };
     for (const auto& c : cases) {
         const auto o = state::outcome_of(c.http, c.limit, AT);
-        EXPECT_EQ(o.kind, CheckOutcome::Kind::no_answer) << c.why;
+        EXPECT_EQ(o.kind, c.kind) << c.why;
+        // Russian only: no Latin letter but in a name or a place it quotes.
+        if (c.http.failure != HttpFailure::redirect && c.http.failure != HttpFailure::no_library &&
+            c.http.failure != HttpFailure::tls) {
+            EXPECT_EQ(o.why.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                      std::string::npos)
+                << o.why;
+        }
+        const bool with_words =
+            (c.http.failure == HttpFailure::other || c.http.failure == HttpFailure::no_library) &&
+            !c.http.detail.empty();
+        EXPECT_EQ(state::log_detail(o), with_words ? " (" + c.http.detail + ")" : std::string());
         EXPECT_EQ(o.why, c.why);
         EXPECT_EQ(o.at, AT);
         EXPECT_FALSE(o.running());
@@ -100,13 +114,62 @@ TEST(ServerOutcomeOf, AnAnswerIsTheServersPageOrNotAnIikoAnswerWithItsStatus) {
     EXPECT_EQ(state::outcome_of(missing, 5s, AT).http_status, 404);
 }
 
+TEST(ServerOutcomeOf, OnlyAVersionOfDigitsAndDotsAtItsStartIsAServersAnswer) {
+    const std::string long_one = "9.1." + std::string(5000, '7');
+    const struct {
+        std::string version;
+        CheckOutcome::Kind kind;
+        std::string why;  // not_iiko
+    } cases[] = {
+        {"9.1.1012.7", CheckOutcome::Kind::answered, ""},
+        {"9.1.1012.7 бета", CheckOutcome::Kind::answered, ""},
+        {"8", CheckOutcome::Kind::answered, ""},
+        {"<b>9.1</b>", CheckOutcome::Kind::not_iiko, "версия «<b>9.1</b>»"},
+        {"v9.1", CheckOutcome::Kind::not_iiko, "версия «v9.1»"},
+        {"9.1-beta", CheckOutcome::Kind::not_iiko, "версия «9.1-beta»"},
+        {long_one, CheckOutcome::Kind::not_iiko, "версия «9.1." + std::string(35, '7') + "…»"},
+    };
+    for (const auto& c : cases) {
+        HttpResult page;
+        page.status = 200;
+        // The markup goes in as text, so the page carries it as written.
+        std::string escaped;
+        for (const char ch : c.version) {
+            escaped += ch == '<' ? std::string("&lt;") : std::string(1, ch);
+        }
+        page.body = "<r><version>" + escaped +
+                    "</version><serverState>STARTED_SUCCESSFULLY</serverState></r>";
+        const auto o = state::outcome_of(page, 5s, AT);
+        EXPECT_EQ(o.kind, c.kind) << c.version.substr(0, 40);
+        EXPECT_EQ(o.why, c.why);
+        EXPECT_FALSE(o.kind == CheckOutcome::Kind::not_iiko && o.running());
+    }
+}
+
+TEST(ServerOutcomeOf, ATextIsCutToItsCharactersNotItsBytes) {
+    const struct {
+        std::string text;
+        std::size_t max;
+        std::string shown;
+    } cases[] = {
+        {"9.1.1012.7", 40, "9.1.1012.7"},
+        {"абвгд", 5, "абвгд"},
+        {"абвгде", 5, "абвг…"},
+        {"a\tb", 5, "a b"},
+        {"abc", 0, "…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(state::cut_text(c.text, c.max), c.shown) << c.text;
+    }
+}
+
 // The outcomes reported, as the window would receive them.
 class Reports {
 public:
     ServerChecker::Done callback() {
-        return [this](const std::string& addr, const CheckOutcome& o) {
+        return [this](const state::CheckTarget& target, const CheckOutcome& o) {
             std::lock_guard lock(mutex_);
-            got_.emplace(addr, o);
+            got_.emplace(target.addr, o);
             ++calls_;
             changed_.notify_all();
         };
@@ -177,6 +240,7 @@ TEST(ServerChecker, EachServerEndsWithItsOutcome) {
     EXPECT_EQ(reports.of("127.0.0.63").why, "соединение отклонено");
     EXPECT_EQ(reports.of("127.0.0.64").why, "нет ответа за 1 с");
     EXPECT_EQ(reports.of("127.0.0.65").why, "перенаправление на https://127.0.0.1/login");
+    EXPECT_EQ(reports.of("127.0.0.65").kind, CheckOutcome::Kind::not_iiko);
     EXPECT_EQ(reports.of("127.0.0.66").kind, CheckOutcome::Kind::not_iiko);
     EXPECT_EQ(reports.of("127.0.0.66").http_status, 200);
     EXPECT_EQ(reports.of("127.0.0.67").kind, CheckOutcome::Kind::not_iiko);
@@ -218,14 +282,14 @@ TEST(ServerChecker, OneRequestPerAddressAtATime) {
     ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}, .get = {}});
     EXPECT_TRUE(checker.check(server("127.0.0.71", standin.port())));
     ASSERT_TRUE(requests_reach(standin, 1));
-    EXPECT_TRUE(checker.is_checking("127.0.0.71"));
+    EXPECT_TRUE(checker.is_checking(state::check_target(server("127.0.0.71", standin.port()))));
     EXPECT_FALSE(checker.check(server("127.0.0.71", standin.port())));
     EXPECT_FALSE(checker.check(server("127.0.0.71", standin.port()), 20s));
     ASSERT_TRUE(reports.wait_for(1));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(reports.calls(), 1u);
     EXPECT_EQ(standin.requests().size(), 1u);
-    EXPECT_FALSE(checker.is_checking("127.0.0.71"));
+    EXPECT_FALSE(checker.is_checking(state::check_target(server("127.0.0.71", standin.port()))));
     // Once it ended, the address may be asked again; a limit of its own applies.
     EXPECT_TRUE(checker.check(server("127.0.0.72", standin.port()), 3s));
     ASSERT_TRUE(reports.wait_for(2));
@@ -249,7 +313,7 @@ TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
     const auto start = SteadyClock::now();
     checker.cancel_pending();
     EXPECT_EQ(checker.pending(), 0u);
-    EXPECT_FALSE(checker.is_checking("127.0.2.1"));
+    EXPECT_FALSE(checker.is_checking(state::check_target(server("127.0.2.1", standin.port()))));
     // The checker goes on: the next check is answered at once, the aborted ones never.
     EXPECT_TRUE(checker.check(server("127.0.2.100", standin.port())));
     ASSERT_TRUE(reports.wait_for(1));

@@ -31,6 +31,11 @@ CheckOutcome answered(const std::string& version, const std::string& server_stat
     return o;
 }
 
+// What the records of servers_of are asked at.
+state::CheckTarget at(const std::string& addr) {
+    return {"https", addr, "443", "/resto"};
+}
+
 CheckOutcome silent() {
     CheckOutcome o;
     o.kind = CheckOutcome::Kind::no_answer;
@@ -44,17 +49,17 @@ TEST(ServerList, AFreshReadKeepsOutcomesAndColorsOfTheAddressesStillListed) {
     list.set_colors({{"a.example", "#D9F2E2"}, {"Бета", "#FBE0E2"}, {"c.example", "#DCEBFF"}});
     list.set_records(
         servers_of({{"Альфа", "a.example"}, {"Бета", "b.example"}, {"Гамма", "c.example"}}));
-    list.record_outcome("a.example", answered("8.4.6023.0", "STARTED_SUCCESSFULLY"));
-    list.record_outcome("c.example", silent());
+    list.record_outcome(at("a.example"), answered("8.4.6023.0", "STARTED_SUCCESSFULLY"));
+    list.record_outcome(at("c.example"), silent());
 
     // c is gone, b moved to the front, d is new.
     list.set_records(
         servers_of({{"Бета", "b.example"}, {"Альфа", "a.example"}, {"Дельта", "d.example"}}));
-    ASSERT_NE(list.outcome("a.example"), nullptr);
-    EXPECT_EQ(list.outcome("a.example")->page.version, "8.4.6023.0");
+    ASSERT_NE(list.outcome(at("a.example")), nullptr);
+    EXPECT_EQ(list.outcome(at("a.example"))->page.version, "8.4.6023.0");
     EXPECT_EQ(list.shown_version(1).text, "8.4.6023.0");
     EXPECT_EQ(list.check_mark(1), CheckMark::running);
-    EXPECT_EQ(list.outcome("c.example"), nullptr);
+    EXPECT_EQ(list.outcome(at("c.example")), nullptr);
     EXPECT_EQ(list.check_mark(2), CheckMark::none);
     const auto rows = list.filter("", "Все");
     ASSERT_EQ(rows.size(), 3u);
@@ -65,20 +70,20 @@ TEST(ServerList, AFreshReadKeepsOutcomesAndColorsOfTheAddressesStillListed) {
 
     // An address read anew after it was gone starts without the outcome it had.
     list.set_records(servers_of({{"Гамма", "c.example"}}));
-    EXPECT_EQ(list.outcome("c.example"), nullptr);
+    EXPECT_EQ(list.outcome(at("c.example")), nullptr);
     EXPECT_EQ(list.filter("", "Синий").size(), 1u);  // its color is the settings', kept
 }
 
 TEST(ServerList, AnOutcomeIsKeptOnlyForAListedAddressAndNamesItsRecords) {
     ServerList list;
     list.set_records(servers_of({{"A", "a.example"}, {"B", "b.example"}, {"A2", "a.example"}}));
-    EXPECT_EQ(list.record_outcome("a.example", silent()), (Places{0, 2}));
+    EXPECT_EQ(list.record_outcome(at("a.example"), silent()), (Places{0, 2}));
     EXPECT_EQ(list.check_mark(2), CheckMark::silent);
     // A check that ended after a read removed its server.
-    EXPECT_TRUE(list.record_outcome("gone.example", silent()).empty());
-    EXPECT_EQ(list.outcome("gone.example"), nullptr);
+    EXPECT_TRUE(list.record_outcome(at("gone.example"), silent()).empty());
+    EXPECT_EQ(list.outcome(at("gone.example")), nullptr);
     // The last outcome wins.
-    list.record_outcome("a.example", answered("9.1", "STARTING"));
+    list.record_outcome(at("a.example"), answered("9.1", "STARTING"));
     EXPECT_EQ(list.check_mark(0), CheckMark::warning);
     EXPECT_EQ(list.shown_version(0).text, "9.1");
     EXPECT_FALSE(list.shown_version(0).from_profile);
@@ -87,14 +92,15 @@ TEST(ServerList, AnOutcomeIsKeptOnlyForAListedAddressAndNamesItsRecords) {
 TEST(ServerList, AnOutcomeIsFreshForFiveMinutesByTheCheckersClock) {
     ServerList list;
     list.set_records(servers_of({{"A", "a.example"}}));
-    EXPECT_FALSE(list.has_fresh_outcome("a.example", AT));
-    list.record_outcome("a.example", silent());
+    EXPECT_FALSE(list.has_fresh_outcome(at("a.example"), AT));
+    list.record_outcome(at("a.example"), silent());
     const struct {
         std::chrono::system_clock::duration after;
         bool fresh;
     } cases[] = {{0s, true}, {4min + 59s, true}, {5min, false}, {1h, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(list.has_fresh_outcome("a.example", AT + c.after), c.fresh) << c.after.count();
+        EXPECT_EQ(list.has_fresh_outcome(at("a.example"), AT + c.after), c.fresh)
+            << c.after.count();
     }
 }
 
@@ -114,20 +120,72 @@ TEST(ServerList, ARecordIsKnownAcrossAFreshReadByItsAddressAndOccurrence) {
     EXPECT_EQ(list.places_of(keys), (Places{1}));
 }
 
-TEST(ServerList, ALoginTakesTheFirstRecordOfItsAddressWithTheVersionItChose) {
+TEST(ServerList, ALoginTakesItsRowsOwnRecordWithTheVersionItChose) {
     ServerList list;
     list.set_records({{"Офис", "a.example", "443", "https", "8.4.1.0"},
-                      {"Офис 2", "a.example", "8080", "http", "7.0"}});
-    const auto as_read = list.login_record("a.example", std::nullopt);
-    ASSERT_TRUE(as_read);
-    EXPECT_EQ(*as_read, list.record(0));
-    const auto answered_version =
-        list.login_record("a.example", state::LoginVersion{"9.0.1.0", {}});
-    ASSERT_TRUE(answered_version);
-    EXPECT_EQ(answered_version->version, "9.0.1.0");
-    EXPECT_EQ(answered_version->port, "443");
-    EXPECT_EQ(list.record(0).version, "8.4.1.0");  // the list keeps what the profile says
-    EXPECT_FALSE(list.login_record("b.example", std::nullopt));
+                      {"Офис 2", "a.example", "8080", "http", "7.0", "/resto2"}});
+    EXPECT_EQ(list.login_record(0, std::nullopt), list.record(0));
+    const auto second = list.login_record(1, state::LoginVersion{"9.0.1.0", {}});
+    EXPECT_EQ(second.name, "Офис 2");
+    EXPECT_EQ(second.version, "9.0.1.0");
+    EXPECT_EQ(second.port, "8080");
+    EXPECT_EQ(second.protocol, "http");
+    EXPECT_EQ(second.server_sub_url, "/resto2");
+    EXPECT_EQ(list.record(1).version, "7.0");  // the list keeps what the profile says
+}
+
+TEST(ServerList, OutcomesAreKeptPerProtocolAddressPortAndPath) {
+    ServerList list;
+    list.set_records({{"Кафе 1", "10.0.0.5", "8080", "http", "8.4"},
+                      {"Кафе 2", "10.0.0.5", "8081", "http", "8.4"},
+                      {"Кафе 2 снова", "10.0.0.5", "8081", "http", "8.4"},
+                      {"Кафе 3", "10.0.0.5", "8080", "http", "8.4", "/other"},
+                      {"Кафе 4", "10.0.0.5", "8080", "https", "8.4"}});
+    const state::CheckTarget second{"http", "10.0.0.5", "8081", "/resto"};
+    EXPECT_EQ(state::check_target(list.record(1)), second);
+    // An answer on one port paints its own records only: the same target twice.
+    EXPECT_EQ(list.record_outcome(second, answered("9.1", "STARTED_SUCCESSFULLY")), (Places{1, 2}));
+    EXPECT_EQ(list.check_mark(0), CheckMark::none);
+    EXPECT_EQ(list.check_mark(1), CheckMark::running);
+    EXPECT_EQ(list.check_mark(2), CheckMark::running);
+    EXPECT_EQ(list.check_mark(3), CheckMark::none);
+    EXPECT_EQ(list.check_mark(4), CheckMark::none);
+    // A refused port shows red though another port at the address answered.
+    list.record_outcome(state::check_target(list.record(0)), silent());
+    EXPECT_EQ(list.check_mark(0), CheckMark::silent);
+    EXPECT_EQ(list.check_mark(1), CheckMark::running);
+    EXPECT_EQ(list.shown_version(0).text, "8.4");
+    EXPECT_TRUE(list.shown_version(0).from_profile);
+    // A port no record has any more is not kept; one still listed is.
+    EXPECT_TRUE(list.record_outcome({"http", "10.0.0.5", "9999", "/resto"}, silent()).empty());
+    list.set_records({{"Кафе 2", "10.0.0.5", "8081", "http", "8.4"}});
+    EXPECT_NE(list.outcome(second), nullptr);
+    EXPECT_EQ(list.outcome({"http", "10.0.0.5", "8080", "/resto"}), nullptr);
+}
+
+TEST(ServerList, OutcomesClearedShowTheProfilesVersionsAgain) {
+    ServerList list;
+    list.set_records({{"Офис", "a.example", "443", "https", "8.4.1.0"}});
+    EXPECT_FALSE(list.clear_outcomes());
+    list.record_outcome(state::check_target(list.record(0)),
+                        answered("9.1", "STARTED_SUCCESSFULLY"));
+    EXPECT_EQ(list.shown_version(0).text, "9.1");
+    EXPECT_TRUE(list.clear_outcomes());
+    EXPECT_EQ(list.shown_version(0).text, "8.4.1.0");
+    EXPECT_TRUE(list.shown_version(0).from_profile);
+    EXPECT_EQ(list.check_mark(0), CheckMark::none);
+}
+
+TEST(ServerList, AVersionIsShownAsAtMostFortyCharacters) {
+    ServerList list;
+    list.set_records({{"Офис", "a.example", "443", "https", std::string(60, '8')}});
+    EXPECT_EQ(list.shown_version(0).text, std::string(39, '8') + "…");
+    const std::string long_answer = "9.1.1012.7 " + std::string(45, 'x');
+    list.record_outcome(state::check_target(list.record(0)),
+                        answered(long_answer, "STARTED_SUCCESSFULLY"));
+    EXPECT_EQ(list.shown_version(0).text, long_answer.substr(0, 39) + "…");
+    // The tooltip holds it whole.
+    EXPECT_NE(list.tooltip(0).find(long_answer), std::string::npos);
 }
 
 }  // namespace

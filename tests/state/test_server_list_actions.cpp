@@ -526,22 +526,36 @@ TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
 }
 
 TEST_F(ListRules, DeleteCutsTheEntryOfTheSelectedRowWhereAnAddressIsListedTwice) {
-    for (const std::size_t row : {std::size_t{0}, std::size_t{1}}) {
-        SCOPED_TRACE(row);
-        write_profile({{"Кафе Старое", "dup.example.com"},
-                       {"Кафе Новое", "dup.example.com"},
-                       {"Бар", "bar.example.com"}});
-        state::SettingsMap colors = state::SettingsMap::object();
-        const auto outcome = state::delete_servers(listed(), {row}, colors, log());
-        EXPECT_EQ(outcome.removed, std::vector<std::string>{"dup.example.com"});
-        ASSERT_TRUE(outcome.fresh);
-        std::vector<std::string> names;
-        for (const auto& server : outcome.fresh->servers) {
-            names.push_back(server.name);
+    // With an entry of the same address before them that the list never shows (it has
+    // no name): the rows count only the entries they show.
+    for (const bool hidden_first : {false, true}) {
+        for (const std::size_t row : {std::size_t{0}, std::size_t{1}}) {
+            SCOPED_TRACE(std::to_string(row) + (hidden_first ? ", hidden first" : ""));
+            std::vector<std::pair<std::string, std::string>> entries = {
+                {"Кафе Старое", "dup.example.com"},
+                {"Кафе Новое", "dup.example.com"},
+                {"Бар", "bar.example.com"}};
+            if (hidden_first) {
+                entries.insert(entries.begin(), {"", "dup.example.com"});
+            }
+            write_profile(entries);
+            state::SettingsMap colors = state::SettingsMap::object();
+            const auto outcome = state::delete_servers(listed(), {row}, colors, log());
+            EXPECT_EQ(outcome.removed, std::vector<std::string>{"dup.example.com"});
+            ASSERT_TRUE(outcome.fresh);
+            std::vector<std::string> names;
+            for (const auto& server : outcome.fresh->servers) {
+                names.push_back(server.name);
+            }
+            EXPECT_EQ(names,
+                      (std::vector<std::string>{row == 0 ? "Кафе Новое" : "Кафе Старое", "Бар"}));
+            // The entry without a name stays where it was.
+            EXPECT_EQ(read_bytes(iiko_core::DEFAULT_CONFIG)
+                          .find("<ServersList>\n    <ServerAddr>dup.example.com</ServerAddr>"),
+                      hidden_first ? read_bytes(iiko_core::DEFAULT_CONFIG).find("<ServersList>")
+                                   : std::string::npos);
+            lines.clear();
         }
-        EXPECT_EQ(names,
-                  (std::vector<std::string>{row == 0 ? "Кафе Новое" : "Кафе Старое", "Бар"}));
-        lines.clear();
     }
 }
 

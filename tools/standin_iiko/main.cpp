@@ -14,6 +14,7 @@
 //   ADDR html                             200 with an HTML page
 //   ADDR missing                          404
 //   ADDR garbage                          200 with bytes that are not XML
+//   ADDR sized BYTES                      200 with a body of exactly BYTES bytes
 // Empty lines and lines starting with # are skipped. Only
 // GET {sub-url}/get_server_info.jsp?encoding=UTF-8 is answered so; any other request
 // gets a 404.
@@ -59,6 +60,7 @@ struct Behaviour {
     std::string state;
     std::string name;
     std::string url;
+    std::size_t size = 0;  // sized
 };
 
 struct Listener {
@@ -168,6 +170,9 @@ std::string answer_for(Connection& c, int port, const std::string& sub_url) {
         return response(200, "OK", "application/octet-stream",
                         std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR garbage \xff\xfe", 31));
     }
+    if (b.kind == "sized") {
+        return response(200, "OK", "text/plain", std::string(b.size, 'x'));
+    }
     // endless
     c.endless = true;
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<r><x>";
@@ -204,6 +209,10 @@ std::vector<std::pair<std::string, Behaviour>> read_table(const std::string& pat
         } else if (b.kind == "redirect") {
             if (!(words >> b.url)) {
                 die("redirect needs URL: " + line);
+            }
+        } else if (b.kind == "sized") {
+            if (!(words >> b.size)) {
+                die("sized needs BYTES: " + line);
             }
         } else if (b.kind != "hold" && b.kind != "refuse" && b.kind != "endless" &&
                    b.kind != "html" && b.kind != "missing" && b.kind != "garbage") {

@@ -54,11 +54,19 @@ private slots:
         QCOMPARE(picker->parentWidget(), &window.root());
         QCOMPARE(picker->windowTitle(), QStringLiteral("Цвет серверов"));
         QCOMPARE(picker->windowModality(), Qt::ApplicationModal);
-        QCOMPARE(picker->size(), QSize(270, 300));
-        QCOMPARE(picker->maximumSize(), QSize(270, 300));
-        auto* heading = picker->findChild<QLabel*>();
+        // Of a fixed size, at least the one it always had.
+        QCOMPARE(picker->maximumSize(), picker->minimumSize());
+        QVERIFY(picker->width() >= 270 && picker->height() >= 300);
+        auto* heading = picker->findChild<QLabel*>(QStringLiteral("color_picker_heading"));
+        QVERIFY(heading);
         QCOMPARE(heading->text(), QStringLiteral("Метка для выбранных серверов"));
         QCOMPARE(heading->property("role").toString(), QStringLiteral("section"));
+        // The heading shows whole: as wide as its text in its own font, inside the picker.
+        const int text_width =
+            heading->fontMetrics().horizontalAdvance(heading->text()) + 2 * heading->margin();
+        QVERIFY2(heading->width() >= text_width,
+                 qPrintable(QStringLiteral("%1 < %2").arg(heading->width()).arg(text_width)));
+        QVERIFY(picker->rect().contains(heading->geometry()));
 
         const QStringList labels{"Без цвета", "Зелёный", "Жёлтый",
                                  "Красный",   "Синий",   "Фиолетовый"};

@@ -1,5 +1,6 @@
 // The activity log window: every line so far, each ending in a line break; appended
-// lines; the view scrolled only by new lines; typing changing nothing; gone once closed.
+// lines; the view opened at its newest line and following new ones while at the end;
+// Ctrl+End; typing changing nothing; gone once closed.
 // Which window receives new lines is the main window's part (tst_main_window).
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -45,7 +46,7 @@ private slots:
         window->close();
     }
 
-    void opens_at_the_top_and_follows_new_lines() {
+    void opens_at_the_newest_line_and_follows_new_ones_while_at_the_end() {
         QWidget root;
         root.show();
         QStringList lines;
@@ -57,8 +58,22 @@ private slots:
         gui_test::Window::settle();
         QScrollBar* bar = window->view()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->value(), bar->maximum());
         window->append_line(QStringLiteral("[10:00:01] the newest"));
+        gui_test::Window::settle();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Scrolled up to read: new lines do not pull the view away.
+        bar->setValue(10);
+        window->append_line(QStringLiteral("[10:00:02] newer"));
+        gui_test::Window::settle();
+        QCOMPARE(bar->value(), 10);
+        QVERIFY(window->view()->toPlainText().endsWith(QStringLiteral("[10:00:02] newer\n")));
+        // Ctrl+End goes to the end, and from there the view follows again.
+        window->view()->setFocus();
+        QTest::keyClick(window->view(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(bar->value(), bar->maximum());
+        window->append_line(QStringLiteral("[10:00:03] newest"));
         gui_test::Window::settle();
         QCOMPARE(bar->value(), bar->maximum());
         QTest::keyClick(window.data(), Qt::Key_Escape);  // Esc closes it, and it is deleted
