@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include "gui/style.h"
@@ -232,6 +233,33 @@ Qt::ItemFlags ServerListModel::flags(const QModelIndex& index) const {
         return Qt::ItemIsEnabled;
     }
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+ServerTreeView::ServerTreeView(QAbstractItemModel* model, QWidget* parent) : QTreeView(parent) {
+    setObjectName(QStringLiteral("tree"));
+    setAccessibleName(QStringLiteral("Серверы"));
+    setModel(model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(true);  // keeps a rebuild of thousands of rows cheap
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->setObjectName(QStringLiteral("scroll"));
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionsClickable(true);  // hover colour of the headings
+    // The view keeps the name and the address at their minimums; the version column may
+    // give way.
+    header()->setMinimumSectionSize(0);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header()->resizeSection(ServerListModel::NAME, NAME_WIDTH);
+    header()->resizeSection(ServerListModel::ADDR, ADDR_WIDTH);
+    header()->resizeSection(ServerListModel::VERSION, VERSION_WIDTH);
 }
 
 void ServerTreeView::resizeEvent(QResizeEvent* event) {

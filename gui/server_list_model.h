@@ -88,7 +88,8 @@ private:
 // its minimum.
 class ServerTreeView : public QTreeView {
 public:
-    using QTreeView::QTreeView;
+    // Rows selected whole, several at a time; nothing edited in place.
+    ServerTreeView(QAbstractItemModel* model, QWidget* parent);
     static constexpr int NAME_WIDTH = 310, NAME_MIN = 180;
     static constexpr int ADDR_WIDTH = 370, ADDR_MIN = 220;
     static constexpr int VERSION_WIDTH = 130;

@@ -7,15 +7,11 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QEvent>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 
 #include "gui/search_keys.h"
@@ -27,31 +23,6 @@
 #include "state/server_filter.h"
 
 namespace gui {
-
-namespace {
-
-// Double clicks with the first mouse button on the list's rows or its empty area.
-class DoubleClickFilter : public QObject {
-public:
-    DoubleClickFilter(QObject* parent, std::function<void()> on_double_click)
-        : QObject(parent), on_double_click_(std::move(on_double_click)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            // The view handles the click first (the first click of the pair has
-            // selected the row under the pointer); the login is asked for right after.
-            QMetaObject::invokeMethod(this, on_double_click_, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> on_double_click_;
-};
-
-}  // namespace
 
 ServerListPanel::ServerListPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("list_card"));
@@ -75,40 +46,13 @@ ServerListPanel::ServerListPanel(QWidget* parent) : QFrame(parent) {
     wrap_layout->setContentsMargins(0, 0, 0, 0);
     wrap_layout->setSpacing(0);
     model_ = new ServerListModel(this);
-    auto* view = new ServerTreeView(table_wrap);
-    view_ = view;
-    view_->setObjectName(QStringLiteral("tree"));
-    view_->setAccessibleName(QStringLiteral("Серверы"));
-    view_->setModel(model_);
-    view_->setRootIsDecorated(false);
-    view_->setItemsExpandable(false);
-    view_->setIndentation(0);
-    view_->setUniformRowHeights(true);  // keeps a rebuild of thousands of rows cheap
-    view_->setAllColumnsShowFocus(true);
-    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view_->verticalScrollBar()->setObjectName(QStringLiteral("scroll"));
-    QHeaderView* header = view_->header();
-    header->setStretchLastSection(false);
-    header->setSectionsMovable(false);
-    header->setSectionsClickable(true);  // hover colour of the headings
-    // The view keeps the name and the address at their minimums; the version column may
-    // give way.
-    header->setMinimumSectionSize(0);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->resizeSection(ServerListModel::NAME, ServerTreeView::NAME_WIDTH);
-    header->resizeSection(ServerListModel::ADDR, ServerTreeView::ADDR_WIDTH);
-    header->resizeSection(ServerListModel::VERSION, ServerTreeView::VERSION_WIDTH);
+    view_ = new ServerTreeView(model_, table_wrap);
     wrap_layout->addWidget(view_, 1);
     card_layout->addWidget(table_wrap, 1);
 
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ServerListPanel::schedule_selection_report);
-    view_->viewport()->installEventFilter(
-        new DoubleClickFilter(this, [this] { emit login_requested(); }));
+    on_double_click(view_->viewport(), [this] { emit login_requested(); });
     keys_ = new SearchKeys(this, search_edit_, view_, model_);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {

@@ -1,14 +1,45 @@
 #include "gui/window_support.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "gui/prompter.h"
 
 namespace gui {
+
+namespace {
+
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> work)
+        : QObject(parent), work_(std::move(work)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // The widget handles the click first (in a list, the first click of the pair
+            // has selected the row under the pointer); the work runs right after.
+            QMetaObject::invokeMethod(this, work_, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+}  // namespace
+
+void on_double_click(QWidget* widget, std::function<void()> work) {
+    widget->installEventFilter(new DoubleClickFilter(widget, std::move(work)));
+}
 
 QString version_text() {
     return QStringLiteral("Orvinta " ORVINTA_VERSION);

@@ -3,6 +3,7 @@
 // core's UTF-8 text and Qt's strings, the centring of a secondary window over its
 // parent, always-on-top, and showing a box the rules below the window returned. Both
 // the main window and the dialogs include this header.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ bool bring_forward(QWidget* window);
 // "Orvinta 1.2.3": the program's name and its version, as project() in the top-level
 // CMakeLists.txt sets it.
 QString version_text();
+
+// Runs `work` after each double click with the first mouse button on `widget` (a list's
+// viewport: its rows or its empty area), once the widget has handled the click itself.
+void on_double_click(QWidget* widget, std::function<void()> work);
 
 // Shows `box` through the prompter, owned by `owner`, as its kind says.
 void show_box(Prompter& prompter, QWidget* owner, const state::Box& box);
