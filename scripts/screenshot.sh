@@ -50,10 +50,11 @@ env -u APPDATA -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
             if [ "$(convert "$shot" -format "%[fx:mean>0.5]" info:)" = 1 ]; then
                 sleep 1
                 # The demo'"'"'s loopback servers found and checked (F5): the stand-in
-                # answers them at once, with their versions and marks.
+                # answers two at once, with their versions and marks; the third never
+                # does, and is marked once the 5 s limit of its request has passed.
                 xdotool mousemove 450 216 click 1 type "127.0.0"
                 xdotool key F5 mousemove 0 0
-                sleep 2
+                sleep 6.5
                 if [ "$4" = menu ]; then
                     # The first row, under the headings.
                     xdotool mousemove 150 337 click 1 click 3
