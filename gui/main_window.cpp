@@ -4,9 +4,7 @@
 #include <exception>
 #include <variant>
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QDialog>
 #include <QFrame>
 #include <QShortcut>
 #include <QTimer>
@@ -34,21 +32,6 @@
 #include "state/settings.h"
 
 namespace gui {
-
-namespace {
-
-// A password field's text as UTF-8, leaving no copy of it behind but the result. The
-// line edit's own buffer and the QString it hands out belong to Qt and cannot be wiped;
-// every copy the program makes from here on is a SecretString.
-platform::SecretString secret_of(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    platform::SecretString secret(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    bytes.fill('\0');
-    return secret;
-}
-
-}  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
                        std::unique_ptr<Prompter> prompter,
@@ -274,20 +257,9 @@ void MainWindow::on_save_password_toggled(bool on) {
 }
 
 void MainWindow::come_forward() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    show_raised(this);
     server_list_->focus_search();
-    // The dialogs open over the window stay above it; a modal one keeps the focus.
-    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-        if (dialog->isVisible()) {
-            dialog->raise();
-        }
-    }
-    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != this) {
-        dialog->activateWindow();
-    }
+    raise_dialogs_over(this);
     log_->write(QStringLiteral("Окно уже открыто — показано"));
 }
 

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QDialog>
 #include <QEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -36,6 +38,32 @@ private:
 };
 
 }  // namespace
+
+void show_raised(QWidget* window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void raise_dialogs_over(QWidget* window) {
+    for (QDialog* dialog : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->isVisible()) {
+            dialog->raise();
+        }
+    }
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != window) {
+        dialog->activateWindow();
+    }
+}
+
+platform::SecretString secret_of(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    platform::SecretString secret(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    bytes.fill('\0');
+    return secret;
+}
 
 void on_double_click(QWidget* widget, std::function<void()> work) {
     widget->installEventFilter(new DoubleClickFilter(widget, std::move(work)));

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "platform/secret.h"
 #include "state/box.h"
 
 class QWidget;
@@ -38,6 +39,16 @@ bool bring_forward(QWidget* window);
 // "Orvinta 1.2.3": the program's name and its version, as project() in the top-level
 // CMakeLists.txt sets it.
 QString version_text();
+
+// The window shown, not minimized, raised and active.
+void show_raised(QWidget* window);
+// The dialogs open over `window` raised above it again; a modal one keeps the focus.
+void raise_dialogs_over(QWidget* window);
+
+// A password field's text as UTF-8, leaving no copy of it behind but the result. The
+// line edit's own buffer and the QString it hands out belong to Qt and cannot be wiped;
+// every copy the program makes from here on is a SecretString.
+platform::SecretString secret_of(const QString& text);
 
 // Runs `work` after each double click with the first mouse button on `widget` (a list's
 // viewport: its rows or its empty area), once the widget has handled the click itself.
