@@ -4,6 +4,7 @@
 // are the login session's own tests. The client is the stand-in, installed in each
 // test's sandbox as BackOffice.exe.
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -317,6 +318,35 @@ private slots:
         QCOMPARE(run.first(), QStringLiteral("Подключение к серверу «Второй»…"));
         QVERIFY(run.contains(QStringLiteral("Сервер: Второй (dup.example)")));
         QCOMPARE(run.last(), QStringLiteral("Авторизация запущена для сервера «Второй»"));
+    }
+
+    void a_server_added_as_a_url_signs_in_with_its_protocol_port_and_path() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Alpha", "alpha.example.com"}});
+        StandinClient client(sandbox);
+        sandbox.write_settings({{"iiko_exe", client.exe().string()}, {"login", "ivan"}});
+        Window window;
+        window.click("add_button");
+        QDialog* dialog = window.dialog("add_server_dialog");
+        QVERIFY(dialog);
+        gui_test::find_named<QLineEdit>(*dialog, "name_entry")->insert(QStringLiteral("Склад"));
+        gui_test::find_named<QLineEdit>(*dialog, "addr_entry")
+            ->insert(QStringLiteral("http://stock.example.com:8080/rms"));
+        QTest::mouseClick(gui_test::find_named<QPushButton>(*dialog, "save_button"),
+                          Qt::LeftButton);
+        Window::settle();
+        window.select_rows({1});
+        Window::set_text(window.password_field(), QStringLiteral("secret"));
+        QTest::mouseClick(window.login_button(), Qt::LeftButton);
+        QVERIFY(gui_test::wait_for_login_end(window));
+        QVERIFY(!client.recorded().empty());
+        // The new domain profile names the server as the URL gave it.
+        const auto made = iiko_core::load_servers_from(iiko_core::domain_config_path("stock"));
+        QCOMPARE(made.size(), std::size_t(1));
+        QCOMPARE(made[0].addr, std::string("stock.example.com"));
+        QCOMPARE(made[0].protocol, std::string("http"));
+        QCOMPARE(made[0].port, std::string("8080"));
+        QCOMPARE(made[0].server_sub_url, std::string("/rms"));
     }
 
     void a_refused_login_leaves_the_focus_in_the_missing_field_data() {
