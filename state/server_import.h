@@ -114,8 +114,8 @@ struct ImportPlan {
 // number ("443", or "80" for http, when empty), the path with a leading "/" ("/resto"
 // when empty). An entry is skipped, for the first of these that holds: no name, no
 // address, a control character in a value, an address the add dialog's check refuses
-// (check_server_fields), a protocol other than http and https, a port out of
-// 1-65535. A server whose address `listed` holds (normalize_addr) is Listed; of the
+// (check_server_fields), a protocol other than http and https, a port that is not a
+// number from 1 to 65535. A server whose address `listed` holds (normalize_addr) is Listed; of the
 // rows left to add with one address, the first is added and the later ones are
 // skipped as repeated.
 ImportPlan plan_import(const std::vector<ImportEntry>& entries,
