@@ -67,6 +67,8 @@ std::string windows_1251_to_utf8(std::string_view bytes);
 
 // ASCII letters in lower case; every other byte as it is (protocols, host names).
 std::string ascii_lower(std::string text);
+// Whether `a` and `b` are equal once their ASCII letters are in lower case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // Unicode full case folding (ß -> ss), no normalisation. Text that is not valid UTF-8
 // is returned unchanged.

@@ -1,0 +1,53 @@
+#include "iiko_core/server_identity.h"
+
+#include "iiko_core/text.h"
+
+namespace iiko_core {
+
+std::string_view default_port(std::string_view protocol) {
+    return equals_ignoring_ascii_case(protocol, "http") ? "80" : "443";
+}
+
+namespace {
+
+// The path with its leading "/": "/resto" for none.
+std::string path_of(const ServerRecord& server) {
+    if (server.server_sub_url.empty()) {
+        return std::string(DEFAULT_SUB_URL);
+    }
+    return server.server_sub_url.front() == '/' ? server.server_sub_url
+                                                : "/" + server.server_sub_url;
+}
+
+}  // namespace
+
+ServerIdentity server_identity(const ServerRecord& server) {
+    return {ascii_lower(server.addr),
+            server.port.empty() ? std::string(default_port(server.protocol)) : server.port,
+            path_of(server)};
+}
+
+bool is_plain_address(const ServerRecord& server) {
+    const bool default_port_here =
+        server.port.empty() || server.port == default_port(server.protocol);
+    const bool default_path = path_of(server) == DEFAULT_SUB_URL;
+    return default_port_here && default_path;
+}
+
+std::string server_key(const ServerRecord& server) {
+    if (is_plain_address(server)) {
+        return server.addr;
+    }
+    const ServerIdentity id = server_identity(server);
+    std::string key = server.addr + ":" + id.port;
+    if (id.path != DEFAULT_SUB_URL) {
+        key += id.path;
+    }
+    return key;
+}
+
+bool same_host(std::string_view a, std::string_view b) {
+    return equals_ignoring_ascii_case(a, b);
+}
+
+}  // namespace iiko_core
