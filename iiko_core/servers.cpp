@@ -269,16 +269,20 @@ std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile
         if (e.name.empty() || e.addr.empty()) {
             continue;
         }
-        servers.push_back(ServerRecord{
-            std::move(e.name),
-            std::move(e.addr),
-            e.port.empty() ? std::string("443") : std::move(e.port),
-            e.protocol.empty() ? std::string("https") : std::move(e.protocol),
-            std::move(e.version),
-            e.sub_url.empty() ? std::string("/resto") : std::move(e.sub_url),
-        });
+        servers.push_back(record_from_entry(std::move(e)));
     }
     return servers;
+}
+
+ServerRecord record_from_entry(ServerEntryTexts e) {
+    return ServerRecord{
+        std::move(e.name),
+        std::move(e.addr),
+        e.port.empty() ? std::string("443") : std::move(e.port),
+        e.protocol.empty() ? std::string("https") : std::move(e.protocol),
+        std::move(e.version),
+        e.sub_url.empty() ? std::string("/resto") : std::move(e.sub_url),
+    };
 }
 
 ServerListRead read_server_list() {

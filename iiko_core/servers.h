@@ -79,6 +79,10 @@ ProfileLayout parse_profile_layout(std::string_view document, const std::filesys
 // document that is not well-formed and platform::Error for a file that cannot be read.
 std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile);
 
+// The record of an entry, with the defaults of an entry that leaves them out: port "443",
+// protocol "https", sub URL "/resto".
+ServerRecord record_from_entry(ServerEntryTexts entry);
+
 // The server list with the stamp of the Default profile it was read from.
 struct ServerListRead {
     platform::FileStamp stamp;
