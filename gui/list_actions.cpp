@@ -178,13 +178,14 @@ void ListActions::export_list() {
         return;
     }
     if (auto box = state::export_servers(shown, settings_.get(state::SERVER_COLORS),
-                                         platform::path_from_utf8(u8(file)), log_.callback())) {
+                                         platform::path_from_utf8(u8(file)), log_.callback(),
+                                         &list_.servers())) {
         show_box(prompter_, &window_, *box);
     }
 }
 
 void ListActions::open_color_picker() {
-    if (list_.selected_addresses().empty()) {
+    if (list_.selected_places().empty()) {
         show_box(prompter_, &window_, state::color_refusal_box());
         return;
     }
@@ -192,11 +193,11 @@ void ListActions::open_color_picker() {
 }
 
 void ListActions::apply_color(const std::string& color) {
-    const std::vector<std::string> addrs = list_.selected_addresses();
+    const std::vector<iiko_core::ServerRecord> chosen = list_.selected_servers();
     change_server_colors([&](state::SettingsMap& colors) {
-        state::apply_server_color(colors, list_.servers(), addrs, color);
+        state::apply_server_color(colors, list_.servers(), chosen, color);
     });
-    log_.write(state::color_applied_line(addrs.size()));
+    log_.write(state::color_applied_line(chosen.size()));
 }
 
 void ListActions::change_server_colors(const std::function<void(state::SettingsMap&)>& change) {

@@ -241,7 +241,8 @@ void MainWindow::on_selection_changed() {
     if (selected.size() == 1) {
         selection_status_ =
             footer_->set_status(QStringLiteral("Выбран сервер: ") + qs(selected.front().name));
-        if (auto own = session_.credentials_for_selection({selected.front().addr})) {
+        if (auto own = session_.credentials_for_selection(
+                state::server_keys(selected, server_list_->servers()))) {
             credentials_panel_->set_credentials(qs(own->login), qs(own->password));
         }
     } else if (selected.size() > 1) {
@@ -275,7 +276,7 @@ void MainWindow::login() {
     // A selection change still waiting to be reported (Enter pressed right after an
     // arrow key) is handled first, so the fields hold the selected server's own values.
     server_list_->report_selection_now();
-    state::LoginRequest request{server_list_->selected_addresses(), u8(credentials_panel_->login()),
+    state::LoginRequest request{server_list_->selected_keys(), u8(credentials_panel_->login()),
                                 secret_of(credentials_panel_->password())};
     const std::vector<std::size_t> places = server_list_->selected_places();
     // The selected row's own record, known again should the list be read anew meanwhile.
@@ -392,7 +393,7 @@ void MainWindow::save_dialog_settings(const SettingsDialog::Change& change) {
     apply(settings_);
     if (settings_.get(state::LOGIN_MODE) != mode_before) {
         const state::ModeChange mode_change =
-            session_.fields_for_mode(server_list_->selected_addresses());
+            session_.fields_for_mode(server_list_->selected_keys());
         credentials_panel_->set_credentials(qs(mode_change.fields.login),
                                             qs(mode_change.fields.password));
         if (mode_change.pick_one_server) {

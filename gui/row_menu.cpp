@@ -16,6 +16,7 @@
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
 #include "gui/window_support.h"
+#include "iiko_core/server_identity.h"
 #include "platform/env.h"
 #include "platform/shortcut.h"
 #include "state/server_link.h"
@@ -91,7 +92,12 @@ void RowMenu::open(const QPoint& position) {
 }
 
 void RowMenu::copy_addresses() {
-    const std::vector<std::string> addresses = list_.selected_addresses();
+    // As the address column shows them: with the port and the path that tell a server
+    // from the others at its host.
+    std::vector<std::string> addresses;
+    for (const auto& server : list_.selected_servers()) {
+        addresses.push_back(iiko_core::server_key(server));
+    }
     if (addresses.empty()) {
         return;
     }

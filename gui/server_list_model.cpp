@@ -13,6 +13,7 @@
 
 #include "gui/style.h"
 #include "gui/window_support.h"
+#include "iiko_core/server_identity.h"
 #include "state/colors.h"
 
 namespace gui {
@@ -189,7 +190,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return qs(index.column() == NAME ? server.name : server.addr);
+            return qs(index.column() == NAME ? server.name : iiko_core::server_key(server));
         case Qt::ToolTipRole:
             // The version decides which client a login takes.
             return plain_tooltip(qs(list_.tooltip(entry.server)));

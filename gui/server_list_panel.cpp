@@ -342,6 +342,10 @@ std::vector<std::string> ServerListPanel::selected_addresses() const {
     return addrs;
 }
 
+std::vector<state::ServerKeys> ServerListPanel::selected_keys() const {
+    return state::server_keys(selected_servers(), servers());
+}
+
 void ServerListPanel::schedule_selection_report() {
     // Several changes in one go are reported once, after the operation that made them.
     if (selection_report_pending_) {

@@ -21,6 +21,7 @@
 
 #include "gui/server_list_model.h"
 #include "iiko_core/server_record.h"
+#include "state/server_keys.h"
 
 class QComboBox;
 class QLabel;
@@ -58,6 +59,8 @@ public:
     // Their places in the list (servers()), top to bottom.
     std::vector<std::size_t> selected_places() const;
     std::vector<std::string> selected_addresses() const;
+    // Their keys (state/server_keys.h), top to bottom.
+    std::vector<state::ServerKeys> selected_keys() const;
     // Selects the first server of the list at `address` alone, and scrolls its row into
     // view: a search or a color filter that hides it is cleared first. The selection is
     // reported at once. Gives the server; nothing, and the selection as it was, when the

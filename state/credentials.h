@@ -11,7 +11,8 @@ namespace state {
 inline constexpr std::string_view CREDENTIAL_SERVICE = "orvinta";
 inline constexpr std::string_view CREDENTIAL_USER = "default";  // the shared entry
 
-// "server:" followed by the address exactly as listed (no trimming, no case change).
+// "server:" followed by the server's key (state/server_keys.h) exactly as it is (no
+// trimming, no case change).
 std::string server_credential_user(std::string_view addr);
 
 // An absent entry and any failure of the store alike give "" (nothing reported). The

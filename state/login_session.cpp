@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "iiko_core/server_identity.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -70,25 +71,31 @@ StartField LoginSession::start_field(const Credentials& fields) const {
     return StartField::search;
 }
 
-Credentials LoginSession::server_credentials(const std::string& addr) const {
-    return {settings_.server_login(addr), read_password(store_, server_credential_user(addr))};
+Credentials LoginSession::server_credentials(const ServerKeys& keys) const {
+    Credentials own{settings_.server_login(keys.own),
+                    read_password(store_, server_credential_user(keys.own))};
+    if (keys.fallback.empty() || !own.login.empty() || !own.password.empty()) {
+        return own;
+    }
+    return {settings_.server_login(keys.fallback),
+            read_password(store_, server_credential_user(keys.fallback))};
 }
 
 std::optional<Credentials> LoginSession::credentials_for_selection(
-    const std::vector<std::string>& selected) const {
+    const std::vector<ServerKeys>& selected) const {
     if (!individual_mode() || selected.size() != 1) {
         return std::nullopt;
     }
     return server_credentials(selected.front());
 }
 
-void LoginSession::store_server_credentials(const std::string& addr, const std::string& login,
+void LoginSession::store_server_credentials(const std::string& key, const std::string& login,
                                             const std::string& password) {
-    settings_.set_server_login(addr, login);
+    settings_.set_server_login(key, login);
     try {
-        write_password(store_, server_credential_user(addr), password);
+        write_password(store_, server_credential_user(key), password);
     } catch (const std::exception& e) {
-        log_("Не удалось сохранить пароль для " + addr + ": " + e.what());
+        log_("Не удалось сохранить пароль для " + key + ": " + e.what());
     }
     save_settings();
 }
@@ -118,12 +125,12 @@ void LoginSession::set_save_password(bool on, const std::string& password_field,
 }
 
 ModeChange LoginSession::change_login_mode(std::string mode,
-                                           const std::vector<std::string>& selected) {
+                                           const std::vector<ServerKeys>& selected) {
     settings_.set(LOGIN_MODE, std::move(mode));
     return fields_for_mode(selected);
 }
 
-ModeChange LoginSession::fields_for_mode(const std::vector<std::string>& selected) const {
+ModeChange LoginSession::fields_for_mode(const std::vector<ServerKeys>& selected) const {
     ModeChange change;
     if (individual_mode()) {
         if (selected.size() == 1) {
@@ -143,11 +150,11 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     if (request.selected.size() != 1) {
         return refusal("Нужен один сервер", "Выберите ровно один сервер для входа.");
     }
-    const std::string& addr = request.selected.front();
-    // Where the list holds an address twice, the first record of it is the server.
+    const std::string& key = request.selected.front().own;
+    // Where the list holds a server twice, the first record of it is the server.
     const iiko_core::ServerRecord* server = nullptr;
     for (const auto& record : servers) {
-        if (record.addr == addr) {
+        if (iiko_core::server_key(record) == key) {
             server = &record;
             break;
         }
@@ -167,7 +174,7 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     const platform::SecretString& password = request.password;
     if (individual_mode()) {
         // Stored before the checks below, so also an empty login or password.
-        store_server_credentials(addr, login, password.str());
+        store_server_credentials(key, login, password.str());
     }
     if (login.empty()) {
         return refusal(NO_LOGIN_TITLE, "Введите логин для входа.");
@@ -177,7 +184,7 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     }
 
     if (!server) {
-        return refusal("Сервер не найден", "Сервер «" + addr + "» отсутствует в конфигурации.");
+        return refusal("Сервер не найден", "Сервер «" + key + "» отсутствует в конфигурации.");
     }
 
     if (shared_mode() && settings_.get(SAVE_PASSWORD)) {
@@ -194,7 +201,7 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     } else if (!settings_.has(LOGIN)) {
         settings_.set(LOGIN, std::string());
     }
-    settings_.set(LAST_SERVER, addr);
+    settings_.set(LAST_SERVER, key);
     save_settings();  // a failure is logged there; the login goes on
 
     return LoginJob{client.path,

@@ -17,6 +17,7 @@
 #include "iiko_core/server_record.h"
 #include "platform/secret.h"
 #include "state/box.h"
+#include "state/server_keys.h"
 #include "state/settings.h"
 
 namespace platform {
@@ -43,7 +44,7 @@ std::optional<StartField> field_to_fill(const Box& refusal);
 
 // A login asked for: what is selected and what the fields hold.
 struct LoginRequest {
-    std::vector<std::string> selected;  // addresses of the selected servers, top to bottom
+    std::vector<ServerKeys> selected;  // keys of the selected servers, top to bottom
     std::string login;                  // the login field as typed
     platform::SecretString password;    // the password field as typed
 };
@@ -84,12 +85,13 @@ public:
     // The shared login, and the shared password when saving is on ("" when it is off,
     // nothing is stored or the store fails; the store is only read when saving is on).
     Credentials shared_credentials() const;
-    // A server's own login and password ("" for what is not stored or cannot be read).
-    Credentials server_credentials(const std::string& addr) const;
+    // A server's own login and password ("" for what is not stored or cannot be read):
+    // those under its own key, or, when that holds neither, those under its fallback.
+    Credentials server_credentials(const ServerKeys& keys) const;
     // The fields for a new selection: in individual mode with exactly one server
     // selected, that server's own credentials; otherwise the fields stay as they are.
     std::optional<Credentials> credentials_for_selection(
-        const std::vector<std::string>& selected) const;
+        const std::vector<ServerKeys>& selected) const;
     // Where the keyboard focus starts, given the fields as start-up filled them. In
     // shared mode a field that a login would refuse as empty is typed first, the login
     // before the password; otherwise the search comes first (in individual mode the
@@ -98,8 +100,9 @@ public:
 
     // --- What is stored ---
     // A server's own login and password, then the settings. A store that refuses is
-    // logged ("Не удалось сохранить пароль для {addr}: …") and the login still kept.
-    void store_server_credentials(const std::string& addr, const std::string& login,
+    // logged ("Не удалось сохранить пароль для {key}: …") and the login still kept.
+    // Always under the own key: a fallback read once is not written again.
+    void store_server_credentials(const std::string& key, const std::string& login,
                                   const std::string& password);
     // The check box "Сохранять пароль в системе" set to `on`. In shared mode the
     // shared entry is written from `password_field` (nothing when it is empty) or
@@ -110,12 +113,13 @@ public:
                            std::string_view login_field);
     // What the fields show in the login mode now held, after a change of the mode (by
     // the settings dialog). Saves nothing: the caller saves the settings.
-    ModeChange fields_for_mode(const std::vector<std::string>& selected) const;
+    ModeChange fields_for_mode(const std::vector<ServerKeys>& selected) const;
     // The login mode set to `mode`, and fields_for_mode for it.
-    ModeChange change_login_mode(std::string mode, const std::vector<std::string>& selected);
+    ModeChange change_login_mode(std::string mode, const std::vector<ServerKeys>& selected);
 
     // --- A login ---
-    // The checks before a login, in order, against `servers` (the list as shown). The
+    // The checks before a login, in order, against `servers` (the list as shown; the
+    // server is the first one with the selected key). The
     // client is the one kept for the server's version, else the main one; the check of
     // the client's path applies to the one chosen.
     // In individual mode the typed login and password are stored for the server before

@@ -2,12 +2,15 @@
 
 #include <optional>
 
+#include "iiko_core/server_identity.h"
 #include "iiko_core/text.h"
 #include "state/colors.h"
 
 namespace state {
 
-ColorIndex::ColorIndex(const nlohmann::ordered_json& server_colors) {
+ColorIndex::ColorIndex(const nlohmann::ordered_json& server_colors,
+                       const std::vector<iiko_core::ServerRecord>& listed)
+    : listed_(listed) {
     if (!server_colors.is_object()) {
         return;
     }
@@ -18,15 +21,33 @@ ColorIndex::ColorIndex(const nlohmann::ordered_json& server_colors) {
     }
 }
 
+const nlohmann::ordered_json* ColorIndex::find(const std::string& key) const {
+    const auto it = by_key_.find(key);
+    return it == by_key_.end() ? nullptr : it->second;
+}
+
 std::string ColorIndex::color_of(const iiko_core::ServerRecord& server) const {
     if (by_key_.empty()) {
         return "";
     }
-    auto it = by_key_.find(server.addr);
-    if (it == by_key_.end()) {
-        it = by_key_.find(server.name);
+    const nlohmann::ordered_json* color = nullptr;
+    if (iiko_core::is_plain_address(server)) {
+        color = find(server.addr);
+    } else {
+        color = find(iiko_core::server_key(server));
+        if (!color && by_key_.contains(server.addr)) {
+            if (!host_counts_) {
+                host_counts_.emplace(listed_);
+            }
+            if (host_counts_->at(server.addr) == 1) {
+                color = find(server.addr);
+            }
+        }
     }
-    return it == by_key_.end() ? std::string() : normalize_color(*it->second);
+    if (!color) {
+        color = find(server.name);
+    }
+    return color ? normalize_color(*color) : std::string();
 }
 
 FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerRecord& server) {
@@ -34,11 +55,15 @@ FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerReco
         entries_.resize(index + 1);
     }
     Entry& entry = entries_[index];
-    if (!entry.valid || entry.name != server.name || entry.addr != server.addr) {
+    // The key is the address itself for most servers; it is built only for the others.
+    const bool plain = iiko_core::is_plain_address(server);
+    std::string key = plain ? std::string() : iiko_core::server_key(server);
+    const std::string& shown = plain ? server.addr : key;
+    if (!entry.valid || entry.name != server.name || entry.addr != shown) {
         entry.name = server.name;
-        entry.addr = server.addr;
+        entry.addr = shown;
         entry.folded_name = iiko_core::casefold(server.name);
-        entry.folded_addr = iiko_core::casefold(server.addr);
+        entry.folded_addr = iiko_core::casefold(shown);
         entry.valid = true;
     }
     return {entry.folded_name, entry.folded_addr};
@@ -63,7 +88,7 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
         wanted = normalize_color(filter_color);
     }
 
-    const ColorIndex colors(server_colors);
+    const ColorIndex colors(server_colors, servers);
     std::vector<VisibleServer> shown;
     shown.reserve(servers.size());
     for (std::size_t i = 0; i < servers.size(); ++i) {
@@ -76,7 +101,8 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
                         folded.addr.find(query) != std::string::npos;
             } else {
                 found = iiko_core::casefold(server.name).find(query) != std::string::npos ||
-                        iiko_core::casefold(server.addr).find(query) != std::string::npos;
+                        iiko_core::casefold(iiko_core::server_key(server)).find(query) !=
+                            std::string::npos;
             }
             if (!found) {
                 continue;

@@ -2,6 +2,7 @@
 // Which servers the list shows for a search text and a color filter, and with what
 // color. Plain C++: the list model only shows what this decides.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "iiko_core/server_record.h"
+#include "state/server_keys.h"
 
 namespace state {
 
@@ -18,16 +20,24 @@ namespace state {
 // indexes the map once per refresh.
 class ColorIndex {
 public:
-    explicit ColorIndex(const nlohmann::ordered_json& server_colors);
-    // The server's shown color: the entry under its address when there is one (even
-    // empty), else the one under its name, normalised; "" when none.
+    // `listed`: the list the servers asked about belong to, which must outlive the index.
+    ColorIndex(const nlohmann::ordered_json& server_colors,
+               const std::vector<iiko_core::ServerRecord>& listed);
+    // The server's shown color: the entry under its key when there is one (even empty),
+    // else the one under its fallback (state/server_keys.h), else the one under its name,
+    // normalised; "" when none.
     std::string color_of(const iiko_core::ServerRecord& server) const;
 
 private:
+    const nlohmann::ordered_json* find(const std::string& key) const;
+
     std::unordered_map<std::string_view, const nlohmann::ordered_json*> by_key_;
+    const std::vector<iiko_core::ServerRecord>& listed_;
+    // Counted at the first server whose fallback is asked: most lists have none.
+    mutable std::optional<HostCounts> host_counts_;
 };
 
-// The case-folded name and address of each server, kept from one rebuild to the next:
+// The case-folded name and shown address (the key: iiko_core::server_key) of each server, kept from one rebuild to the next:
 // folding is most of a keystroke's cost. (Qt's filter model folds case simply, ß stays
 // ß, and would fold every row again at every keystroke.) An entry is used only while its record
 // still holds the same name and address, so a new server list can never be matched against stale
@@ -53,7 +63,7 @@ struct VisibleServer {
     std::string color;  // normalised; "" for no color
 };
 
-// The servers shown, in list order: those whose case-folded name or address contains
+// The servers shown, in list order: those whose case-folded name or key contains
 // the trimmed, case-folded search text (every server for an empty one), and, unless
 // the filter label is "Все", whose color equals the filter's color ("" for a label
 // that is not in the palette).

@@ -470,8 +470,9 @@ ImportOutcome import_servers(const ImportPlan& plan, const std::vector<std::size
 }
 
 std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
-                        const SettingsMap& server_colors) {
-    const ColorIndex colors(server_colors);
+                        const SettingsMap& server_colors,
+                        const std::vector<iiko_core::ServerRecord>* listed) {
+    const ColorIndex colors(server_colors, listed ? *listed : servers);
     std::string csv = "\xEF\xBB\xBF";
     csv += EXPORT_HEADER;
     csv += "\r\n";
@@ -498,9 +499,10 @@ std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
 
 std::optional<Box> export_servers(const std::vector<iiko_core::ServerRecord>& servers,
                                   const SettingsMap& server_colors, const fs::path& file,
-                                  const iiko_core::LogCallback& log) {
+                                  const iiko_core::LogCallback& log,
+                                  const std::vector<iiko_core::ServerRecord>* listed) {
     try {
-        platform::write_file_atomic(file, servers_csv(servers, server_colors));
+        platform::write_file_atomic(file, servers_csv(servers, server_colors, listed));
     } catch (const std::exception& e) {
         return Box{Box::Kind::Error, "Список не экспортирован",
                    "Не удалось записать файл " + shown(file) + ".\n\n" + e.what()};

@@ -166,6 +166,7 @@ std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
 std::optional<Box> export_servers(const std::vector<iiko_core::ServerRecord>& servers,
                                   const SettingsMap& server_colors,
                                   const std::filesystem::path& file,
-                                  const iiko_core::LogCallback& log);
+                                  const iiko_core::LogCallback& log,
+                                  const std::vector<iiko_core::ServerRecord>* listed = nullptr);
 
 }  // namespace state

@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "state/profile_backups.h"
 #include "state/profile_messages.h"
+#include "state/server_keys.h"
 
 namespace state {
 namespace {
@@ -269,22 +270,22 @@ Box color_refusal_box() {
 
 void apply_server_color(SettingsMap& server_colors,
                         const std::vector<iiko_core::ServerRecord>& servers,
-                        const std::vector<std::string>& addrs, const std::string& color) {
+                        const std::vector<iiko_core::ServerRecord>& chosen,
+                        const std::string& color) {
     if (!server_colors.is_object()) {
         server_colors = SettingsMap::object();
     }
-    for (const auto& addr : addrs) {
+    const std::vector<ServerKeys> keys = server_keys(chosen, servers);
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
         if (!color.empty()) {
-            server_colors[addr] = color;
+            server_colors[keys[i].own] = color;
             continue;
         }
-        server_colors.erase(addr);
-        for (const auto& server : servers) {
-            if (server.addr == addr) {
-                server_colors.erase(server.name);
-                break;
-            }
+        server_colors.erase(keys[i].own);
+        if (!keys[i].fallback.empty()) {
+            server_colors.erase(keys[i].fallback);
         }
+        server_colors.erase(chosen[i].name);
     }
 }
 

@@ -121,12 +121,14 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
 // The box shown instead of the picker when nothing is selected.
 Box color_refusal_box();
 
-// Sets `color` under each address, or for the empty color removes the entry under the
-// address and the one under the name of the first server with exactly that address.
-// An entry under a name is never touched by a color that is set.
+// Sets `color` under the key of each of `chosen` (servers of the list `servers`), or for
+// the empty color removes the entries it could be shown from: under its key, under its
+// fallback (state/server_keys.h) and under its name. An entry under a name is never
+// touched by a color that is set.
 void apply_server_color(SettingsMap& server_colors,
                         const std::vector<iiko_core::ServerRecord>& servers,
-                        const std::vector<std::string>& addrs, const std::string& color);
+                        const std::vector<iiko_core::ServerRecord>& chosen,
+                        const std::string& color);
 
 // The log line after a color was applied to `count` servers.
 std::string color_applied_line(std::size_t count);

@@ -103,7 +103,7 @@ private slots:
         QTest::newRow("a link to a server hidden by a search")
             << QStringList{QStringLiteral("orvinta://server/alpha.example.com")}
             << QStringLiteral("Сервер «Alpha» выбран по ссылке. Enter — войти")
-            << std::vector<std::string>{"alpha.example.com"};
+            << std::vector<std::string>{"alpha.example.com:8080"};
         QTest::newRow("a link not understood")
             << QStringList{QStringLiteral("orvinta://server/a#b")}
             << QStringLiteral("⚠ Ссылка не понята: в ссылке есть часть после «#»")

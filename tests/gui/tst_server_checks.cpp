@@ -201,7 +201,9 @@ private slots:
         QCOMPARE(rested.size(), std::size_t(1));
         QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(1), 5000);
         QTest::qWait(gui::CheckScheduler::SELECTION_DEBOUNCE_MS * 2);
-        QCOMPARE(asked(standin), QStringList{QString::fromStdString(rested.front())});
+        // The row shows the stand-in's port after the address that was asked.
+        const std::string host = rested.front().substr(0, rested.front().find(':'));
+        QCOMPARE(asked(standin), QStringList{QString::fromStdString(host)});
     }
 
     void checking_every_shown_server_counts_and_stops() {

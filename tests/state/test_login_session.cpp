@@ -49,6 +49,15 @@ std::vector<std::string> keys_of(const json& object) {
 
 using test_support::servers_of;
 
+// Servers known by their own keys alone, as plain addresses are.
+std::vector<state::ServerKeys> keys(const std::vector<std::string>& own) {
+    std::vector<state::ServerKeys> result;
+    for (const auto& key : own) {
+        result.push_back({key, {}});
+    }
+    return result;
+}
+
 // A session over a private settings folder and an in-memory store, with the lines it
 // logs collected.
 class Session : public ::testing::Test {
@@ -117,7 +126,7 @@ TEST_F(Session, StartsFromTheSettings) {
     EXPECT_EQ(settings().get(state::SERVER_COLORS).dump(), R"({"a.example":"#D9F2E2"})");
     // Individual mode too starts with the shared values, until one server is selected.
     EXPECT_EQ(session.shared_credentials(), (Credentials{"Иван", "общий пароль"}));
-    EXPECT_EQ(session.server_credentials("a.example").login, "пётр");
+    EXPECT_EQ(session.server_credentials({"a.example", ""}).login, "пётр");
     EXPECT_FALSE(file_written());
 }
 
@@ -194,16 +203,62 @@ TEST_F(Session, ServerCredentialsAreStoredAndLoaded) {
     EXPECT_EQ(saved()["server_logins"][" srv.example/ "].dump(), R"({"login":"иван"})");
 
     session.store_server_credentials(" srv.example/ ", "пётр", "p@ss");
-    EXPECT_EQ(session.server_credentials(" srv.example/ "), (Credentials{"пётр", "p@ss"}));
-    EXPECT_EQ(session.server_credentials("unknown.example"), (Credentials{"", ""}));
+    EXPECT_EQ(session.server_credentials({" srv.example/ ", ""}), (Credentials{"пётр", "p@ss"}));
+    EXPECT_EQ(session.server_credentials({"unknown.example", ""}), (Credentials{"", ""}));
 
     store_.set_failure("the keyring is locked");
-    EXPECT_EQ(session.server_credentials(" srv.example/ "), (Credentials{"пётр", ""}));
+    EXPECT_EQ(session.server_credentials({" srv.example/ ", ""}), (Credentials{"пётр", ""}));
     EXPECT_TRUE(logged_.empty());  // a failing read is not reported
     session.store_server_credentials("b.example", "анна", "secret");
     ASSERT_EQ(logged_.size(), 1u);
     EXPECT_EQ(logged_[0], "Не удалось сохранить пароль для b.example: the keyring is locked");
     EXPECT_EQ(saved()["server_logins"]["b.example"]["login"], "анна");
+}
+
+TEST_F(Session, EachPortOfAHostHasItsOwnCredentialsAndASoleOneKeepsTheAddresses) {
+    // Kept under the addresses before ports told servers apart.
+    store_.write("orvinta", "server:127.0.0.5", "пароль основного");
+    store_.write("orvinta", "server:solo.example", "пароль 8080");
+    LoginSession& session =
+        start({{"login_mode", "individual"},
+               {"server_logins",
+                {{"127.0.0.5", {{"login", "основной"}}}, {"solo.example", {{"login", "соло"}}}}}});
+    std::vector<iiko_core::ServerRecord> servers = servers_of({{"Бета основной", "127.0.0.5"},
+                                                               {"Бета второй порт", "127.0.0.5"},
+                                                               {"Бета второй путь", "127.0.0.5"},
+                                                               {"Соло", "solo.example"}});
+    servers[1].port = "8081";
+    servers[2].port = "8081";
+    servers[2].server_sub_url = "/resto2";
+    servers[3].port = "8080";
+    const std::vector<state::ServerKeys> keys = state::server_keys(servers, servers);
+    const auto fields = [&](std::size_t i) { return session.server_credentials(keys[i]); };
+    EXPECT_EQ(fields(0), (Credentials{"основной", "пароль основного"}));
+    // Another server at that host never gets the address's credentials.
+    EXPECT_EQ(fields(1), (Credentials{"", ""}));
+    EXPECT_EQ(fields(2), (Credentials{"", ""}));
+    // The one server at its host keeps what was kept under its address...
+    EXPECT_EQ(fields(3), (Credentials{"соло", "пароль 8080"}));
+
+    // ...and a login to each goes to its own server, with its own login and password.
+    settings().set(state::IIKO_EXE, client());
+    const std::string names[] = {"Бета основной", "Бета второй порт", "Бета второй путь", "Соло"};
+    for (std::size_t i : {1u, 2u, 3u}) {
+        const std::string typed = "логин " + std::to_string(i);
+        const auto outcome = session.prepare_login(
+            {{keys[i]}, typed, platform::SecretString("пароль " + std::to_string(i))}, servers);
+        ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome)) << i;
+        EXPECT_EQ(std::get<state::LoginJob>(outcome).server.name, names[i]);
+        EXPECT_EQ(saved()["last_server"], keys[i].own);
+    }
+    EXPECT_EQ(fields(0), (Credentials{"основной", "пароль основного"}));
+    EXPECT_EQ(fields(1), (Credentials{"логин 1", "пароль 1"}));
+    EXPECT_EQ(fields(2), (Credentials{"логин 2", "пароль 2"}));
+    // Written under its own key; the address's entry stays as it was.
+    EXPECT_EQ(fields(3), (Credentials{"логин 3", "пароль 3"}));
+    EXPECT_EQ(store_.entries().at(own_entry("solo.example:8080")), "пароль 3");
+    EXPECT_EQ(store_.entries().at(own_entry("solo.example")), "пароль 8080");
+    EXPECT_EQ(saved()["server_logins"]["127.0.0.5:8081/resto2"]["login"], "логин 2");
 }
 
 struct SelectionCase {
@@ -221,7 +276,7 @@ TEST_P(Selection, FillsTheFieldsOnlyForOneServerInIndividualMode) {
     LoginSession& session = start({{"login_mode", c.mode},
                                    {"login", "общий"},
                                    {"server_logins", {{"one.example", {{"login", "иван"}}}}}});
-    EXPECT_EQ(session.credentials_for_selection(c.selected), c.fields);
+    EXPECT_EQ(session.credentials_for_selection(keys(c.selected)), c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,7 +433,7 @@ TEST_P(ModeChange, FillsTheFieldsForTheNewModeAndMovesNoData) {
     if (c.failing_store) {
         store_.set_failure("the keyring is locked");
     }
-    const state::ModeChange change = session.change_login_mode(c.to, c.selected);
+    const state::ModeChange change = session.change_login_mode(c.to, keys(c.selected));
     EXPECT_EQ(change.fields, c.fields);
     EXPECT_EQ(change.pick_one_server, c.pick_one);
     EXPECT_EQ(settings().get(state::LOGIN_MODE), c.to);
@@ -481,7 +536,7 @@ TEST_P(Refusal, EachFailedCheckRefusesAndStoresNothing) {
     LoginSession& session =
         start({{"iiko_exe", exe}, {"save_password", true}, {"close_after_launch", true}});
     const auto outcome =
-        session.prepare_login({c.selected, c.login, platform::SecretString(c.password)},
+        session.prepare_login({keys(c.selected), c.login, platform::SecretString(c.password)},
                               servers_of({{"Один", "one.example"}, {"Два", "two.example"}}));
     ASSERT_TRUE(std::holds_alternative<Box>(outcome));
     std::string text = c.text;
@@ -606,7 +661,7 @@ TEST_P(IndividualRefusal, StoresTheFieldsBeforeTheChecks) {
                                    {"iiko_exe", client()},
                                    {"server_logins", {{"one.example", {{"login", "прежний"}}}}}});
     const auto outcome =
-        session.prepare_login({{"one.example"}, c.login, platform::SecretString(c.password)},
+        session.prepare_login({keys({"one.example"}), c.login, platform::SecretString(c.password)},
                               servers_of({{"Один", "one.example"}}));
     ASSERT_TRUE(std::holds_alternative<Box>(outcome));
     EXPECT_EQ(std::get<Box>(outcome).title, c.title);
@@ -650,7 +705,7 @@ TEST_P(Passing, StoresAsTheModeSaysAndHandsOverTheJob) {
         store_.set_failure(c.failure);
     }
     const auto outcome =
-        session.prepare_login({{"one.example"}, "  Иван  ", platform::SecretString(" p w\\")},
+        session.prepare_login({keys({"one.example"}), "  Иван  ", platform::SecretString(" p w\\")},
                               servers_of({{"Один", "one.example"}}));
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     const auto& job = std::get<state::LoginJob>(outcome);
@@ -696,7 +751,7 @@ TEST_F(Session, AFirstLoginWritesTheSettingsInTheirOrder) {
     LoginSession& session = start();
     settings().set(state::IIKO_EXE, client());
     const auto outcome =
-        session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
+        session.prepare_login({keys({"one.example"}), "ivan", platform::SecretString("pw")},
                               servers_of({{"Один", "one.example"}}));
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     EXPECT_EQ(keys_of(saved()), (std::vector<std::string>{"login_mode", "iiko_exe", "login",
@@ -712,7 +767,7 @@ TEST_F(Session, AnIndividualLoginKeepsTheKeyOrderFromSaveToSave) {
                                    {"login", "общий"},
                                    {"server_logins", json::object()}});
     const auto outcome =
-        session.prepare_login({{"one.example"}, "ivan", platform::SecretString("pw")},
+        session.prepare_login({keys({"one.example"}), "ivan", platform::SecretString("pw")},
                               servers_of({{"Один", "one.example"}}));
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     const std::string expected = "{\n  \"iiko_exe\": " + json(client()).dump() +
@@ -735,7 +790,7 @@ TEST_F(Session, AnIndividualLoginKeepsTheKeyOrderFromSaveToSave) {
 TEST_F(Session, TheFirstRecordOfAListedAddressIsTheServer) {
     LoginSession& session = start({{"iiko_exe", client()}, {"close_after_launch", true}});
     const auto outcome =
-        session.prepare_login({{"dup.example"}, "ivan", platform::SecretString("pw")},
+        session.prepare_login({keys({"dup.example"}), "ivan", platform::SecretString("pw")},
                               servers_of({{"Первый", "dup.example"}, {"Второй", "dup.example"}}));
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     EXPECT_EQ(std::get<state::LoginJob>(outcome).server.name, "Первый");
@@ -766,7 +821,7 @@ TEST_F(Session, EachServerTakesTheClientKeptForItsVersion) {
           Case{"plain.example", client(),
                "Версия сервера не указана, основной клиент: " + client()}}) {
         const auto outcome =
-            session.prepare_login({{c.addr}, "ivan", platform::SecretString("pw")}, servers);
+            session.prepare_login({keys({c.addr}), "ivan", platform::SecretString("pw")}, servers);
         ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome)) << c.addr;
         EXPECT_EQ(std::get<state::LoginJob>(outcome).iiko_exe, c.path) << c.addr;
         EXPECT_EQ(std::get<state::LoginJob>(outcome).client_line, c.line) << c.addr;
@@ -784,7 +839,7 @@ TEST_F(Session, TheChosenClientIsTheOneChecked) {
     const std::vector<iiko_core::ServerRecord> servers = {
         {"Старый", "old.example", "443", "https", "8.4.6023.0"}};
     auto outcome =
-        session.prepare_login({{"old.example"}, "ivan", platform::SecretString("pw")}, servers);
+        session.prepare_login({keys({"old.example"}), "ivan", platform::SecretString("pw")}, servers);
     ASSERT_TRUE(std::holds_alternative<Box>(outcome));
     EXPECT_EQ(std::get<Box>(outcome),
               (Box{Box::Kind::Error, "Файл не найден",
@@ -795,7 +850,7 @@ TEST_F(Session, TheChosenClientIsTheOneChecked) {
     settings().set(state::IIKO_EXE, (dir_ / "нет.exe").string());
     settings().set(state::IIKO_EXE_BY_VERSION, {{"8", client()}});
     outcome =
-        session.prepare_login({{"old.example"}, "ivan", platform::SecretString("pw")}, servers);
+        session.prepare_login({keys({"old.example"}), "ivan", platform::SecretString("pw")}, servers);
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     EXPECT_EQ(std::get<state::LoginJob>(outcome).iiko_exe, client());
 }

@@ -14,6 +14,7 @@
 #include "iiko_core/profile_store.h"
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
+#include "state/server_filter.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/fs.h"
@@ -622,23 +623,57 @@ TEST(ServerColors, SetForEverySelectedAddressAndClearedWithTheNameKeyedEntry) {
         {"Beta copy", "beta.example.com", "443", "https", ""},
     };
     state::SettingsMap colors = {{"Beta", "#FBE0E2"}, {"Beta copy", "#FBE0E2"}};
-    state::apply_server_color(
-        colors, servers, {"alpha.example.com", "beta.example.com", "gamma.example.com"}, "#D9F2E2");
+    state::apply_server_color(colors, servers, {servers[0], servers[1], servers[2]}, "#D9F2E2");
     // A set color leaves entries under names alone.
     EXPECT_EQ(colors, (state::SettingsMap{{"Beta", "#FBE0E2"},
                                           {"Beta copy", "#FBE0E2"},
                                           {"alpha.example.com", "#D9F2E2"},
                                           {"beta.example.com", "#D9F2E2"},
                                           {"gamma.example.com", "#D9F2E2"}}));
-    // Clearing removes the address entry and that of the first server's name only.
-    state::apply_server_color(colors, servers, {"beta.example.com"}, "");
+    // Clearing removes the address entry and that of the chosen server's name only.
+    state::apply_server_color(colors, servers, {servers[1]}, "");
     EXPECT_EQ(colors, (state::SettingsMap{{"Beta copy", "#FBE0E2"},
                                           {"alpha.example.com", "#D9F2E2"},
                                           {"gamma.example.com", "#D9F2E2"}}));
     // A server with no entry at all, or an address no server has, clears nothing else.
-    state::apply_server_color(colors, servers, {"zeta.example.com"}, "");
+    state::apply_server_color(colors, servers, {{"Zeta", "zeta.example.com", "443", "https", ""}},
+                              "");
     EXPECT_EQ(colors.size(), 3u);
     EXPECT_EQ(state::color_applied_line(3), "Обновлён цвет серверов: 3");
     EXPECT_EQ(state::color_refusal_box(), (Box{Box::Kind::Info, "Цвет сервера",
                                                "Сначала выберите сервер или несколько серверов."}));
+}
+
+TEST(ServerColors, EachPortOfAHostHasItsOwnAndASoleServerKeepsItsAddressColor) {
+    const std::vector<ServerRecord> servers = {
+        {"Бета основной", "127.0.0.5", "443", "https", "", "/resto"},
+        {"Бета второй порт", "127.0.0.5", "8081", "https", "", "/resto"},
+        {"Бета второй путь", "127.0.0.5", "8081", "https", "", "/resto2"},
+        {"Один на порту", "Solo.example", "8080", "http", "", "/resto"},
+    };
+    // Kept under the addresses before the ports told the servers apart.
+    state::SettingsMap colors = {{"127.0.0.5", "#FBE0E2"}, {"Solo.example", "#D9F2E2"}};
+    const auto shown = [&] {
+        const state::ColorIndex index(colors, servers);
+        std::vector<std::string> shown;
+        for (const auto& server : servers) {
+            shown.push_back(index.color_of(server));
+        }
+        return shown;
+    };
+    // Three servers at 127.0.0.5: the address's color is the plain one's alone.
+    EXPECT_EQ(shown(), (std::vector<std::string>{"#FBE0E2", "", "", "#D9F2E2"}));
+
+    state::apply_server_color(colors, servers, {servers[1]}, "#DCEBFB");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"#FBE0E2", "#DCEBFB", "", "#D9F2E2"}));
+    EXPECT_EQ(colors["127.0.0.5:8081"], "#DCEBFB");
+    state::apply_server_color(colors, servers, {servers[2]}, "#FFF1C7");
+    EXPECT_EQ(colors["127.0.0.5:8081/resto2"], "#FFF1C7");
+
+    // Clearing the sole server's color removes what it was shown from, its address's too.
+    state::apply_server_color(colors, servers, {servers[3]}, "");
+    EXPECT_FALSE(colors.contains("Solo.example"));
+    // Clearing one port leaves the others.
+    state::apply_server_color(colors, servers, {servers[1]}, "");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"#FBE0E2", "", "#FFF1C7", ""}));
 }

@@ -202,8 +202,9 @@ private slots:
         save(dialog);
         QVERIFY(dialog.isNull());
         QVERIFY(window.shown().empty());
-        // The host alone is the address, in the list as in the profile.
-        QCOMPARE(window.row_addresses(), (QStringList{"alpha.example.com", "stock.example.com"}));
+        // The host alone is the address in the profile; the list shows its port and path.
+        QCOMPARE(window.row_addresses(),
+                 (QStringList{"alpha.example.com", "stock.example.com:8080/rms"}));
         const iiko_core::ServerRecord added{"Склад", "stock.example.com", "8080", "http", "",
                                             "/rms"};
         QCOMPARE(iiko_core::load_servers_from(iiko_core::DEFAULT_CONFIG).back(), added);
