@@ -98,8 +98,9 @@ void ListActions::delete_selected() {
         show_box(prompter_, &window_, *refusal);
         return;
     }
-    if (!prompter_.ask_yes_no(&window_, qs(state::DELETE_QUESTION_TITLE),
-                              qs(state::delete_question(addrs)))) {
+    if (!prompter_.ask_yes_no(
+            &window_, qs(state::DELETE_QUESTION_TITLE),
+            qs(state::delete_question(list_.servers(), list_.selected_places())))) {
         return;
     }
     state::DeleteOutcome outcome;

@@ -64,13 +64,9 @@ void run_login_job(const std::shared_ptr<MainThreadLink>& link, const state::Log
         link->post([line](LoginEvents& events) { events.login_line(line); });
     };
     try {
-        const std::string warning =
-            iiko_core::do_login(job.iiko_exe, job.login, job.password.str(), job.server, log,
-                                job.close_existing_backoffice);
+        iiko_core::do_login(job.iiko_exe, job.login, job.password.str(), job.server, log,
+                            job.close_existing_backoffice);
         log("Авторизация запущена для сервера «" + job.server.name + "»");
-        if (!warning.empty()) {
-            link->post([warning](LoginEvents& events) { events.login_status(warning); });
-        }
         if (job.close_after_launch) {
             // A timer cannot be started from this thread: the window starts it.
             link->post([](LoginEvents& events) { events.close_after_launch(); });

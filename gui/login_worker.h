@@ -26,9 +26,6 @@ class LoginEvents {
 public:
     virtual ~LoginEvents() = default;
     virtual void login_line(const std::string& message) = 0;
-    // `message`, already in the log, on the status line again after the login's own
-    // line: what the user must not miss about the client just started.
-    virtual void login_status(const std::string& message) = 0;
     // The client was started and the window is to close after CLOSE_AFTER_LAUNCH_MS.
     virtual void close_after_launch() = 0;
     // The last report of every run, successful or not.

@@ -358,10 +358,6 @@ void MainWindow::login_line(const std::string& message) {
     log_->write(message);
 }
 
-void MainWindow::login_status(const std::string& message) {
-    footer_->set_status(qs(message));
-}
-
 void MainWindow::close_after_launch() {
     // Bound to the window: a close still pending goes with it.
     QTimer::singleShot(CLOSE_AFTER_LAUNCH_MS, this, &QWidget::close);

@@ -113,7 +113,6 @@ private:
 
     // LoginEvents: the worker's reports, on the main thread.
     void login_line(const std::string& message) override;
-    void login_status(const std::string& message) override;
     void close_after_launch() override;
     void login_finished() override;
 

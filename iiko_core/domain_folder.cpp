@@ -48,4 +48,10 @@ void remove_domain_folder(const std::string& domain, const LogCallback& out) {
     }
 }
 
+void keep_domain_folder(const std::string& domain, const std::string& user_key,
+                        const LogCallback& out) {
+    out("Папка домена " + platform::path_to_utf8(domain_dir(domain)) +
+        " оставлена: её использует сервер '" + user_key + "'");
+}
+
 }  // namespace iiko_core

@@ -1,6 +1,8 @@
 #pragma once
-// Removing a removed server's domain folder. Kept apart from the profile edits (it
-// needs no XML reader), so the Windows checks can run it on a real Windows file system.
+// Removing a removed server's domain folder, and the line for one kept. Which folders
+// those are is decided with the profiles (domain_profiles.h); kept apart from the
+// profile edits (it needs no XML reader), so the Windows checks can run it on a real
+// Windows file system.
 #include <string>
 
 #include "iiko_core/log.h"
@@ -14,5 +16,10 @@ namespace iiko_core {
 // never removed: a "⚠ Папка домена '…' не удалена: …" line says why. Never throws for a folder that
 // cannot be removed; takes lock_profiles() itself, so the caller must not hold it.
 void remove_domain_folder(const std::string& domain, const LogCallback& out);
+
+// Logs that the folder of `domain` stays because the server `user_key` still uses it:
+// "Папка домена {path} оставлена: её использует сервер '{user_key}'".
+void keep_domain_folder(const std::string& domain, const std::string& user_key,
+                        const LogCallback& out);
 
 }  // namespace iiko_core

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <unordered_set>
+#include <set>
 
 #include "iiko_core/domain_folder.h"
+#include "iiko_core/domain_profiles.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
+#include "iiko_core/server_identity.h"
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 #include "iiko_core/text_edits.h"
@@ -34,10 +36,13 @@ std::string add_refused_line(const std::string& name, EditRefusal why) {
            " перестал бы быть корректным XML, файл оставлен без изменений";
 }
 
-// The cuts of a removal, and the line of `before_write`; the caller holds
-// lock_profiles(). nullopt when there is no Default profile.
+// The cuts of a removal, the line of `before_write`, and what becomes of the domain
+// folders of the servers cut; the caller holds lock_profiles(). nullopt when there is no
+// Default profile.
 struct Removal {
     EntryCuts cuts;
+    std::vector<ServerRecord> cut;  // the record of each entry cut, in the order given
+    std::vector<FolderFate> fates;  // FolderFate::owner is a place in `cut`
     std::string first_line;
 };
 
@@ -49,15 +54,30 @@ std::optional<Removal> cut_from_default_locked(const std::vector<EntryRef>& entr
     std::string bytes = platform::read_file(DEFAULT_CONFIG);
     const std::string text = decode_text_file(bytes, DEFAULT_CONFIG);
     // One parse serves the question and every cut; an error names the file.
-    Removal removal{cut_server_entries(text, entries, parse_profile_layout(text, DEFAULT_CONFIG)),
-                    {}};
-    const auto& outcome = removal.cuts.outcome;
-    if (std::find(outcome.begin(), outcome.end(), EntryCut::Cut) != outcome.end()) {
-        if (before_write) {
-            removal.first_line = before_write(bytes);
+    const ProfileLayout layout = parse_profile_layout(text, DEFAULT_CONFIG);
+    Removal removal{cut_server_entries(text, entries, layout), {}, {}, {}};
+    std::vector<bool> gone(layout.entries.size(), false);
+    for (const auto& place : removal.cuts.cut_entry) {
+        if (place) {
+            gone[*place] = true;
+            removal.cut.push_back(record_from_entry(layout.entries[*place]));
         }
-        write_text_file(DEFAULT_CONFIG, removal.cuts.text, profile_line_end());
     }
+    if (removal.cut.empty()) {
+        return removal;
+    }
+    if (before_write) {
+        removal.first_line = before_write(bytes);
+    }
+    write_text_file(DEFAULT_CONFIG, removal.cuts.text, profile_line_end());
+    // The servers left are those the list shows after the cut.
+    std::vector<ServerRecord> left;
+    for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+        if (!gone[i] && !layout.entries[i].name.empty() && !layout.entries[i].addr.empty()) {
+            left.push_back(record_from_entry(layout.entries[i]));
+        }
+    }
+    removal.fates = domain_folders_after_delete_locked(removal.cut, left);
     return removal;
 }
 
@@ -66,9 +86,11 @@ std::optional<Removal> cut_from_default_locked(const std::vector<EntryRef>& entr
 namespace {
 
 // An add of one entry, `edit` making the profile's new text from its old one.
-bool add_entry(const std::string& name, const std::string& addr,
+bool add_entry(const ServerRecord& server,
                const std::function<TextEditResult(std::string_view)>& edit_text,
                const LogCallback& log) {
+    const std::string& name = server.name;
+    const std::string& addr = server.addr;
     const LogCallback out = log_or_stdout(log);
     std::optional<std::string> refusal_line;
     {
@@ -78,8 +100,8 @@ bool add_entry(const std::string& name, const std::string& addr,
         } else {
             const std::string text = read_text_file(DEFAULT_CONFIG);
             TextEditResult edit;
-            if (holds_server_addr(text, addr)) {
-                refusal_line = "❌ Сервер с адресом '" + addr + "' уже есть";
+            if (holds_server(text, server)) {
+                refusal_line = "❌ Сервер с адресом '" + server_key(server) + "' уже есть";
             } else {
                 edit = edit_text(text);
                 if (!edit.ok()) {
@@ -104,36 +126,40 @@ bool add_entry(const std::string& name, const std::string& addr,
 
 bool add_server(const std::string& name, const std::string& addr, const LogCallback& log) {
     return add_entry(
-        name, addr, [&](std::string_view text) { return append_server_entry(text, name, addr); },
-        log);
+        ServerRecord{name, addr, "", "", "", ""},
+        [&](std::string_view text) { return append_server_entry(text, name, addr); }, log);
 }
 
 bool add_server(const ServerRecord& server, const LogCallback& log) {
     return add_entry(
-        server.name, server.addr,
-        [&](std::string_view text) { return append_server_entries(text, {server}); }, log);
+        server, [&](std::string_view text) { return append_server_entries(text, {server}); }, log);
 }
 
 std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
                                         const LogCallback& log) {
-    std::vector<EntryRef> entries;
+    std::vector<EntryToRemove> entries;
     entries.reserve(addrs.size());
     for (const std::string& addr : addrs) {
-        entries.push_back({addr, std::nullopt});
+        entries.push_back({{addr, std::nullopt}, addr});
     }
     return remove_entries(entries, log);
 }
 
-std::vector<std::string> remove_entries(const std::vector<EntryRef>& entries,
+std::vector<std::string> remove_entries(const std::vector<EntryToRemove>& entries,
                                         const LogCallback& log, const BeforeRemoval& before_write) {
     if (entries.empty()) {
         return {};
     }
     const LogCallback out = log_or_stdout(log);
+    std::vector<EntryRef> refs;
+    refs.reserve(entries.size());
+    for (const EntryToRemove& entry : entries) {
+        refs.push_back(entry.entry);
+    }
     std::optional<Removal> removal;
     {
         const auto lock = lock_profiles();
-        removal = cut_from_default_locked(entries, before_write);
+        removal = cut_from_default_locked(refs, before_write);
     }
     std::vector<std::string> removed;
     if (!removal) {
@@ -142,20 +168,29 @@ std::vector<std::string> remove_entries(const std::vector<EntryRef>& entries,
     if (!removal->first_line.empty()) {
         out(removal->first_line);
     }
+    std::size_t cut = 0;  // the entries cut so far
+    auto fate = removal->fates.begin();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& addr = entries[i].addr;
+        const std::string& key = entries[i].key;
         switch (removal->cuts.outcome[i]) {
             case EntryCut::NotListed:
-                out("❌ Сервер с адресом '" + addr + "' не найден");
+                out("❌ Сервер с адресом '" + key + "' не найден");
                 break;
             case EntryCut::NoBlock:
             case EntryCut::WouldBreakDocument:
-                out("❌ Не удалось найти отдельный блок для '" + addr + "'");
+                out("❌ Не удалось найти отдельный блок для '" + key + "'");
                 break;
             case EntryCut::Cut:
-                out("✅ Сервер '" + addr + "' удалён из конфига");
-                remove_domain_folder(domain_from_addr(addr), out);
-                removed.push_back(addr);
+                out("✅ Сервер '" + server_key(removal->cut[cut]) + "' удалён из конфига");
+                for (; fate != removal->fates.end() && fate->owner == cut; ++fate) {
+                    if (fate->kept_for) {
+                        keep_domain_folder(fate->folder, server_key(*fate->kept_for), out);
+                    } else {
+                        remove_domain_folder(fate->folder, out);
+                    }
+                }
+                removed.push_back(entries[i].entry.addr);
+                ++cut;
                 break;
         }
     }
@@ -175,13 +210,13 @@ AddServersResult add_servers(const std::vector<ServerRecord>& servers, const Log
         }
         const std::string bytes = platform::read_file(DEFAULT_CONFIG);
         const std::string text = decode_text_file(bytes, DEFAULT_CONFIG);
-        std::unordered_set<std::string> held;
-        for (auto& addr : held_server_addrs(text)) {
-            held.insert(std::move(addr));
+        std::set<ServerIdentity> held;
+        for (const ServerRecord& server : held_servers(text)) {
+            held.insert(server_identity(server));
         }
         std::vector<ServerRecord> fresh;
         for (std::size_t i = 0; i < servers.size(); ++i) {
-            if (held.insert(xml_escape(servers[i].addr)).second) {
+            if (held.insert(server_identity(record_as_written(servers[i]))).second) {
                 result.added.push_back(i);
                 fresh.push_back(servers[i]);
             } else {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "iiko_core/domain_profiles.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
 #include "iiko_core/servers.h"
@@ -87,8 +88,8 @@ void create_domain_profile_locked(const fs::path& path, const ServerRecord& serv
     write_text_file(path, text, profile_line_end());
 }
 
-std::string unusable_domain_text(const std::string& domain) {
-    return "домен '" + domain + "' не может быть именем папки профиля";
+std::string exists_line(const std::string& folder) {
+    return "Конфиг домена '" + folder + "' уже есть — обновляю логин";
 }
 
 constexpr std::string_view PASSWORD_SWITCH = "/password=";
@@ -120,55 +121,24 @@ std::pair<std::string, fs::path> ensure_domain_config(const ServerRecord& server
                                                       const std::string& login,
                                                       const LogCallback& log) {
     const LogCallback out = log_or_stdout(log);
-    const std::string domain = domain_from_addr(server.addr);
-    if (!is_usable_domain(domain)) {
-        throw UnusableDomainError(unusable_domain_text(domain));
-    }
-    const fs::path path = domain_config_path(domain);
-    const std::string exists_line = "Конфиг домена '" + domain + "' уже есть — обновляю логин";
-    bool existed = false;
+    DomainChoice choice;
     try {
         const auto lock = lock_profiles();
-        existed = platform::is_file(path);
-        if (existed) {
-            update_login_locked(path, login);
+        choice = choose_domain_profile_locked(server);
+        if (choice.exists) {
+            update_login_locked(choice.config, login);
         } else {
-            create_domain_profile_locked(path, server, login);
+            create_domain_profile_locked(choice.config, server, login);
         }
     } catch (...) {
-        if (existed) {
-            out(exists_line);  // the step had begun; its line comes before the error
+        if (choice.exists) {
+            out(exists_line(choice.folder));  // the step had begun; its line comes before the error
         }
         throw;
     }
-    out(existed ? exists_line : "Создан конфиг домена: " + shown(path));
-    return {domain, path};
-}
-
-std::optional<std::string> domain_profile_warning(const std::string& domain, const fs::path& path,
-                                                  const ServerRecord& server) {
-    // The Default profile itself (the domain "Default") lists every server.
-    if (path == DEFAULT_CONFIG) {
-        return std::nullopt;
-    }
-    std::vector<ServerEntryTexts> entries;
-    try {
-        const auto lock = lock_profiles();
-        entries = parse_server_entries(platform::read_file(path), path);
-    } catch (const std::exception&) {
-        return std::nullopt;  // the login's own steps report a profile they cannot use
-    }
-    if (entries.empty()) {
-        return std::nullopt;
-    }
-    const ServerEntryTexts& named = entries.front();
-    const std::string port = named.port.empty() ? "443" : named.port;
-    const std::string own_port = server.port.empty() ? "443" : server.port;
-    if (named.addr == server.addr && port == own_port) {
-        return std::nullopt;
-    }
-    return "⚠ Профиль домена '" + domain + "' указывает на сервер " + named.addr + ":" + port +
-           "; клиент откроется с ним";
+    out(choice.exists ? exists_line(choice.folder)
+                      : "Создан конфиг домена: " + shown(choice.config));
+    return {choice.folder, choice.config};
 }
 
 void close_all_backoffice(const LogCallback& log) noexcept {
@@ -188,17 +158,21 @@ void close_all_backoffice(const LogCallback& log) noexcept {
     }
 }
 
-std::string do_login(const std::string& exe, const std::string& login, std::string_view password,
-                     const ServerRecord& server, const LogCallback& log, bool close_existing) {
+void do_login(const std::string& exe, const std::string& login, std::string_view password,
+              const ServerRecord& server, const LogCallback& log, bool close_existing) {
     const LogCallback out = log_or_stdout(log);
     out("Сервер: " + server.name + " (" + server.addr + ")");
 
-    // Checked before anything is written: nothing of a login that cannot go anywhere.
-    const std::string domain_of_addr = domain_from_addr(server.addr);
-    if (!is_usable_domain(domain_of_addr)) {
-        out("❌ Вход невозможен: адрес '" + server.addr + "' даёт " +
-            unusable_domain_text(domain_of_addr) + ", BackOffice не запускается");
-        throw UnusableDomainError(unusable_domain_text(domain_of_addr));
+    // Chosen before anything is written: nothing of a login that cannot go anywhere, nor
+    // of one whose profile would open the client on another server. The profile step
+    // below chooses again under its own hold of the lock.
+    try {
+        const auto lock = lock_profiles();
+        choose_domain_profile_locked(server);
+    } catch (const UnusableDomainError& e) {
+        out("❌ Вход невозможен: адрес '" + server.addr + "' даёт " + e.what() +
+            ", BackOffice не запускается");
+        throw;
     }
 
     bool default_updated = false;
@@ -212,10 +186,6 @@ std::string do_login(const std::string& exe, const std::string& login, std::stri
 
     const auto [domain, path] = ensure_domain_config(server, login, out);
     out("Домен: " + domain);
-    const std::string warning = domain_profile_warning(domain, path, server).value_or("");
-    if (!warning.empty()) {
-        out(warning);
-    }
 
     if (close_existing) {
         close_all_backoffice(out);
@@ -235,7 +205,6 @@ std::string do_login(const std::string& exe, const std::string& login, std::stri
     out("Запуск: " + exe + " /AdditionalTmpFolder=" + domain + " /password=***");
     start_client(args, args.back());
     out("✅ Готово. iiko запускается на сервере: " + server.name);
-    return warning;
 }
 
 }  // namespace iiko_core

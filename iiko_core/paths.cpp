@@ -44,9 +44,10 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view upper) {
     return true;
 }
 
-// The names Windows reserves for devices, in every folder.
+// The names Windows reserves for devices, in every folder, also with an extension
+// ("CON.example", "nul .x").
 bool is_windows_device_name(std::string_view domain) {
-    const std::string_view name = windows_folder_name(domain);
+    const std::string_view name = windows_folder_name(domain.substr(0, domain.find('.')));
     for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
         if (equals_ignoring_ascii_case(name, device)) {
             return true;

@@ -27,7 +27,7 @@ std::string domain_from_addr(std::string_view addr);
 // Windows drops from the last name of a path only, so such a folder could not be told
 // apart from another one. Nor is it a name that Windows takes for a device
 // rather than a folder (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 and COM/LPT with a
-// superscript 1, 2 or 3, in any letter case): such a
+// superscript 1, 2 or 3, in any letter case, also followed by an extension): such a
 // folder cannot be made there, and the client could not use it. Decided alike on every
 // system, so a profile behaves the same wherever it is edited.
 bool is_usable_domain(std::string_view domain);

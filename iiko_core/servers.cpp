@@ -285,6 +285,11 @@ ServerRecord record_from_entry(ServerEntryTexts e) {
     };
 }
 
+ServerRecord record_as_written(const ServerRecord& server) {
+    return record_from_entry({server.name, server.addr, server.port, server.protocol,
+                              server.version, server.server_sub_url});
+}
+
 ServerListRead read_server_list() {
     if (DEFAULT_CONFIG.empty()) {
         throw std::logic_error("the client's profile folder is not known yet (set_appdata)");

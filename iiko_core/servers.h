@@ -83,6 +83,10 @@ std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile
 // protocol "https", sub URL "/resto".
 ServerRecord record_from_entry(ServerEntryTexts entry);
 
+// The record that an entry written for `server` reads back as: the adds and a new domain
+// profile write "443", "https" and "/resto" for a port, protocol or sub URL left empty.
+ServerRecord record_as_written(const ServerRecord& server);
+
 // The server list with the stamp of the Default profile it was read from.
 struct ServerListRead {
     platform::FileStamp stamp;

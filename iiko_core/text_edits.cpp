@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "iiko_core/server_identity.h"
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 
@@ -27,8 +28,6 @@ constexpr std::string_view LOGIN_OPEN = "<Login>";
 constexpr std::string_view LOGIN_CLOSE = "</Login>";
 constexpr std::string_view ENTRY_OPEN = "<ServersList>";
 constexpr std::string_view ENTRY_CLOSE = "</ServersList>";
-constexpr std::string_view ADDR_OPEN = "<ServerAddr>";
-constexpr std::string_view ADDR_CLOSE = "</ServerAddr>";
 
 TextEditResult refused(EditRefusal why) {
     return {std::string(), why};
@@ -367,19 +366,31 @@ std::optional<std::pair<std::string, std::size_t>> reference_at(std::string_view
     return std::pair{std::move(value), i + 1 - at};
 }
 
-// The address of one server entry block (the text from "<ServersList>" up to its
-// "</ServersList>"), or nullopt when it has none.
-std::optional<std::string> entry_address(std::string_view entry) {
-    const std::size_t open = entry.find(ADDR_OPEN);
-    if (open == std::string_view::npos) {
+// The text of the first element `tag` of one server entry block (the text from
+// "<ServersList>" up to its "</ServersList>"): from its start tag to the nearest
+// following end tag, references resolved and trimmed; nullopt when it has none.
+std::optional<std::string> element_value(std::string_view entry, std::string_view tag) {
+    const std::string open = "<" + std::string(tag) + ">";
+    const std::string close_tag = "</" + std::string(tag) + ">";
+    const std::size_t at = entry.find(open);
+    if (at == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::size_t from = open + ADDR_OPEN.size();
-    const std::size_t close = entry.find(ADDR_CLOSE, from);
+    const std::size_t from = at + open.size();
+    const std::size_t close = entry.find(close_tag, from);
     if (close == std::string_view::npos) {
         return std::nullopt;
     }
     return trim_unicode_ws(resolve_xml_references(entry.substr(from, close - from)));
+}
+
+std::string element_text(std::string_view entry, std::string_view tag) {
+    return element_value(entry, tag).value_or(std::string());
+}
+
+// The address of one server entry block, or nullopt when it has none.
+std::optional<std::string> entry_address(std::string_view entry) {
+    return element_value(entry, "ServerAddr");
 }
 
 }  // namespace
@@ -486,11 +497,6 @@ std::string server_entry_block(std::string_view name, std::string_view addr) {
     return server_entry_block(ServerRecord{std::string(name), std::string(addr), "", "", "", ""});
 }
 
-bool holds_server_addr(std::string_view text, std::string_view addr) {
-    const std::string element = std::string(ADDR_OPEN) + xml_escape(addr) + std::string(ADDR_CLOSE);
-    return find_text(text, element) != std::string_view::npos;
-}
-
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr) {
     const auto parse = parse_if_well_formed(text);
@@ -560,23 +566,47 @@ TextEditResult append_server_entries(std::string_view text,
         });
 }
 
-std::vector<std::string> held_server_addrs(std::string_view text) {
-    std::vector<std::string> held;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t open = find_text(text, ADDR_OPEN, pos);
-        if (open == std::string_view::npos) {
-            break;
+std::vector<ServerRecord> held_servers(std::string_view text) {
+    std::vector<ServerEntryTexts> entries;
+    if (auto layout = parse_if_well_formed(text)) {
+        entries = std::move(layout->entries);
+    } else {
+        for (std::size_t pos = 0;;) {
+            const std::size_t open = text.find(ENTRY_OPEN, pos);
+            if (open == std::string_view::npos) {
+                break;
+            }
+            const std::size_t close = text.find(ENTRY_CLOSE, open + ENTRY_OPEN.size());
+            if (close == std::string_view::npos) {
+                break;
+            }
+            const std::string_view entry = text.substr(open, close - open);
+            entries.push_back({{},
+                               element_text(entry, "ServerAddr"),
+                               element_text(entry, "Port"),
+                               element_text(entry, "Protocol"),
+                               {},
+                               element_text(entry, "ServerSubUrl")});
+            pos = close + ENTRY_CLOSE.size();
         }
-        const std::size_t from = open + ADDR_OPEN.size();
-        const std::size_t close = find_text(text, ADDR_CLOSE, from);
-        if (close == std::string_view::npos) {
-            break;
+    }
+    std::vector<ServerRecord> held;
+    for (ServerEntryTexts& entry : entries) {
+        if (!entry.addr.empty()) {
+            held.push_back(record_from_entry(std::move(entry)));
         }
-        held.emplace_back(text.substr(from, close - from));
-        pos = close + ADDR_CLOSE.size();
     }
     return held;
+}
+
+bool holds_server(std::string_view text, const ServerRecord& server) {
+    const ServerIdentity wanted = server_identity(record_as_written(server));
+    for (const ServerRecord& held : held_servers(text)) {
+        if (server_identity(held) == wanted) {
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -619,9 +649,9 @@ std::optional<TextSpan> find_entry(std::string_view text,
 }
 
 // One address of cut_server_entries, on the text as `text` keeps it; `gone` marks the
-// list entries cut before.
+// list entries cut before. `place` gets the place of the entry cut.
 EntryCut cut_one(CutText& text, const ProfileLayout& layout, std::vector<bool>& gone,
-                 const EntryRef& entry) {
+                 const EntryRef& entry, std::optional<std::size_t>& place) {
     const std::string_view whole = text.text();
     const std::string_view addr = entry.addr;
     bool listed = false;
@@ -688,6 +718,7 @@ EntryCut cut_one(CutText& text, const ProfileLayout& layout, std::vector<bool>& 
     }
     cut(text);
     gone[*found] = true;
+    place = found;
     return EntryCut::Cut;
 }
 
@@ -703,8 +734,10 @@ EntryCuts cut_server_entries(std::string_view text, const std::vector<EntryRef>&
     std::vector<bool> gone(layout.entries.size(), false);
     EntryCuts out;
     out.outcome.reserve(entries.size());
+    out.cut_entry.reserve(entries.size());
     for (const EntryRef& entry : entries) {
-        out.outcome.push_back(cut_one(cut, layout, gone, entry));
+        std::optional<std::size_t>& place = out.cut_entry.emplace_back();
+        out.outcome.push_back(cut_one(cut, layout, gone, entry, place));
     }
     out.text = cut.kept();
     return out;

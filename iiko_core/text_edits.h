@@ -77,9 +77,17 @@ std::string server_entry_block(const ServerRecord& server);
 // The block of a server with only a name and an address.
 std::string server_entry_block(std::string_view name, std::string_view addr);
 
-// The address is already present in exactly this form: "<ServerAddr>", the escaped
-// address and "</ServerAddr>" with nothing between them, anywhere in the text.
-bool holds_server_addr(std::string_view text, std::string_view addr);
+// The servers the text's entries name, with the defaults a listed record gets
+// (record_from_entry), in text order: in a well-formed profile every direct ServersList
+// child of the root, named or not; in one that does not parse, each text from
+// "<ServersList>" to the nearest following "</ServersList>", its values the text between
+// the first "<ServerAddr>", "<Port>", "<Protocol>" and "<ServerSubUrl>" in it and their
+// end tags, references resolved and trimmed. Entries without an address left out.
+std::vector<ServerRecord> held_servers(std::string_view text);
+
+// One of held_servers(text) is `server`: the same server_identity, once `server` is
+// taken as an add writes it (record_as_written).
+bool holds_server(std::string_view text, const ServerRecord& server);
 
 // The text with server_entry_block(name, addr) right before "</config>".
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
@@ -92,11 +100,6 @@ TextEditResult append_server_entry(std::string_view text, std::string_view name,
 // holding a character XML cannot carry, say).
 TextEditResult append_server_entries(std::string_view text,
                                      const std::vector<ServerRecord>& servers);
-
-// The text between each "<ServerAddr>" and the nearest following "</ServerAddr>", as
-// written (escaped), in text order: what holds_server_addr looks for, for many
-// addresses in one pass.
-std::vector<std::string> held_server_addrs(std::string_view text);
 
 // The first server entry in text order whose address equals `addr`. In a well-formed
 // profile: a direct child of the root whose start tag is exactly "<ServersList>", its
@@ -136,6 +139,8 @@ struct EntryRef {
 struct EntryCuts {
     std::string text;               // the text after the cuts; the input when none was made
     std::vector<EntryCut> outcome;  // one per address, in the order given
+    // One per address: for a cut, the place in the layout's entries of the entry cut.
+    std::vector<std::optional<std::size_t>> cut_entry;
 };
 
 // The entries of `addrs` cut out of a well-formed profile `text`, whose parse is

@@ -5,8 +5,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "iiko_core/domain_profiles.h"
 #include "iiko_core/editing.h"
 #include "iiko_core/paths.h"
+#include "iiko_core/server_identity.h"
 #include "iiko_core/server_url.h"
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
@@ -184,9 +186,36 @@ std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
     return std::nullopt;
 }
 
-std::string delete_question(const std::vector<std::string>& addrs) {
-    return "Удалить " + std::to_string(addrs.size()) + " сервер(ов)?\n\n" + lines_of(addrs) +
-           "\n\nБудут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.";
+std::string delete_question(const std::vector<iiko_core::ServerRecord>& servers,
+                            const std::vector<std::size_t>& selected) {
+    std::vector<std::string> keys;
+    std::vector<iiko_core::ServerRecord> deleted;
+    std::vector<bool> chosen(servers.size(), false);
+    for (const std::size_t place : selected) {
+        keys.push_back(iiko_core::server_key(servers.at(place)));
+        deleted.push_back(servers[place]);
+        chosen[place] = true;
+    }
+    std::vector<iiko_core::ServerRecord> remaining;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (!chosen[i]) {
+            remaining.push_back(servers[i]);
+        }
+    }
+    bool folders_go = false;
+    try {
+        for (const auto& fate : iiko_core::domain_folders_after_delete(deleted, remaining)) {
+            folders_go = folders_go || !fate.kept_for;
+        }
+    } catch (const std::exception&) {
+        folders_go = true;  // not known here; the delete itself decides folder by folder
+    }
+    std::string text =
+        "Удалить " + std::to_string(keys.size()) + " сервер(ов)?\n\n" + lines_of(keys);
+    if (folders_go) {
+        text += "\n\nБудут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.";
+    }
+    return text;
 }
 
 DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
@@ -205,11 +234,13 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
         nth[i] = seen[servers[i].addr]++;
     }
     std::vector<std::string> addrs;
-    std::vector<iiko_core::EntryRef> entries;
+    std::vector<std::string> keys;
+    std::vector<iiko_core::EntryToRemove> entries;
     for (const std::size_t place : selected) {
         const std::string& addr = servers.at(place).addr;
         addrs.push_back(addr);
-        entries.push_back({addr, nth[place]});
+        keys.push_back(iiko_core::server_key(servers[place]));
+        entries.push_back({{addr, nth[place]}, keys.back()});
     }
     const auto keep_copy = [](std::string_view bytes) {
         return profile_copy_line(
@@ -249,7 +280,7 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
     std::string text;
     if (failure) {
         text = "Профиль клиента Default не изменён, ни один сервер не удалён.\n\n" + *failure +
-               "\n\nНе удалены:\n" + (addrs.empty() ? std::string("—") : lines_of(addrs));
+               "\n\nНе удалены:\n" + (keys.empty() ? std::string("—") : lines_of(keys));
     }
     if (!outcome.fresh) {
         if (!text.empty()) {

@@ -90,9 +90,14 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
 std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
                                   const std::optional<std::string>& load_error);
 
-// The question's title and text for these addresses, in this order.
+// The question's title and text for a delete of the servers at the places `selected` of
+// `servers` (the list as shown), in this order: each named by its key (server_key), and
+// "Будут удалены папки доменов в %APPDATA%\iiko\RMS\." only when the delete would
+// remove at least one domain folder (iiko_core::domain_folders_after_delete, the
+// servers not selected being the ones left). Reads the domain profiles.
 inline constexpr std::string_view DELETE_QUESTION_TITLE = "Подтверждение удаления";
-std::string delete_question(const std::vector<std::string>& addrs);
+std::string delete_question(const std::vector<iiko_core::ServerRecord>& servers,
+                            const std::vector<std::size_t>& selected);
 
 // What a delete came to.
 struct DeleteOutcome {
@@ -103,9 +108,10 @@ struct DeleteOutcome {
 };
 
 // Removes the servers at the places `selected` of `servers` (the list as shown, top to
-// bottom) in one edit of the Default profile with iiko_core::remove_servers (reporting
-// through `log`): each the very entry its row shows, also where an address is listed
-// twice. Before the profile is written, its bytes as read are kept as a copy in
+// bottom) in one edit of the Default profile with iiko_core::remove_entries (reporting
+// through `log`, each server named by its key): each the very entry its row shows, also
+// where an address is listed twice; a domain folder goes only when no server left uses
+// it. Before the profile is written, its bytes as read are kept as a copy in
 // profile_copies_dir() ("Копия профиля Default: {path}" in the log). A copy that cannot
 // be written, or a file or parse error, removes none of them and becomes an error box
 // that says so. For each server actually removed, its color entries go from

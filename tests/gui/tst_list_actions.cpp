@@ -96,8 +96,10 @@ private slots:
             {"one.example", "#22C55E"}, {"Второй", "#EF4444"}, {"three.example", "#3B82F6"}};
         settings["server_logins"] = {{"one.example", {{"login", "ivan"}}}};
         sandbox.write_settings(settings);
+        // The domain profiles the logins to them made.
         for (const char* domain : {"one", "two", "three"}) {
-            std::filesystem::create_directories(iiko_core::domain_dir(domain) / "config");
+            profile_test::write_domain_profile(
+                domain, {"", std::string(domain) + ".example", "443", "https", ""});
         }
         Window window;
         window.select_rows({0, 1});

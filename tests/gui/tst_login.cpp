@@ -382,37 +382,35 @@ private slots:
         QCOMPARE(window.root().focusWidget()->objectName(), field);
     }
 
-    void a_domain_profile_naming_another_server_is_told_after_the_logins_line() {
+    void a_server_whose_domain_folder_names_another_signs_in_with_a_folder_of_its_own() {
         Sandbox sandbox;
-        // Every 10.x server shares the domain "10".
+        // Every 10.x server shares the first-label folder "10".
         sandbox.write_profile({{"Первый", "10.0.0.5"}, {"Второй", "10.0.0.6"}});
         StandinClient client(sandbox);
         sandbox.write_settings({{"iiko_exe", client.exe().string()}, {"login", "ivan"}});
         Window window;
         Window::set_text(window.password_field(), QStringLiteral("secret"));
-        const QString warning = QStringLiteral(
-            "⚠ Профиль домена '10' указывает на сервер 10.0.0.5:443; клиент откроется с ним");
 
         window.select_rows({0});
         QTest::mouseClick(window.login_button(), Qt::LeftButton);
         QVERIFY(gui_test::wait_for_login_end(window));
         QCOMPARE(window.status(), QStringLiteral("Авторизация запущена для сервера «Первый»"));
-        QVERIFY(!window.messages_after(0).contains(warning));
+        QCOMPARE(client.recorded().at(1), std::string("/AdditionalTmpFolder=10"));
+        const std::string shared = test_support::read_bytes(iiko_core::domain_config_path("10"));
         fs::remove(client.record());
 
         window.select_rows({1});
         QTest::mouseClick(window.login_button(), Qt::LeftButton);
         QVERIFY(gui_test::wait_for_login_end(window));
-        QVERIFY(!client.recorded().empty());
+        QCOMPARE(client.recorded().at(1), std::string("/AdditionalTmpFolder=10.0.0.6"));
         const QStringList run = gui_test::messages_from(window.log_lines(), CONNECTING);
         QCOMPARE(run.first(), QStringLiteral("Подключение к серверу «Второй»…"));
-        // Logged before the client starts; the status line ends on it.
-        const qsizetype at = run.indexOf(warning);
-        QVERIFY2(at > 0, qPrintable(run.join('\n')));
-        QVERIFY(run.at(at + 1).startsWith(QStringLiteral("Оставляю")) ||
-                run.at(at + 1).startsWith(QStringLiteral("Закрыт")));
+        QVERIFY2(run.contains(QStringLiteral("Домен: 10.0.0.6")), qPrintable(run.join('\n')));
         QCOMPARE(run.last(), QStringLiteral("Авторизация запущена для сервера «Второй»"));
-        QCOMPARE(window.status(), warning);
+        QCOMPARE(window.status(), QStringLiteral("Авторизация запущена для сервера «Второй»"));
+        QCOMPARE(test_support::read_bytes(iiko_core::domain_config_path("10")), shared);
+        QCOMPARE(iiko_core::load_servers_from(iiko_core::domain_config_path("10.0.0.6")).at(0).addr,
+                 std::string("10.0.0.6"));
     }
 
     void enter_right_after_an_arrow_key_signs_in_with_the_new_servers_own_credentials() {

@@ -13,9 +13,11 @@
 #include <unistd.h>
 #endif
 
+#include "iiko_core/domain_profiles.h"
 #include "iiko_core/editing.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/servers.h"
+#include "iiko_core/text_edits.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "profile_sandbox.h"
@@ -83,12 +85,19 @@ TEST(AddServer, AWholeServerKeepsItsProtocolPortAndPath) {
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"✅ Сервер 'Склад' добавлен (stock.example.com)"});
 
-    // Held already in exactly this form: refused as the add of a name and an address is.
+    // The same server again (host letters in any case, the path without its "/"): refused
+    // as the add of a name and an address is, and named by its key.
     const std::string before = box.read_default();
-    EXPECT_FALSE(add_server(ServerRecord{"Снова", "stock.example.com", "9080", "http", "", ""},
+    EXPECT_FALSE(add_server(ServerRecord{"Снова", "STOCK.example.com", "8080", "http", "", "rms"},
                             log.callback()));
-    EXPECT_EQ(log.lines().back(), "❌ Сервер с адресом 'stock.example.com' уже есть");
+    EXPECT_EQ(log.lines().back(), "❌ Сервер с адресом 'STOCK.example.com:8080/rms' уже есть");
     EXPECT_EQ(box.read_default(), before);
+    // Another port or path of the same host is another server.
+    EXPECT_TRUE(add_server(ServerRecord{"Склад 2", "stock.example.com", "9080", "http", "", "/rms"},
+                           log.callback()));
+    EXPECT_TRUE(add_server(ServerRecord{"Склад 3", "stock.example.com", "8080", "http", "", ""},
+                           log.callback()));
+    EXPECT_EQ(load_servers_from(DEFAULT_CONFIG).size(), 4u);
 }
 
 TEST(AddServer, RefusesAndWritesNothing) {
@@ -99,8 +108,9 @@ TEST(AddServer, RefusesAndWritesNothing) {
         std::string line_start;
     } cases[] = {
         {"no Default profile", std::nullopt, "new.example", "❌ Не найден "},
-        {"the address in exactly this form", std::string(DEFAULT_PROFILE), "alpha.example.com",
-         "❌ Сервер с адресом 'alpha.example.com' уже есть"},
+        {"the same server, its host in other letters",
+         profile_with(entry("A", "alpha.example.com")), "ALPHA.example.com",
+         "❌ Сервер с адресом 'ALPHA.example.com' уже есть"},
         {"root as an empty-element tag", "<?xml version=\"1.0\"?>\n<config/>\n", "new.example",
          "❌ Сервер 'N' не добавлен"},
         {"root end twice", "<config>\n<!-- </config> -->\n</config>\n", "new.example",
@@ -137,19 +147,22 @@ TEST(AddServers, OneWriteOfTheNewOnesAfterTheHookAndNothingOnARefusal) {
         return std::string("копия");
     };
     const std::vector<ServerRecord> servers = {
-        {"Alpha again", "alpha.example.com", "", "", "", ""},  // held already
+        {"Alpha again", "Alpha.example.com", "8080", "", "", ""},  // held already
         {"Beta", "beta.example.com", "8080", "http", "", "/resto"},
-        {"Beta twice", "beta.example.com", "", "", "", ""},  // brought by the one before
+        {"Beta twice", "beta.example.com", "8080", "http", "", ""},  // brought by the one before
         {"Gamma", "gamma.example.com", "", "", "", ""},
+        {"Alpha, another port", "alpha.example.com", "", "", "", ""},
+        {"Beta, another path", "beta.example.com", "8080", "http", "", "/resto2"},
     };
     const auto result = add_servers(servers, log.callback(), hook);
     EXPECT_EQ(result.outcome, AddServersResult::Outcome::Added);
-    EXPECT_EQ(result.added, (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(result.added, (std::vector<std::size_t>{1, 3, 4, 5}));
     EXPECT_EQ(result.held, (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(seen, std::vector<std::string>{std::string(DEFAULT_PROFILE)});
     EXPECT_EQ(log.lines(), std::vector<std::string>{"копия"});
     EXPECT_EQ(addresses(), (std::vector<std::string>{"alpha.example.com", "beta.example.com",
-                                                     "gamma.example.com"}));
+                                                     "gamma.example.com", "alpha.example.com",
+                                                     "beta.example.com"}));
     EXPECT_EQ(load_servers_from(DEFAULT_CONFIG)[1].port, "8080");
 
     // Nothing new: no hook, no write.
@@ -167,11 +180,15 @@ TEST(AddServers, OneWriteOfTheNewOnesAfterTheHookAndNothingOnARefusal) {
     EXPECT_TRUE(seen.empty());
 }
 
-TEST(AddServer, ExactTestLetsAnotherSpellingThrough) {
-    Sandbox box;
-    box.write_default();
-    EXPECT_TRUE(add_server("Upper", "ALPHA.example.com", LogLines().callback()));
-    EXPECT_EQ(addresses(), (std::vector<std::string>{"alpha.example.com", "ALPHA.example.com"}));
+// The domain profile a login makes for the server at `addr` (its default port and path),
+// in `folder`.
+void write_folder(const std::string& folder, const std::string& addr) {
+    profile_test::write_domain_profile(folder, {"S", addr, "443", "https", ""});
+}
+
+std::string kept_line(const std::string& folder, const std::string& key) {
+    return "Папка домена " + shown(domain_dir(folder)) + " оставлена: её использует сервер '" +
+           key + "'";
 }
 
 TEST(RemoveServer, CutsTheEntryAndRemovesTheDomainFolder) {
@@ -180,32 +197,34 @@ TEST(RemoveServer, CutsTheEntryAndRemovesTheDomainFolder) {
         std::string profile;
         std::string addr;
         std::string expected;
+        bool kept;  // the same server is listed again
     } cases[] = {
         {"the first of two equal addresses",
          profile_with(entry("A", "shop.example") + entry("B", "shop.example")), "shop.example",
-         profile_with("  " + entry("B", "shop.example"))},
+         profile_with("  " + entry("B", "shop.example")), true},
         {"a domain shared with another server",
          profile_with(entry("A", "shop.a.com") + entry("B", "shop.b.com")), "shop.a.com",
-         profile_with("  " + entry("B", "shop.b.com"))},
+         profile_with("  " + entry("B", "shop.b.com")), false},
         {"white space and line breaks around the address",
          profile_with(entry("A", "\n      shop.example  \n    ")), "shop.example",
-         profile_with("  ")},
+         profile_with("  "), false},
         {"a reference in the address", profile_with(entry("A", "shop&amp;co.example")),
-         "shop&co.example", profile_with("  ")},
+         "shop&co.example", profile_with("  "), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Sandbox box;
         box.write_default(c.profile);
         const std::string domain = domain_from_addr(c.addr);
-        test_support::write_bytes(domain_config_path(domain), "<config/>");
+        write_folder(domain, c.addr);
         LogLines log;
         EXPECT_TRUE(remove_server(c.addr, log.callback()));
         EXPECT_EQ(box.read_default(), c.expected);
-        EXPECT_FALSE(fs::exists(domain_dir(domain)));
-        EXPECT_EQ(log.lines(),
-                  (std::vector<std::string>{"✅ Сервер '" + c.addr + "' удалён из конфига",
-                                            "🗑 Удалена папка домена: " +
+        EXPECT_EQ(fs::exists(domain_config_path(domain)), c.kept);
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                                   "✅ Сервер '" + c.addr + "' удалён из конфига",
+                                   c.kept ? kept_line(domain, c.addr)
+                                          : "🗑 Удалена папка домена: " +
                                                 shown(domain_dir(domain))}));
     }
 }
@@ -232,7 +251,7 @@ TEST(RemoveServer, LeavesTheProfileAloneWhenTheEntryCannotBeCut) {
         SCOPED_TRACE(c.what);
         Sandbox box;
         box.write_default(c.profile);
-        test_support::write_bytes(domain_config_path("shop"), "<config/>");
+        write_folder("shop", "shop.example");
         LogLines log;
         EXPECT_FALSE(remove_server("shop.example", log.callback()));
         EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
@@ -242,8 +261,8 @@ TEST(RemoveServer, LeavesTheProfileAloneWhenTheEntryCannotBeCut) {
 }
 
 // An address whose domain names the Default profile's folder as Windows compares folder
-// names: the entry goes, the Default profile's folder with the server list and its
-// backup stays, and a warning says why.
+// names: the entry goes, and the Default profile's folder with the server list and its
+// backup stays; it is no folder of the server's.
 TEST(RemoveServer, NeverRemovesTheDefaultProfileAsADomainFolder) {
     for (const std::string addr :
          {"Default.example", "default.example", "DEFAULT.x", "Default .example", "Default..x"}) {
@@ -255,21 +274,18 @@ TEST(RemoveServer, NeverRemovesTheDefaultProfileAsADomainFolder) {
         // A folder that only Windows would take for the Default one stays as well.
         const std::string domain = domain_from_addr(addr);
         if (domain != "Default") {
-            test_support::write_bytes(domain_config_path(domain), "<config/>");
+            write_folder(domain, addr);
         }
+        const std::string folder = test_support::read_bytes(domain_config_path(domain));
         LogLines log;
         EXPECT_TRUE(remove_server(addr, log.callback()));
         EXPECT_EQ(log.lines(),
-                  (std::vector<std::string>{
-                      "✅ Сервер '" + addr + "' удалён из конфига",
-                      "⚠ Папка домена '" + domain +
-                          "' не удалена: это папка профиля Default со списком серверов",
-                  }));
+                  std::vector<std::string>{"✅ Сервер '" + addr + "' удалён из конфига"});
         EXPECT_EQ(addresses(), std::vector<std::string>{"shop.example"});
         EXPECT_EQ(box.read_default(), profile_with("  " + entry("B", "shop.example")));
         EXPECT_EQ(test_support::read_bytes(default_config_backup()), "the backup");
         if (domain != "Default") {
-            EXPECT_EQ(test_support::read_bytes(domain_config_path(domain)), "<config/>");
+            EXPECT_EQ(test_support::read_bytes(domain_config_path(domain)), folder);
         }
     }
 }
@@ -317,21 +333,13 @@ TEST(RemoveServer, AddressWithoutUsableDomainCutsTheEntryButNoFolder) {
     // Device names on Windows; here they could be folders, and they stay.
     test_support::write_bytes(RMS_DIR / "CON" / "keep.txt", "x");
     test_support::write_bytes(RMS_DIR / "com1" / "keep.txt", "x");
-    const struct {
-        std::string addr;
-        bool warned;
-    } cases[] = {{"ev/il.com", true},   {"c:d", true},    {".x", false},
-                 {"CON.example", true}, {"nul .x", true}, {"com1.x", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.addr);
+    // No folder of theirs can be there: nothing is said of one.
+    for (const std::string addr : {"ev/il.com", "c:d", ".x", "CON.example", "nul .x", "com1.x"}) {
+        SCOPED_TRACE(addr);
         LogLines log;
-        EXPECT_TRUE(remove_server(c.addr, log.callback()));
-        const auto lines = log.lines();
-        ASSERT_EQ(lines.size(), c.warned ? 2u : 1u);
-        EXPECT_EQ(lines[0], "✅ Сервер '" + c.addr + "' удалён из конфига");
-        if (c.warned) {
-            EXPECT_EQ(lines[1].rfind("⚠ ", 0), 0u) << lines[1];
-        }
+        EXPECT_TRUE(remove_server(addr, log.callback()));
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{"✅ Сервер '" + addr + "' удалён из конфига"});
     }
     EXPECT_TRUE(addresses().empty());
     EXPECT_TRUE(fs::exists(RMS_DIR / "ev" / "keep.txt"));
@@ -402,71 +410,98 @@ TEST(RemoveServers, CutsEveryEntryInOneWriteAndLogsAsSingleRemovalsWould) {
     const std::string c = entry("C", "c.example");
     const std::string blockless =
         "  <ServersList id=\"7\">\n    <ServerAddr>x.example</ServerAddr>\n  </ServersList>\n";
+    // Each folder's profile names "{folder}.example" unless a case says otherwise.
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {"a", "a.example"}, {"b", "b.example"}, {"c", "c.example"}, {"x", "x.example"}};
     const struct {
         const char* what;
         std::string profile;
         std::vector<std::string> addrs;
         std::vector<std::string> removed;
         std::vector<std::string> lines;
-        std::string expected;  // the profile after
+        std::string expected;                                       // the profile after
+        std::vector<std::string> gone;                              // the folders removed
+        std::vector<std::pair<std::string, std::string>> own = {};  // more folders
     } cases[] = {
         {"several addresses, not in list order",
          profile_with(a + b + c),
          {"c.example", "a.example"},
          {"c.example", "a.example"},
          {removed_line("c.example"), folder_line("c"), removed_line("a.example"), folder_line("a")},
-         profile_with("  " + b + "  ")},
+         profile_with("  " + b + "  "),
+         {"c", "a"}},
         {"an address not found among found ones",
          profile_with(a + b + c),
          {"a.example", "missing.example", "c.example"},
          {"a.example", "c.example"},
          {removed_line("a.example"), folder_line("a"), not_found_line("missing.example"),
           removed_line("c.example"), folder_line("c")},
-         profile_with("  " + b + "  ")},
+         profile_with("  " + b + "  "),
+         {"a", "c"}},
         {"an address listed without a block of its own",
          profile_with(a + blockless + b),
          {"x.example", "b.example"},
          {"b.example"},
          {"❌ Не удалось найти отдельный блок для 'x.example'", removed_line("b.example"),
           folder_line("b")},
-         profile_with(a + blockless + "  ")},
+         profile_with(a + blockless + "  "),
+         {"b"}},
         {"the same address twice, two entries with it",
          profile_with(a + entry("A2", "a.example") + b),
          {"a.example", "a.example"},
          {"a.example", "a.example"},
          {removed_line("a.example"), folder_line("a"), removed_line("a.example")},
-         profile_with("    " + b)},
+         profile_with("    " + b),
+         {"a"}},
         {"the same address twice, one entry with it",
          profile_with(a + b),
          {"a.example", "a.example"},
          {"a.example"},
          {removed_line("a.example"), folder_line("a"), not_found_line("a.example")},
-         profile_with("  " + b)},
-        {"two entries with one address, given once",
+         profile_with("  " + b),
+         {"a"}},
+        {"two entries of one server, one of them removed: its folder stays",
          profile_with(a + b + entry("A2", "a.example")),
          {"a.example"},
          {"a.example"},
-         {removed_line("a.example"), folder_line("a")},
-         profile_with("  " + b + entry("A2", "a.example"))},
-        {"a domain folder shared by two removed servers",
+         {removed_line("a.example"), kept_line("a", "a.example")},
+         profile_with("  " + b + entry("A2", "a.example")),
+         {}},
+        {"a first-label folder made for another server stays, the own folder goes",
+         profile_with(entry("S1", "a.one.example") + b + entry("S2", "a.two.example")),
+         {"a.two.example"},
+         {"a.two.example"},
+         {removed_line("a.two.example"), folder_line("a.two.example")},
+         profile_with(entry("S1", "a.one.example") + b + "  "),
+         {"a.two.example"},
+         {{"a", "a.one.example"}, {"a.two.example", "a.two.example"}}},
+        {"two servers of one first label removed, each with its folder",
          profile_with(entry("S1", "a.one.example") + b + entry("S2", "a.two.example")),
          {"a.one.example", "a.two.example"},
          {"a.one.example", "a.two.example"},
-         {removed_line("a.one.example"), folder_line("a"), removed_line("a.two.example")},
-         profile_with("  " + b + "  ")},
+         {removed_line("a.one.example"), folder_line("a"), removed_line("a.two.example"),
+          folder_line("a.two.example")},
+         profile_with("  " + b + "  "),
+         {"a", "a.two.example"},
+         {{"a", "a.one.example"}, {"a.two.example", "a.two.example"}}},
         {"none of them listed",
          profile_with(a),
          {"missing.example", "b.example"},
          {},
          {not_found_line("missing.example"), not_found_line("b.example")},
-         profile_with(a)},
+         profile_with(a),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(RMS_DIR);
         box.write_default(c.profile);
-        for (const char* domain : {"a", "b", "c", "x"}) {
-            test_support::write_bytes(domain_config_path(domain), "<config/>");
+        std::vector<std::string> all;
+        for (const auto& list : {folders, c.own}) {
+            for (const auto& [folder, addr] : list) {
+                write_folder(folder, addr);
+                all.push_back(folder);
+            }
         }
         const ProfileWrites writes;
         LogLines log;
@@ -476,19 +511,46 @@ TEST(RemoveServers, CutsEveryEntryInOneWriteAndLogsAsSingleRemovalsWould) {
         if (const int count = writes.count(); count >= 0) {
             EXPECT_EQ(count, c.removed.empty() ? 0 : 1);
         }
-        for (const char* domain : {"a", "b", "c", "x"}) {
-            const bool removed = std::any_of(
-                c.removed.begin(), c.removed.end(),
-                [&](const std::string& addr) { return domain_from_addr(addr) == domain; });
-            EXPECT_EQ(fs::exists(domain_dir(domain)), !removed) << domain;
+        for (const std::string& folder : all) {
+            const bool gone = std::count(c.gone.begin(), c.gone.end(), folder) > 0;
+            EXPECT_EQ(fs::exists(domain_dir(folder)), !gone) << folder;
         }
     }
+}
+
+// Servers of one host at other ports and paths: a delete by row takes exactly the row's
+// entry and only the folder made for it, and names the server by its key.
+TEST(RemoveServers, ARowOfOneHostTakesOnlyItsOwnEntryAndFolder) {
+    Sandbox box;
+    const ServerRecord plain{"Основной", "127.0.0.5", "443", "https", "", "/resto"};
+    const ServerRecord port{"Порт", "127.0.0.5", "8081", "https", "", "/resto"};
+    const ServerRecord path{"Путь", "127.0.0.5", "8081", "https", "", "/resto2"};
+    box.write_default(profile_with(server_entry_block(plain) + server_entry_block(port) +
+                                   server_entry_block(path)));
+    const std::pair<std::string, ServerRecord> folders[] = {
+        {"127", plain}, {"127.0.0.5_8081", port}, {"127.0.0.5_8081_resto2", path}};
+    for (const auto& [folder, server] : folders) {
+        profile_test::write_domain_profile(folder, server);
+    }
+    LogLines log;
+    EXPECT_EQ(
+        remove_entries({{{"127.0.0.5", 1}, "127.0.0.5:8081"}, {{"127.0.0.5", 5}, "127.0.0.5:9999"}},
+                       log.callback()),
+        std::vector<std::string>{"127.0.0.5"});
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{removed_line("127.0.0.5:8081"),
+                                                     folder_line("127.0.0.5_8081"),
+                                                     not_found_line("127.0.0.5:9999")}));
+    const auto left = load_servers_from(DEFAULT_CONFIG);
+    EXPECT_EQ(left, (std::vector<ServerRecord>{plain, path}));
+    EXPECT_TRUE(fs::exists(domain_config_path("127")));
+    EXPECT_FALSE(fs::exists(domain_dir("127.0.0.5_8081")));
+    EXPECT_TRUE(fs::exists(domain_config_path("127.0.0.5_8081_resto2")));
 }
 
 TEST(RemoveServers, WithoutDefaultProfileOrAddressesDoesNothing) {
     {
         Sandbox box;
-        test_support::write_bytes(domain_config_path("a"), "<config/>");
+        write_folder("a", "a.example");
         LogLines log;
         EXPECT_TRUE(remove_servers({"a.example", "b.example"}, log.callback()).empty());
         EXPECT_TRUE(log.lines().empty());
@@ -521,8 +583,8 @@ TEST(RemoveServers, AProfileThatDoesNotParseRemovesNothing) {
     const std::string profile =
         profile_with(entry("A", "a.example") + entry("B", "b.example")) + "<trailing/>";
     box.write_default(profile);
-    test_support::write_bytes(domain_config_path("a"), "<config/>");
-    test_support::write_bytes(domain_config_path("b"), "<config/>");
+    write_folder("a", "a.example");
+    write_folder("b", "b.example");
     LogLines log;
     EXPECT_THROW(remove_servers({"a.example", "b.example"}, log.callback()), ProfileParseError);
     expect_nothing_removed(box, profile, log);
@@ -561,7 +623,7 @@ private:
 TEST(RemoveServer, FolderThatCannotBeRemovedIsWarnedAboutAndTheRemovalStands) {
     Sandbox box;
     box.write_default(profile_with(entry("A", "shop.example") + entry("B", "other.example")));
-    test_support::write_bytes(domain_config_path("shop"), "<config/>");
+    write_folder("shop", "shop.example");
     const fs::path locked = domain_dir("shop") / "locked";
     test_support::write_bytes(locked / "in-use.dat", "x");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -587,8 +649,8 @@ TEST(RemoveServers, AWriteThatFailsRemovesNothing) {
     Sandbox box;
     const std::string profile = profile_with(entry("A", "a.example") + entry("B", "b.example"));
     box.write_default(profile);
-    test_support::write_bytes(domain_config_path("a"), "<config/>");
-    test_support::write_bytes(domain_config_path("b"), "<config/>");
+    write_folder("a", "a.example");
+    write_folder("b", "b.example");
     // The crash-safe write puts the new text beside the profile first, which a folder
     // that cannot be written to refuses.
     const fs::path folder = DEFAULT_CONFIG.parent_path();

@@ -9,9 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "iiko_core/domain_profiles.h"
+#include "iiko_core/editing.h"
 #include "iiko_core/login.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/servers.h"
+#include "iiko_core/text_edits.h"
 #include "platform/env.h"
 #include "platform/process.h"
 #include "profile_sandbox.h"
@@ -148,9 +151,9 @@ TEST_F(Login, ExistingDomainProfileKeepsEverythingButItsLogin) {
         "    <Port>443</Port>\r\n  </ServersList>\r\n  <Login>old</Login>\r\n  <Extra a=\"1\"/>\r\n"
         "</config>\r\n";
     test_support::write_bytes(domain_config_path("alpha"), before);
-    // Another name, port and address of the same domain.
-    const ServerRecord moved{"Renamed", "alpha.other.net", "9443", "http", ""};
-    do_login(exe(), "petr", "pw", moved, log_.callback());
+    // The server it names, under another name and with capitals past its first label.
+    const ServerRecord renamed{"Renamed", "alpha.EXAMPLE.com", "443", "https", ""};
+    do_login(exe(), "petr", "pw", renamed, log_.callback());
 
     std::string expected = before;
     for (std::string::size_type at; (at = expected.find("\r\n")) != std::string::npos;) {
@@ -159,45 +162,204 @@ TEST_F(Login, ExistingDomainProfileKeepsEverythingButItsLogin) {
     expected.replace(expected.find("<Login>old"), 10, "<Login>petr");
     EXPECT_EQ(test_support::read_bytes(domain_config_path("alpha")), expected);
     const auto lines = log_.lines();
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], "Конфиг домена 'alpha' уже есть — обновляю логин");  // no Default profile
     EXPECT_EQ(lines[2], "Домен: alpha");
-    // The client opens with the entry the profile was made with, and the user is told.
-    EXPECT_EQ(lines[3],
-              "⚠ Профиль домена 'alpha' указывает на сервер alpha.example.com:443; клиент "
-              "откроется с ним");
+    EXPECT_EQ(lines[3], "Оставляю уже открытые окна BackOffice без изменений");
     EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=alpha");
 }
 
-TEST_F(Login, ADomainProfileNamingAnotherServerIsToldBeforeTheClientStarts) {
-    // IPv4 addresses share their first label: every 10.x server shares the domain "10".
-    const ServerRecord first{"Первый", "10.0.0.5", "8080", "http", "", "/resto"};
-    const ServerRecord second{"Второй", "10.0.0.6", "8080", "http", "", "/resto"};
-    const ServerRecord other_port{"Первый, порт 9090", "10.0.0.5", "9090", "http", "", "/resto"};
-    EXPECT_EQ(do_login(exe(), "ivan", "pw", first, log_.callback()), "");
-    recorded();
-    const std::string warning =
-        "⚠ Профиль домена '10' указывает на сервер 10.0.0.5:8080; клиент откроется с ним";
-    const std::vector<std::string> before = log_.lines();
-    EXPECT_EQ(std::count(before.begin(), before.end(), warning), 0);
+// Every 10.x server shares the first-label folder "10": the first one signed in to keeps
+// it, and every other gets a folder of its own, the profile of "10" never touched.
+TEST_F(Login, AServerWhoseFirstLabelFolderNamesAnotherGetsItsOwn) {
+    box_.write_default();
+    const ServerRecord first{"Первый", "10.0.0.5", "443", "https", ""};
+    const ServerRecord second{"Второй", "10.0.0.6", "443", "https", ""};
+    do_login(exe(), "ivan", "pw", first, log_.callback());
+    EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=10");
+    const std::string shared = test_support::read_bytes(domain_config_path("10"));
 
-    EXPECT_EQ(do_login(exe(), "ivan", "pw", second, log_.callback()), warning);
-    const std::vector<std::string> all = log_.lines();
-    const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before.size()),
-                                         all.end());
-    const auto at = std::find(lines.begin(), lines.end(), warning);
-    ASSERT_NE(at, lines.end());
-    const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.rfind("Запуск: ", 0) == 0;
-    });
-    EXPECT_LT(at, start);
-    recorded();
-    // The same address on another port is another server too; the first again is not.
-    EXPECT_EQ(do_login(exe(), "ivan", "pw", other_port, log_.callback()), warning);
-    recorded();
-    EXPECT_EQ(do_login(exe(), "ivan", "pw", first, log_.callback()), "");
-    // The profile keeps the entry it was made with.
+    LogLines log;
+    do_login(exe(), "petr", "pw", second, log.callback());
+    const fs::path own = domain_config_path("10.0.0.6");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "Сервер: Второй (10.0.0.6)",
+                               "Обновлён <Login> в Default-конфиге: petr",
+                               "Создан конфиг домена: " + platform::path_to_utf8(own),
+                               "Домен: 10.0.0.6",
+                               "Оставляю уже открытые окна BackOffice без изменений",
+                               "Запуск: " + exe() + " /AdditionalTmpFolder=10.0.0.6 /password=***",
+                               "✅ Готово. iiko запускается на сервере: Второй",
+                           }));
+    EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=10.0.0.6");
+    EXPECT_EQ(load_servers_from(own).at(0).addr, "10.0.0.6");
+    EXPECT_EQ(test_support::read_bytes(domain_config_path("10")), shared);
+
+    // Each keeps its own from now on.
+    LogLines again;
+    do_login(exe(), "sidr", "pw", second, again.callback());
+    EXPECT_EQ(again.lines().at(2), "Конфиг домена '10.0.0.6' уже есть — обновляю логин");
+    EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=10.0.0.6");
+    EXPECT_NE(test_support::read_bytes(own).find("<Login>sidr</Login>"), std::string::npos);
+    do_login(exe(), "sidr", "pw", first, log_.callback());
+    EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=10");
     EXPECT_EQ(load_servers_from(domain_config_path("10")).at(0).addr, "10.0.0.5");
+    EXPECT_EQ(fs::exists(domain_dir("10.0.0.5")), false);
+}
+
+// The folders the logins made go with their servers and with nobody else's: "10" is
+// 10.0.0.5's, kept while 10.0.0.5 is listed a second time.
+TEST_F(Login, ADeleteRemovesOnlyTheFoldersMadeForTheServerAndNoLongerUsed) {
+    for (const bool listed_twice : {false, true}) {
+        SCOPED_TRACE(listed_twice ? "10.0.0.5 listed twice" : "each listed once");
+        fs::remove_all(RMS_DIR);
+        std::vector<std::pair<std::string, std::string>> entries = {{"Первый", "10.0.0.5"},
+                                                                    {"Второй", "10.0.0.6"}};
+        if (listed_twice) {
+            entries.push_back({"Первый снова", "10.0.0.5"});
+        }
+        box_.write_profile(entries);
+        const ServerRecord first{"Первый", "10.0.0.5", "443", "https", ""};
+        const ServerRecord second{"Второй", "10.0.0.6", "443", "https", ""};
+        do_login(exe(), "ivan", "pw", first, log_.callback());
+        recorded();
+        do_login(exe(), "ivan", "pw", second, log_.callback());
+        recorded();
+        const std::string shared = test_support::read_bytes(domain_config_path("10"));
+
+        LogLines log;
+        EXPECT_EQ(remove_entries({{{"10.0.0.6", 0}, "10.0.0.6"}}, log.callback()),
+                  std::vector<std::string>{"10.0.0.6"});
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                                   "✅ Сервер '10.0.0.6' удалён из конфига",
+                                   "🗑 Удалена папка домена: " +
+                                       platform::path_to_utf8(domain_dir("10.0.0.6")),
+                               }));
+        EXPECT_EQ(test_support::read_bytes(domain_config_path("10")), shared);
+
+        LogLines again;
+        remove_entries({{{"10.0.0.5", 0}, "10.0.0.5"}}, again.callback());
+        const std::string folder = platform::path_to_utf8(domain_dir("10"));
+        EXPECT_EQ(again.lines(),
+                  (std::vector<std::string>{
+                      "✅ Сервер '10.0.0.5' удалён из конфига",
+                      listed_twice
+                          ? "Папка домена " + folder + " оставлена: её использует сервер '10.0.0.5'"
+                          : "🗑 Удалена папка домена: " + folder,
+                  }));
+        EXPECT_EQ(fs::exists(domain_config_path("10")), listed_twice);
+    }
+}
+
+// One host, several servers on other ports and paths: each signs in with a profile that
+// names it, the folder of the first-label profile only for the one it was made for.
+TEST_F(Login, ServersOfOneHostAtOtherPortsAndPathsEachGetTheirOwn) {
+    const struct {
+        ServerRecord server;
+        std::string folder;
+    } cases[] = {
+        {{"Основной", "127.0.0.5", "443", "https", ""}, "127"},
+        {{"Порт", "127.0.0.5", "8081", "https", "", "/resto"}, "127.0.0.5_8081"},
+        {{"Порт и путь", "127.0.0.5", "8081", "https", "", "/resto2"}, "127.0.0.5_8081_resto2"},
+        {{"Путь", "127.0.0.5", "443", "https", "", "/resto2"}, "127.0.0.5_resto2"},
+        {{"Без точки", "localhost", "443", "https", ""}, "localhost"},
+        {{"Без точки, порт", "localhost", "8080", "http", ""}, "localhost_8080"},
+        {{"Без точки, по умолчанию", "localhost", "80", "http", ""}, "localhost_80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server.name);
+        do_login(exe(), "ivan", "pw", c.server, log_.callback());
+        EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=" + c.folder);
+        const auto named = load_servers_from(domain_config_path(c.folder)).at(0);
+        EXPECT_EQ(named.name, c.server.name);
+        EXPECT_EQ(named.port, c.server.port);
+        EXPECT_EQ(named.server_sub_url, c.server.server_sub_url);
+    }
+    // All of them again: each finds its own.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server.name);
+        LogLines log;
+        do_login(exe(), "petr", "pw", c.server, log.callback());
+        EXPECT_EQ(log.lines().at(1), "Конфиг домена '" + c.folder + "' уже есть — обновляю логин");
+        EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=" + c.folder);
+    }
+}
+
+TEST(OwnDomainFolder, NamedFromTheWholeAddressPortAndPath) {
+    const struct {
+        ServerRecord server;
+        std::string folder;
+    } cases[] = {
+        {{"", "10.0.0.6", "", "", ""}, "10.0.0.6"},
+        {{"", "Shop.Example.COM", "443", "https", ""}, "shop.example.com"},
+        {{"", "shop.example", "8443", "https", ""}, "shop.example_8443"},
+        {{"", "shop.example", "80", "http", ""}, "shop.example"},
+        {{"", "shop.example", "443", "http", ""}, "shop.example_443"},
+        {{"", "shop.example", "443", "https", "", "/Resto-2/x"}, "shop.example_resto2x"},
+        {{"", "shop.example", "443", "https", "", "resto"}, "shop.example"},
+        {{"", "shop.example.", "443", "https", ""}, "shop.example"},
+        {{"", "[FE80::1]", "443", "https", ""}, "fe80--1"},
+        {{"", "[fe80::1]", "8443", "https", "", "/r"}, "fe80--1_8443_r"},
+        {{"", "localhost", "", "", ""}, "localhost_443"},
+        {{"", "Kassa", "8080", "http", ""}, "kassa_8080"},
+        {{"", "Kassa", "", "", ""}, "kassa_443"},  // "Kassa" itself, as Windows compares names
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(own_domain_folder(c.server), c.folder) << c.server.addr;
+    }
+}
+
+// The server's own folder holds a profile that names another server (or none): the client
+// would open on that one, so the login is refused and nothing at all is written.
+TEST_F(Login, OwnFolderMadeForAnotherServerRefusesTheLoginAndWritesNothing) {
+    box_.write_default();
+    const ServerRecord server{"Кафе", "10.0.0.6", "443", "https", ""};
+    const std::string shared =
+        profile_test::write_domain_profile("10", {"Первый", "10.0.0.5", "443", "https", ""});
+    const std::string own_profiles[] = {
+        fill_minimal_template({"Другой", "10.0.0.7", "443", "https", ""}, "u"),
+        fill_minimal_template({"Другой порт", "10.0.0.6", "8443", "https", ""}, "u"),
+        "<config><Login>u</Login></config>",
+    };
+    for (const auto& own : own_profiles) {
+        SCOPED_TRACE(own);
+        test_support::write_bytes(domain_config_path("10.0.0.6"), own);
+        LogLines log;
+        try {
+            do_login(exe(), "ivan", "pw", server, log.callback());
+            ADD_FAILURE() << "the login went on";
+        } catch (const ProfileEditError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(platform::path_to_utf8(domain_config_path("10.0.0.6"))),
+                      std::string::npos)
+                << what;
+            EXPECT_NE(what.find("'10.0.0.6'"), std::string::npos) << what;
+        }
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"Сервер: Кафе (10.0.0.6)"});
+        EXPECT_EQ(box_.read_default(), DEFAULT_PROFILE);
+        EXPECT_EQ(test_support::read_bytes(domain_config_path("10")), shared);
+        EXPECT_EQ(test_support::read_bytes(domain_config_path("10.0.0.6")), own);
+    }
+    EXPECT_FALSE(started_a_client());
+}
+
+// A first label that cannot name a folder leaves the server its own folder.
+TEST_F(Login, FirstLabelThatCannotNameAFolderSignsInWithTheOwnFolder) {
+    const struct {
+        std::string addr;
+        std::string folder;
+    } cases[] = {
+        {"shop .example", "shop .example"},
+        {".example", ".example"},
+        {"Default .example", "default .example"},
+        {"[fe80::1]", "fe80--1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addr);
+        do_login(exe(), "ivan", "pw", {"Свой", c.addr, "443", "https", ""}, log_.callback());
+        EXPECT_EQ(recorded().at(1), "/AdditionalTmpFolder=" + c.folder);
+        EXPECT_EQ(load_servers_from(domain_config_path(c.folder)).at(0).addr, c.addr);
+    }
 }
 
 TEST_F(Login, WithoutDefaultProfileStillPreparesTheDomainAndStarts) {
@@ -284,8 +446,9 @@ TEST_F(Login, DefaultDomainSignsInWithTheDefaultProfileItself) {
 
 TEST_F(Login, UnusableDomainIsReportedAndNothingIsWrittenOrStarted) {
     box_.write_default();
-    for (const std::string addr : {"a/b.example", "..\\x", ":c", ".example", "CON.example",
-                                   "nul .x", "Lpt1.x", "shop .example", "Default .example"}) {
+    // Neither the first label nor the whole address can name a folder.
+    for (const std::string addr :
+         {"a/b.example", "..\\x", ":c", "CON.example", "nul .x", "Lpt1.x"}) {
         SCOPED_TRACE(addr);
         LogLines log;
         EXPECT_THROW(do_login(exe(), "ivan", "pw", {"Bad", addr, "", "", ""}, log.callback()),

@@ -100,6 +100,11 @@ TEST(Domains, UsableOnlyAsPlainSingleFolderName) {
         {"LPT9", false},
         {"LPT\u00B9", false},
         {"com\u00B3", false},
+        {"con.example", false},  // a server's own folder: the device with an extension
+        {"nul .x", false},
+        {"Lpt1.x", false},
+        {"console.x", true},
+        {"x.con", true},
         {"shop ", false},  // Windows would drop the space from a last name only
         {"Default ", false},
         {" shop", true},

@@ -153,14 +153,36 @@ TEST(ServerEntryTextEdit, RefusesAnAppendWithoutOneSafePlace) {
     }
 }
 
-TEST(ServerEntryTextEdit, AddressPresentOnlyInExactlyTheEscapedForm) {
-    const std::string text =
-        "<config><ServersList><ServerAddr>a&amp;b.example</ServerAddr></ServersList>"
-        "<ServersList><ServerAddr> spaced.example</ServerAddr></ServersList></config>";
-    EXPECT_TRUE(holds_server_addr(text, "a&b.example"));
-    EXPECT_FALSE(holds_server_addr(text, "A&b.example"));
-    EXPECT_FALSE(holds_server_addr(text, "spaced.example"));
-    EXPECT_FALSE(holds_server_addr(text, "a&b.example/"));
+// A server is held when an entry names the same address (host letters in any case), port
+// and path; in a profile that does not parse, its textual entries count.
+TEST(ServerEntryTextEdit, HoldsAServerOnlyAtItsOwnPortAndPath) {
+    const std::string entries =
+        "<ServersList><ServerAddr>a&amp;b.example</ServerAddr></ServersList>"
+        "<ServersList><ServerAddr> spaced.example</ServerAddr><Port>8081</Port>"
+        "<Protocol>http</Protocol></ServersList>"
+        "<ServersList><ServerAddr>p.example</ServerAddr><ServerSubUrl>/resto2</ServerSubUrl>"
+        "</ServersList>";
+    const struct {
+        ServerRecord server;
+        bool held;
+    } cases[] = {
+        {{"", "a&b.example", "", "", "", ""}, true},
+        {{"", "A&B.example", "443", "https", "", "/resto"}, true},
+        {{"", "a&b.example", "8080", "", "", ""}, false},
+        {{"", "a&b.example", "", "", "", "/resto2"}, false},
+        {{"", "a&b.example/", "", "", "", ""}, false},
+        {{"", "spaced.example", "8081", "http", "", ""}, true},
+        {{"", "spaced.example", "", "", "", ""}, false},
+        {{"", "p.example", "", "", "", "resto2"}, true},
+        {{"", "p.example", "", "", "", ""}, false},
+    };
+    for (const std::string& text : {"<config>" + entries + "</config>", "<config>" + entries}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(text + " " + c.server.addr + ":" + c.server.port +
+                         c.server.server_sub_url);
+            EXPECT_EQ(holds_server(text, c.server), c.held);
+        }
+    }
 }
 
 TEST(ServerEntryTextEdit, CutsTheFirstTextualEntryOfTheAddress) {

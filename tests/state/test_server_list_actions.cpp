@@ -14,6 +14,7 @@
 #include "iiko_core/profile_store.h"
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
+#include "iiko_core/text_edits.h"
 #include "state/server_filter.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -412,13 +413,49 @@ TEST_F(ListRules, AddWhoseListCannotBeReadAgainSaysSoAndKeepsTheOldList) {
 
 // ---- Deleting ----
 
-TEST(DeleteQuestion, NamesEveryAddressBetweenTheCountAndTheFolderNote) {
-    EXPECT_EQ(state::delete_question({"a.example.com"}),
-              "Удалить 1 сервер(ов)?\n\na.example.com\n\n"
-              "Будут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.");
-    EXPECT_EQ(state::delete_question({"a.example.com", "b.example.com", "c.example.com"}),
-              "Удалить 3 сервер(ов)?\n\na.example.com\nb.example.com\nc.example.com\n\n"
-              "Будут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.");
+// The question names each server by its key, and tells of the domain folders only when
+// the delete would remove one: a folder made for a selected server that no server left
+// in the list uses.
+TEST_F(ListRules, DeleteQuestionNamesEachServerAndTellsOfFoldersThatWouldGo) {
+    const ServerRecord a{"A", "a.example.com", "443", "https", ""};
+    const ServerRecord a_port{"A 8081", "a.example.com", "8081", "https", ""};
+    const ServerRecord b{"B", "b.example.com", "443", "https", ""};
+    const ServerRecord b_again{"B снова", "B.example.com", "443", "https", ""};
+    const std::string folders = "\n\nБудут удалены папки доменов в %APPDATA%\\iiko\\RMS\\.";
+    const struct {
+        const char* what;
+        std::vector<ServerRecord> servers;
+        std::vector<std::size_t> selected;
+        std::string text;
+    } cases[] = {
+        {"the folder of the only one",
+         {a, a_port, b},
+         {0},
+         "Удалить 1 сервер(ов)?\n\na.example.com" + folders},
+        {"a server without a folder of its own; \"a\" names another",
+         {a, a_port, b},
+         {1},
+         "Удалить 1 сервер(ов)?\n\na.example.com:8081"},
+        {"one folder goes, the other is kept for the same server listed again",
+         {a, b, b_again},
+         {2, 0},
+         "Удалить 2 сервер(ов)?\n\nB.example.com\na.example.com" + folders},
+        {"the only folder is kept for the same server listed again",
+         {a, b, b_again},
+         {1},
+         "Удалить 1 сервер(ов)?\n\nb.example.com"},
+        {"no folder at all",
+         {b_again, a_port},
+         {0, 1},
+         "Удалить 2 сервер(ов)?\n\nB.example.com\na.example.com:8081"},
+    };
+    write_bytes(iiko_core::domain_config_path("a"), iiko_core::fill_minimal_template(a, "u"));
+    write_bytes(iiko_core::domain_config_path("b"), iiko_core::fill_minimal_template(b, "u"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(state::delete_question(c.servers, c.selected), c.text);
+    }
+    EXPECT_TRUE(fs::exists(iiko_core::domain_config_path("a")));  // only read
     EXPECT_EQ(state::DELETE_QUESTION_TITLE, "Подтверждение удаления");
     EXPECT_EQ(state::delete_refusal({}, std::nullopt),
               (Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."}));
@@ -430,11 +467,12 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
                    {"Beta", "beta.example.com"},
                    {"Gamma", "gamma.example.com"}});
     const fs::path alpha_dir = iiko_core::domain_dir("alpha");
-    fs::create_directories(alpha_dir / "config");
     const auto servers = listed();
+    write_bytes(iiko_core::domain_config_path("alpha"),
+                iiko_core::fill_minimal_template(servers[0], "u"));
     // A stale row: listed when the window read the file, gone from it since.
     auto shown = servers;
-    shown.push_back({"Stale", "stale.example.com", "443", "https", ""});
+    shown.push_back({"Stale", "stale.example.com", "8081", "https", ""});
     state::SettingsMap colors = {{"alpha.example.com", "#D9F2E2"}, {"Beta", "#FBE0E2"},
                                  {"gamma.example.com", "#DCEBFF"}, {"Stale", "#FFF0C2"},
                                  {"stale.example.com", "#FFF0C2"}, {"Unrelated", "#EAE2FF"}};
@@ -455,7 +493,7 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
                          "✅ Сервер 'alpha.example.com' удалён из конфига",
                          "🗑 Удалена папка домена: " +
                              platform::path_to_utf8(alpha_dir),
-                         "❌ Сервер с адресом 'stale.example.com' не найден",
+                         "❌ Сервер с адресом 'stale.example.com:8081' не найден",
                          "✅ Сервер 'beta.example.com' удалён из конфига",
                      }));
 }

@@ -13,7 +13,9 @@
 #include "iiko_core/log.h"
 #include "iiko_core/paths.h"
 #include "iiko_core/profile_store.h"
+#include "iiko_core/server_record.h"
 #include "iiko_core/text.h"
+#include "iiko_core/text_edits.h"
 #include "profile_text.h"
 #include "sandbox.h"
 
@@ -82,5 +84,13 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
+
+// A domain profile in `folder` naming `server`, as a login makes it; gives its bytes.
+inline std::string write_domain_profile(std::string_view folder,
+                                        const iiko_core::ServerRecord& server) {
+    const std::string text = iiko_core::fill_minimal_template(server, "u");
+    test_support::write_bytes(iiko_core::domain_config_path(folder), text);
+    return text;
+}
 
 }  // namespace profile_test

@@ -26,7 +26,8 @@ private slots:
     void nothing_selected_or_no_answer_changes_nothing() {
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"}, {"Beta", "beta.example.com"}});
-        std::filesystem::create_directories(iiko_core::domain_dir("alpha") / "config");
+        profile_test::write_domain_profile("alpha",
+                                           {"Alpha", "alpha.example.com", "443", "https", ""});
         sandbox.write_settings({{"server_colors", {{"alpha.example.com", "#D9F2E2"}}}});
         const std::string profile = sandbox.read_default();
         Window window;
@@ -65,8 +66,10 @@ private slots:
         sandbox.write_profile({{"Alpha", "alpha.example.com"},
                                {"Beta", "beta.example.com"},
                                {"Gamma", "gamma.example.com"}});
-        std::filesystem::create_directories(iiko_core::domain_dir("beta") / "config");
-        std::filesystem::create_directories(iiko_core::domain_dir("gamma") / "config");
+        profile_test::write_domain_profile("beta",
+                                           {"Beta", "beta.example.com", "443", "https", ""});
+        profile_test::write_domain_profile("gamma",
+                                           {"Gamma", "gamma.example.com", "443", "https", ""});
         const json logins = {{"beta.example.com", {{"login", "admin"}}}};
         sandbox.write_settings({{"server_logins", logins},
                                 {"server_colors",
