@@ -221,11 +221,6 @@ std::string delete_question(const std::vector<iiko_core::ServerRecord>& servers,
 DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
                              const std::vector<std::size_t>& selected, SettingsMap& server_colors,
                              const iiko_core::LogCallback& log) {
-    // Where several records share an address, the last one names the color entry.
-    std::map<std::string, const iiko_core::ServerRecord*> by_addr;
-    for (const auto& server : servers) {
-        by_addr[server.addr] = &server;
-    }
     // Each row's entry: its address, and which of the listed entries with that address
     // (one pass over the list, so that a selection of thousands stays quick).
     std::vector<std::size_t> nth(servers.size());
@@ -233,15 +228,14 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
     for (std::size_t i = 0; i < servers.size(); ++i) {
         nth[i] = seen[servers[i].addr]++;
     }
-    std::vector<std::string> addrs;
-    std::vector<std::string> keys;
+    std::vector<iiko_core::ServerRecord> chosen;
     std::vector<iiko_core::EntryToRemove> entries;
     for (const std::size_t place : selected) {
-        const std::string& addr = servers.at(place).addr;
-        addrs.push_back(addr);
-        keys.push_back(iiko_core::server_key(servers[place]));
-        entries.push_back({{addr, nth[place]}, keys.back()});
+        chosen.push_back(servers.at(place));
+        entries.push_back({{chosen.back().addr, nth[place]}, iiko_core::server_key(chosen.back())});
     }
+    // Known before the delete: a server's fallback is the address it was alone at.
+    const std::vector<ServerKeys> keys_of_chosen = server_keys(chosen, servers);
     const auto keep_copy = [](std::string_view bytes) {
         return profile_copy_line(
             keep_profile_copy(bytes, profile_copies_dir(), std::chrono::system_clock::now()));
@@ -249,29 +243,35 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
 
     DeleteOutcome outcome;
     std::optional<std::string> failure;
+    std::vector<std::string> cut_addrs;
     try {
-        outcome.removed = iiko_core::remove_entries(entries, log, keep_copy);
+        cut_addrs = iiko_core::remove_entries(entries, log, keep_copy);
     } catch (const std::exception& e) {
         failure = describe_profile_error(e);  // the profile stays as it was
     }
-    // What was not cut, in the order asked; an address asked twice counts twice.
+    // Which of the chosen were cut, in the order asked; an address cut twice counts twice.
     std::map<std::string, std::size_t> cut;
-    for (const auto& addr : outcome.removed) {
+    for (const auto& addr : cut_addrs) {
         ++cut[addr];
     }
-    for (const auto& addr : addrs) {
-        if (auto it = cut.find(addr); it != cut.end() && it->second > 0) {
-            --it->second;
-        } else {
-            outcome.not_removed.push_back(addr);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const ServerKeys& server_keys = keys_of_chosen[i];
+        keys.push_back(server_keys.own);
+        auto it = cut.find(chosen[i].addr);
+        if (it == cut.end() || it->second == 0) {
+            outcome.not_removed.push_back(server_keys.own);
+            continue;
         }
-    }
-    if (server_colors.is_object()) {
-        for (const auto& addr : outcome.removed) {
-            server_colors.erase(addr);
-            if (auto it = by_addr.find(addr); it != by_addr.end()) {
-                server_colors.erase(it->second->name);
+        --it->second;
+        outcome.removed.push_back(server_keys.own);
+        // Its color goes with it: every entry it was shown from.
+        if (server_colors.is_object()) {
+            server_colors.erase(server_keys.own);
+            if (!server_keys.fallback.empty()) {
+                server_colors.erase(server_keys.fallback);
             }
+            server_colors.erase(chosen[i].name);
         }
     }
 

@@ -101,8 +101,10 @@ std::string delete_question(const std::vector<iiko_core::ServerRecord>& servers,
 
 // What a delete came to.
 struct DeleteOutcome {
-    std::vector<std::string> removed;                // removed from the Default profile, in order
-    std::vector<std::string> not_removed;            // not found, or all of them after an error
+    // The keys of the servers (iiko_core::server_key) removed from the Default profile, in
+    // order, and of those not found there, or all of them after an error.
+    std::vector<std::string> removed;
+    std::vector<std::string> not_removed;
     std::optional<Box> box;                          // an error to show after the redraw
     std::optional<iiko_core::ServerListRead> fresh;  // as for an add
 };
@@ -114,9 +116,9 @@ struct DeleteOutcome {
 // it. Before the profile is written, its bytes as read are kept as a copy in
 // profile_copies_dir() ("Копия профиля Default: {path}" in the log). A copy that cannot
 // be written, or a file or parse error, removes none of them and becomes an error box
-// that says so. For each server actually removed, its color entries go from
-// `server_colors`: the one under its address and the one under the name of the last
-// listed record with that address. Afterwards the list is read again. The window then
+// that says so. For each server actually removed, the color entries it was shown from
+// go from `server_colors`: under its key, its fallback (state/server_keys.h) and its
+// name. Afterwards the list is read again. The window then
 // saves the settings and redraws the list, whatever the outcome.
 DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
                              const std::vector<std::size_t>& selected, SettingsMap& server_colors,

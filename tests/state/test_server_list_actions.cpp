@@ -478,7 +478,7 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
                                  {"stale.example.com", "#FFF0C2"}, {"Unrelated", "#EAE2FF"}};
     const auto outcome = state::delete_servers(shown, {0, 3, 1}, colors, log());
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{"alpha.example.com", "beta.example.com"}));
-    EXPECT_EQ(outcome.not_removed, (std::vector<std::string>{"stale.example.com"}));
+    EXPECT_EQ(outcome.not_removed, (std::vector<std::string>{"stale.example.com:8081"}));
     EXPECT_FALSE(outcome.box);
     ASSERT_TRUE(outcome.fresh);
     EXPECT_EQ(addrs_of(outcome.fresh->servers), (std::vector<std::string>{"gamma.example.com"}));
@@ -498,12 +498,21 @@ TEST_F(ListRules, DeleteDropsColorsOnlyOfServersActuallyRemoved) {
                      }));
 }
 
-TEST_F(ListRules, DeleteTakesTheNameOfTheLastRecordSharingAnAddress) {
+TEST_F(ListRules, DeleteDropsTheColorOfTheRowDeletedNotOfAnotherAtItsAddress) {
     write_profile({{"Old", "twin.example.com"}, {"New", "twin.example.com"}});
     state::SettingsMap colors = {{"Old", "#D9F2E2"}, {"New", "#FBE0E2"}};
     const auto outcome = state::delete_servers(listed(), {0}, colors, log());
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{"twin.example.com"}));
-    EXPECT_EQ(colors, (state::SettingsMap{{"Old", "#D9F2E2"}}));
+    EXPECT_EQ(colors, (state::SettingsMap{{"New", "#FBE0E2"}}));
+
+    // One host at other ports: the port deleted takes its own color alone.
+    write_profile({{"Основной", "127.0.0.5"}, {"Второй порт", "127.0.0.5"}});
+    auto two = listed();
+    two[1].port = "8081";
+    colors = {{"127.0.0.5", "#D9F2E2"}, {"127.0.0.5:8081", "#FBE0E2"}};
+    const auto second = state::delete_servers(two, {1}, colors, log());
+    EXPECT_EQ(second.removed, (std::vector<std::string>{"127.0.0.5:8081"}));
+    EXPECT_EQ(colors, (state::SettingsMap{{"127.0.0.5", "#D9F2E2"}}));
 }
 
 TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
