@@ -108,8 +108,8 @@ void RowMenu::copy_addresses() {
 
 void RowMenu::copy_links() {
     std::vector<std::string> links;
-    for (const std::string& address : list_.selected_addresses()) {
-        links.push_back(state::make_server_link(address));
+    for (const iiko_core::ServerRecord& server : list_.selected_servers()) {
+        links.push_back(state::make_server_link(server));
     }
     if (links.empty()) {
         return;
@@ -135,7 +135,7 @@ void RowMenu::make_desktop_shortcut() {
     shortcut.folder = *folder;
     shortcut.name = server.name;
     shortcut.program = platform::executable_path();
-    shortcut.arguments = {"--login", state::make_server_link(server.addr)};
+    shortcut.arguments = {"--login", state::make_server_link(server)};
     shortcut.description = "Войти в iiko: " + server.name;
     try {
         const std::filesystem::path made = platform::create_shortcut(shortcut);

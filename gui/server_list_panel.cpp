@@ -21,6 +21,7 @@
 #include "state/check_texts.h"
 #include "state/colors.h"
 #include "state/server_filter.h"
+#include "state/server_link.h"
 
 namespace gui {
 
@@ -200,14 +201,17 @@ void ServerListPanel::request_menu_by_key() {
     emit menu_requested(view_->viewport()->mapToGlobal(position));
 }
 
-std::optional<iiko_core::ServerRecord> ServerListPanel::select_server(const std::string& address) {
+std::optional<iiko_core::ServerRecord> ServerListPanel::select_server(
+    const std::string& address, const std::optional<std::string>& port,
+    const std::optional<std::string>& path) {
     const auto& records = servers();
-    const auto found = std::find_if(records.begin(), records.end(),
-                                    [&](const auto& record) { return record.addr == address; });
-    if (found == records.end()) {
+    const std::optional<std::size_t> linked =
+        state::find_linked_server(records, address, port, path);
+    if (!linked) {
         return std::nullopt;
     }
-    const auto place = static_cast<std::size_t>(found - records.begin());
+    const std::size_t place = *linked;
+    const auto found = records.begin() + static_cast<std::ptrdiff_t>(place);
     // The search is cleared when it alone hides the server; the color filter when it
     // still does.
     const bool search_hides =

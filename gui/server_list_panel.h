@@ -61,11 +61,13 @@ public:
     std::vector<std::string> selected_addresses() const;
     // Their keys (state/server_keys.h), top to bottom.
     std::vector<state::ServerKeys> selected_keys() const;
-    // Selects the first server of the list at `address` alone, and scrolls its row into
-    // view: a search or a color filter that hides it is cleared first. The selection is
-    // reported at once. Gives the server; nothing, and the selection as it was, when the
-    // list holds no server at that address.
-    std::optional<iiko_core::ServerRecord> select_server(const std::string& address);
+    // Selects the server a link names (state::find_linked_server: its address, and its
+    // port and path when the link gives them), and scrolls its row into view: a search or
+    // a color filter that hides it is cleared first. The selection is reported at once.
+    // Gives the server; nothing, and the selection as it was, when the list holds none.
+    std::optional<iiko_core::ServerRecord> select_server(const std::string& address,
+                                                         const std::optional<std::string>& port,
+                                                         const std::optional<std::string>& path);
     // The servers the rows show, top to bottom.
     std::vector<iiko_core::ServerRecord> shown_servers() const;
 

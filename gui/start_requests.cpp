@@ -18,10 +18,10 @@ void act_on_start_request(const state::StartRequest& request, QWidget& window,
     if (request.action != Action::SHOW_SERVER && request.action != Action::LOGIN) {
         return;
     }
-    const auto server = list.select_server(request.address);
+    const auto server = list.select_server(request.address, request.port, request.path);
     if (!server) {
         // A link never adds a server; the selection stays as it was.
-        log.write(state::link_unknown_server_message(request.address));
+        log.write(state::link_unknown_server_message(request));
         return;
     }
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

@@ -36,22 +36,31 @@ bool is_path(std::string_view text) {
     return true;
 }
 
-// The scheme before "://" in lower case, when it is http or https.
-std::optional<std::string> scheme_of(std::string_view addr) {
+// The scheme before "://", when there is one: a letter, then letters, digits, "+", "-"
+// and "." (RFC 3986), so that a ":" later on ("host/a://b") starts none.
+std::optional<std::string_view> scheme_of(std::string_view addr) {
     const std::size_t at = addr.find("://");
-    if (at == std::string_view::npos) {
+    if (at == std::string_view::npos || at == 0) {
         return std::nullopt;
     }
-    std::string scheme(addr.substr(0, at));
-    for (char& c : scheme) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view scheme = addr.substr(0, at);
+    const auto first = static_cast<unsigned char>(scheme.front());
+    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) {
+        return std::nullopt;
+    }
+    for (const char ch : scheme) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!is_ascii_alnum(c) && c != '+' && c != '-' && c != '.') {
+            return std::nullopt;
         }
     }
-    if (scheme != "http" && scheme != "https") {
-        return std::nullopt;
-    }
     return scheme;
+}
+
+ServerAddress problem(AddressProblem what) {
+    ServerAddress refused;
+    refused.problem = what;
+    return refused;
 }
 
 }  // namespace
@@ -103,49 +112,89 @@ std::optional<std::string> port_number(std::string_view text) {
     return std::to_string(value);
 }
 
-std::optional<ServerUrl> split_server_url(std::string_view addr) {
-    auto scheme = scheme_of(addr);
-    if (!scheme) {
-        return std::nullopt;
-    }
-    std::string_view rest = addr.substr(scheme->size() + 3);
-    const std::size_t slash = rest.find('/');
-    std::string_view authority = rest.substr(0, slash);
-    std::string_view path =
-        slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    if (!is_path(path)) {
-        return std::nullopt;
-    }
-    ServerUrl url{std::move(*scheme), {}, {}, {}};
-    // The host ends at the ":" of the port: after the brackets of an IPv6 literal,
-    // otherwise at the only ":" there is.
-    std::size_t host_end = 0;
-    if (authority.starts_with('[')) {
-        host_end = authority.find(']');
-        if (host_end == std::string_view::npos ||
-            !is_ipv6_literal(authority.substr(1, host_end - 1))) {
-            return std::nullopt;
+bool is_server_path(std::string_view path) {
+    return path.starts_with('/') && !path.ends_with('/') && is_path(path) &&
+           path.find("//") == std::string_view::npos;
+}
+
+std::size_t host_end(std::string_view text) {
+    bool in_brackets = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '[') {
+            in_brackets = true;
+        } else if (c == ']') {
+            in_brackets = false;
+        } else if (!in_brackets && (c == ':' || c == '/')) {
+            return i;
         }
-        ++host_end;
+    }
+    return text.size();
+}
+
+ServerAddress parse_server_address(std::string_view addr) {
+    ServerAddress parts;
+    std::string_view rest = addr;
+    const std::optional<std::string_view> scheme = scheme_of(addr);
+    if (scheme) {
+        rest.remove_prefix(scheme->size() + 3);
+    }
+    // A user or a password is refused before anything else, so that no other message
+    // repeats a password back.
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) {
+        return problem(AddressProblem::USER_OR_PASSWORD);
+    }
+    if (const std::size_t mark = rest.find_first_of("?#"); mark != std::string_view::npos) {
+        return problem(rest[mark] == '?' ? AddressProblem::QUERY : AddressProblem::FRAGMENT);
+    }
+    if (scheme) {
+        parts.protocol = ascii_lower(std::string(*scheme));
+        if (parts.protocol != "http" && parts.protocol != "https") {
+            return problem(AddressProblem::OTHER_SCHEME);
+        }
+    }
+
+    const std::size_t slash = std::min(rest.find('/'), rest.size());
+    const std::string_view hostport = rest.substr(0, slash);
+    std::string_view path = rest.substr(slash);
+    std::size_t end = 0;
+    if (hostport.starts_with('[')) {
+        end = hostport.find(']');
+        if (end == std::string_view::npos || !is_ipv6_literal(hostport.substr(1, end - 1))) {
+            return problem(AddressProblem::BAD_IPV6);
+        }
+        ++end;
+        if (end < hostport.size() && hostport[end] != ':') {
+            return problem(AddressProblem::BAD_HOST);
+        }
     } else {
-        host_end = std::min(authority.find(':'), authority.size());
-        if (!is_host_name(authority.substr(0, host_end))) {
-            return std::nullopt;
+        // A host and a port have one ":" between them; more are an IPv6 literal's.
+        if (std::count(hostport.begin(), hostport.end(), ':') >= 2) {
+            return problem(AddressProblem::IPV6_WITHOUT_BRACKETS);
+        }
+        end = std::min(hostport.find(':'), hostport.size());
+        if (!is_host_name(hostport.substr(0, end))) {
+            return problem(AddressProblem::BAD_HOST);
         }
     }
-    url.host = std::string(authority.substr(0, host_end));
-    if (host_end < authority.size()) {
-        const std::string_view port = authority.substr(host_end);
-        if (port.size() < 2 || port.front() != ':' || !all_digits(port.substr(1))) {
-            return std::nullopt;
+    parts.host = std::string(hostport.substr(0, end));
+    if (end < hostport.size()) {
+        auto number = port_number(hostport.substr(end + 1));
+        if (!number) {
+            return problem(AddressProblem::BAD_PORT);
         }
-        url.port = std::string(port.substr(1));
+        parts.port = std::move(*number);
     }
-    while (!path.empty() && path.back() == '/') {
+
+    if (path.ends_with('/')) {
         path.remove_suffix(1);
     }
-    url.path = std::string(path);
-    return url;
+    if (!path.empty() && !is_server_path(path)) {
+        return problem(AddressProblem::BAD_PATH);
+    }
+    parts.path = std::string(path);
+    return parts;
 }
 
 }  // namespace iiko_core

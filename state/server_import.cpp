@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <set>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 
 #include "iiko_core/editing.h"
 #include "iiko_core/paths.h"
+#include "iiko_core/server_identity.h"
 #include "iiko_core/server_url.h"
 #include "iiko_core/text.h"
 #include "platform/env.h"
@@ -207,6 +208,34 @@ bool has_bad_character(std::string_view text) {
     return false;
 }
 
+// Why an address with this problem is skipped.
+SkipReason address_skip(iiko_core::AddressProblem problem) {
+    using Problem = iiko_core::AddressProblem;
+    switch (problem) {
+        case Problem::NONE:
+            return SkipReason::None;
+        case Problem::USER_OR_PASSWORD:
+            return SkipReason::UserOrPassword;
+        case Problem::QUERY:
+            return SkipReason::Query;
+        case Problem::FRAGMENT:
+            return SkipReason::Fragment;
+        case Problem::OTHER_SCHEME:
+            return SkipReason::BadProtocol;
+        case Problem::IPV6_WITHOUT_BRACKETS:
+            return SkipReason::Ipv6WithoutBrackets;
+        case Problem::BAD_IPV6:
+            return SkipReason::BadIpv6;
+        case Problem::BAD_HOST:
+            return SkipReason::BadAddr;
+        case Problem::BAD_PORT:
+            return SkipReason::BadPort;
+        case Problem::BAD_PATH:
+            return SkipReason::BadPath;
+    }
+    return SkipReason::BadAddr;
+}
+
 // The server of an entry, or why it is skipped.
 SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
     if (e.name.empty()) {
@@ -220,41 +249,40 @@ SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
             return SkipReason::BadCharacter;
         }
     }
+    iiko_core::ServerAddress parts = check_server_address(e.addr);
+    if (const SkipReason reason = address_skip(parts.problem); reason != SkipReason::None) {
+        return reason;
+    }
     server.name = e.name;
-    server.addr = e.addr;
+    server.addr = std::move(parts.host);
     server.version = e.version;
-    std::string protocol = e.protocol;
-    std::string port = e.port;
-    std::string path = e.path;
-    if (auto url = iiko_core::split_server_url(e.addr)) {
-        server.addr = std::move(url->host);
-        protocol = std::move(url->protocol);
-        if (!url->port.empty()) {
-            port = std::move(url->port);
-        }
-        if (!url->path.empty()) {
-            path = std::move(url->path);
-        }
-    }
-    if (check_server_fields(server.name, server.addr).refusal) {
-        return SkipReason::BadAddr;
-    }
+    std::string protocol = parts.protocol.empty() ? e.protocol : std::move(parts.protocol);
+    std::string port = parts.port.empty() ? e.port : std::move(parts.port);
+    std::string path = parts.path.empty() ? e.path : std::move(parts.path);
     server.protocol =
         protocol.empty() ? std::string("https") : iiko_core::ascii_lower(std::move(protocol));
     if (server.protocol != "http" && server.protocol != "https") {
         return SkipReason::BadProtocol;
     }
     if (port.empty()) {
-        server.port = server.protocol == "http" ? "80" : "443";
+        server.port = std::string(iiko_core::default_port(server.protocol));
     } else if (auto number = iiko_core::port_number(port)) {
         server.port = std::move(*number);
     } else {
         return SkipReason::BadPort;
     }
+    if (!path.starts_with('/')) {
+        path.insert(0, "/");
+    }
+    if (path.ends_with('/')) {
+        path.pop_back();
+    }
     if (path.empty()) {
-        server.server_sub_url = "/resto";
+        server.server_sub_url = iiko_core::DEFAULT_SUB_URL;
+    } else if (iiko_core::is_server_path(path)) {
+        server.server_sub_url = std::move(path);
     } else {
-        server.server_sub_url = path.starts_with('/') ? std::move(path) : "/" + path;
+        return SkipReason::BadPath;
     }
     return SkipReason::None;
 }
@@ -267,12 +295,24 @@ std::string_view reason_text(SkipReason reason) {
             return "нет адреса";
         case SkipReason::BadCharacter:
             return "недопустимый символ";
+        case SkipReason::UserOrPassword:
+            return "в адресе имя пользователя или пароль";
+        case SkipReason::Query:
+            return "в адресе есть параметры после «?»";
+        case SkipReason::Fragment:
+            return "в адресе есть часть после «#»";
+        case SkipReason::Ipv6WithoutBrackets:
+            return "адрес IPv6 без квадратных скобок";
+        case SkipReason::BadIpv6:
+            return "в квадратных скобках не адрес IPv6";
         case SkipReason::BadAddr:
             return "адрес не может быть именем сервера";
         case SkipReason::BadProtocol:
             return "протокол не http и не https";
         case SkipReason::BadPort:
             return "порт не от 1 до 65535";
+        case SkipReason::BadPath:
+            return "недопустимый путь";
         case SkipReason::Repeated:
             return "адрес уже был выше в файле";
         case SkipReason::None:
@@ -374,22 +414,21 @@ std::size_t ImportPlan::addable() const {
 
 ImportPlan plan_import(const std::vector<ImportEntry>& entries,
                        const std::vector<iiko_core::ServerRecord>& listed) {
-    std::unordered_set<std::string> listed_addrs;
-    listed_addrs.reserve(listed.size());
+    std::set<iiko_core::ServerIdentity> listed_servers;
     for (const auto& server : listed) {
-        listed_addrs.insert(normalize_addr(server.addr));
+        listed_servers.insert(duplicate_identity(server));
     }
-    std::unordered_set<std::string> added_addrs;
+    std::set<iiko_core::ServerIdentity> added_servers;
     ImportPlan plan;
     plan.rows.reserve(entries.size());
     for (const ImportEntry& entry : entries) {
         ImportRow row{entry, {}, ImportAction::Skipped, SkipReason::None};
         row.reason = make_server(entry, row.server);
         if (row.reason == SkipReason::None) {
-            std::string key = normalize_addr(row.server.addr);
-            if (listed_addrs.contains(key)) {
+            iiko_core::ServerIdentity key = duplicate_identity(row.server);
+            if (listed_servers.contains(key)) {
                 row.action = ImportAction::Listed;
-            } else if (!added_addrs.insert(std::move(key)).second) {
+            } else if (!added_servers.insert(std::move(key)).second) {
                 row.reason = SkipReason::Repeated;
             } else {
                 row.action = ImportAction::Add;

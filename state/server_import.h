@@ -84,11 +84,17 @@ enum class SkipReason {
     None,
     EmptyName,
     EmptyAddr,
-    BadCharacter,  // a value holds a control character (a line break, say)
-    BadAddr,       // the address check of the add dialog refuses it
-    BadProtocol,   // not http or https
-    BadPort,       // not a number from 1 to 65535
-    Repeated,      // an earlier entry of the file brings the same address
+    BadCharacter,         // a value holds a control character (a line break, say)
+    UserOrPassword,       // "user:password@" in the address
+    Query,                // "?..." in the address
+    Fragment,             // "#..." in the address
+    Ipv6WithoutBrackets,  // an IPv6 literal not in brackets
+    BadIpv6,              // brackets that hold no IPv6 literal
+    BadAddr,              // the address check of the add dialog refuses its host
+    BadProtocol,          // not http or https (a scheme in the address included)
+    BadPort,              // not a number from 1 to 65535
+    BadPath,              // a path that check_server_address would refuse
+    Repeated,             // an earlier entry of the file brings the same server
 };
 
 // One row of the preview: the entry as the file gives it, the server it would become,
@@ -108,16 +114,19 @@ struct ImportPlan {
     std::size_t addable() const;  // the rows to add
 };
 
-// The server an entry becomes: its address taken apart when it is a URL
-// (iiko_core::split_server_url; the URL's protocol, port and path win over the
-// columns'); then the protocol in lower case ("https" when empty), the port as a
-// number ("443", or "80" for http, when empty), the path with a leading "/" ("/resto"
-// when empty). An entry is skipped, for the first of these that holds: no name, no
-// address, a control character in a value, an address the add dialog's check refuses
-// (check_server_fields), a protocol other than http and https, a port that is not a
-// number from 1 to 65535. A server whose address `listed` holds (normalize_addr) is Listed; of the
-// rows left to add with one address, the first is added and the later ones are
-// skipped as repeated.
+// The server an entry becomes: its address taken apart by check_server_address (the
+// add dialog's rules; the address's own protocol, port and path win over the columns');
+// then the protocol in lower case ("https" when empty), the port as a number ("443",
+// or "80" for http, when empty), the path with a leading "/" and without a trailing one
+// ("/resto" when empty). An entry is skipped, for the first of these that holds: no
+// name, no address, a control character in a value, a problem of its address (a user or
+// password, a query, a fragment, an IPv6 literal without brackets or bad ones inside, a
+// host that cannot be a server's name, another scheme, a bad port or path), a protocol
+// other than http and https, a port that is not a number from 1 to 65535, a path that
+// an address could not hold. A server that `listed` holds (find_listed_server: the same
+// host without regard to case, at the same port and path) is Listed; of the rows left
+// to add that name one server, the first is added and the later ones are skipped as
+// repeated.
 ImportPlan plan_import(const std::vector<ImportEntry>& entries,
                        const std::vector<iiko_core::ServerRecord>& listed);
 

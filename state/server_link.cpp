@@ -1,5 +1,7 @@
 #include "state/server_link.h"
 
+#include "iiko_core/server_identity.h"
+#include "iiko_core/server_url.h"
 #include "iiko_core/text.h"
 
 namespace state {
@@ -92,6 +94,9 @@ ParsedLink refuse(LinkProblem problem) {
         case LinkProblem::EXTRA_PATH:
             out.reason = "после адреса сервера в ссылке есть ещё путь";
             break;
+        case LinkProblem::BAD_PORT:
+            out.reason = "порт в ссылке должен быть числом от 1 до 65535";
+            break;
         case LinkProblem::EMPTY_ADDRESS:
             out.reason = "в ссылке нет адреса сервера";
             break;
@@ -109,6 +114,64 @@ ParsedLink refuse(LinkProblem problem) {
             break;
     }
     return out;
+}
+
+// A part of a link with its escapes undone, or why it cannot be: a "%" without two hex
+// digits, bytes that are not UTF-8, a control character.
+LinkProblem decode_part(std::string_view encoded, std::string& decoded) {
+    decoded.clear();
+    decoded.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            decoded += encoded[i];
+            continue;
+        }
+        const int high = i + 1 < encoded.size() ? hex_value(encoded[i + 1]) : -1;
+        const int low = i + 2 < encoded.size() ? hex_value(encoded[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+            return LinkProblem::BAD_PERCENT;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (!iiko_core::is_valid_utf8(decoded)) {
+        return LinkProblem::NOT_UTF8;
+    }
+    if (has_control(decoded)) {
+        return LinkProblem::CONTROL_CHARACTER;
+    }
+    return LinkProblem::NONE;
+}
+
+void append_encoded(std::string& link, std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                byte == '_' || byte == '~';
+        if (unreserved) {
+            link += c;
+        } else {
+            link += '%';
+            link += HEX[byte >> 4];
+            link += HEX[byte & 0x0F];
+        }
+    }
+}
+
+bool is_bracketed_ipv6(std::string_view addr) {
+    return addr.size() > 2 && addr.front() == '[' && addr.back() == ']' &&
+           iiko_core::is_ipv6_literal(addr.substr(1, addr.size() - 2));
+}
+
+// The port as a link writes it and compares it: its number when it is one.
+std::string port_of(const iiko_core::ServerIdentity& id) {
+    return iiko_core::port_number(id.port).value_or(id.port);
+}
+
+bool same_listed_host(std::string_view listed, std::string_view linked) {
+    return iiko_core::casefold(listed) == iiko_core::casefold(linked);
 }
 
 }  // namespace
@@ -164,56 +227,108 @@ ParsedLink parse_server_link(std::string_view link) {
     if (encoded.ends_with('/')) {
         encoded.remove_suffix(1);
     }
-    if (encoded.find('/') != std::string_view::npos) {
-        return refuse(LinkProblem::EXTRA_PATH);
+    // "{address}", "{address}:{port}" or "{address}:{port}/{path}"; the ":" and "/" that
+    // part them are those written as they are, so an escaped one belongs to its part.
+    const std::size_t address_end = iiko_core::host_end(encoded);
+    std::string_view encoded_port;
+    std::string_view encoded_path;
+    bool has_port = false;
+    if (address_end < encoded.size()) {
+        if (encoded[address_end] == '/') {
+            return refuse(LinkProblem::EXTRA_PATH);
+        }
+        has_port = true;
+        const std::string_view after = encoded.substr(address_end + 1);
+        const std::size_t slash = after.find('/');
+        encoded_port = after.substr(0, slash);
+        if (slash != std::string_view::npos) {
+            encoded_path = after.substr(slash + 1);
+            if (encoded_path.empty() || encoded_path.starts_with('/') ||
+                encoded_path.find("//") != std::string_view::npos) {
+                return refuse(LinkProblem::EXTRA_PATH);
+            }
+        }
     }
 
-    std::string address;
-    address.reserve(encoded.size());
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            address += encoded[i];
-            continue;
-        }
-        const int high = i + 1 < encoded.size() ? hex_value(encoded[i + 1]) : -1;
-        const int low = i + 2 < encoded.size() ? hex_value(encoded[i + 2]) : -1;
-        if (high < 0 || low < 0) {
-            return refuse(LinkProblem::BAD_PERCENT);
-        }
-        address += static_cast<char>(high * 16 + low);
-        i += 2;
+    ParsedLink out;
+    std::string decoded;
+    if (const LinkProblem problem = decode_part(encoded.substr(0, address_end), decoded);
+        problem != LinkProblem::NONE) {
+        return refuse(problem);
     }
-    if (address.empty()) {
+    out.address = iiko_core::trim_unicode_ws(decoded);
+    if (out.address.empty()) {
         return refuse(LinkProblem::EMPTY_ADDRESS);
     }
-    if (!iiko_core::is_valid_utf8(address)) {
-        return refuse(LinkProblem::NOT_UTF8);
+    if (has_port) {
+        if (const LinkProblem problem = decode_part(encoded_port, decoded);
+            problem != LinkProblem::NONE) {
+            return refuse(problem);
+        }
+        out.port = iiko_core::port_number(decoded);
+        if (!out.port) {
+            return refuse(LinkProblem::BAD_PORT);
+        }
     }
-    if (has_control(address)) {
-        return refuse(LinkProblem::CONTROL_CHARACTER);
+    if (!encoded_path.empty()) {
+        if (const LinkProblem problem = decode_part(encoded_path, decoded);
+            problem != LinkProblem::NONE) {
+            return refuse(problem);
+        }
+        out.path = "/" + decoded;
     }
-    ParsedLink out;
-    out.address = std::move(address);
     return out;
 }
 
-std::string make_server_link(std::string_view address) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
+std::string make_server_link(const iiko_core::ServerRecord& server) {
     std::string link = std::string(LINK_SCHEME) + "://" + std::string(SERVER_HOST) + "/";
-    for (const char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                                byte == '_' || byte == '~';
-        if (unreserved) {
-            link += c;
-        } else {
-            link += '%';
-            link += HEX[byte >> 4];
-            link += HEX[byte & 0x0F];
-        }
+    if (is_bracketed_ipv6(server.addr)) {
+        link += server.addr;
+    } else {
+        append_encoded(link, server.addr);
+    }
+    if (iiko_core::is_plain_address(server)) {
+        return link;
+    }
+    const iiko_core::ServerIdentity id = iiko_core::server_identity(server);
+    link += ':';
+    append_encoded(link, port_of(id));
+    if (id.path != iiko_core::DEFAULT_SUB_URL) {
+        link += '/';
+        append_encoded(link, std::string_view(id.path).substr(1));
     }
     return link;
+}
+
+std::optional<std::size_t> find_linked_server(const std::vector<iiko_core::ServerRecord>& servers,
+                                              std::string_view address,
+                                              const std::optional<std::string>& port,
+                                              const std::optional<std::string>& path) {
+    std::vector<std::size_t> at_host;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (same_listed_host(servers[i].addr, address)) {
+            at_host.push_back(i);
+        }
+    }
+    if (port) {
+        const std::string_view wanted_path = path ? *path : iiko_core::DEFAULT_SUB_URL;
+        for (const std::size_t i : at_host) {
+            const iiko_core::ServerIdentity id = iiko_core::server_identity(servers[i]);
+            if (port_of(id) == *port && id.path == wanted_path) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    if (at_host.size() == 1) {
+        return at_host.front();
+    }
+    for (const std::size_t i : at_host) {
+        if (iiko_core::is_plain_address(servers[i])) {
+            return i;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace state

@@ -54,15 +54,60 @@ const char* const NOT_REREAD_TEXT =
 
 }  // namespace
 
+iiko_core::ServerAddress check_server_address(std::string_view addr) {
+    iiko_core::ServerAddress parts = iiko_core::parse_server_address(addr);
+    if (parts.problem == iiko_core::AddressProblem::NONE && !parts.host.starts_with('[') &&
+        parts.host.find('.') == std::string::npos) {
+        parts = {};
+        parts.problem = iiko_core::AddressProblem::BAD_HOST;
+    }
+    return parts;
+}
+
+namespace {
+
+// What the add dialog says about an address's problem.
+std::string_view address_problem_text(iiko_core::AddressProblem problem) {
+    using Problem = iiko_core::AddressProblem;
+    switch (problem) {
+        case Problem::USER_OR_PASSWORD:
+            return "Уберите из адреса имя пользователя и пароль: в списке серверов они не "
+                   "хранятся, логин и пароль вводятся отдельно.";
+        case Problem::QUERY:
+            return "Уберите из адреса часть после «?»: в адресе сервера нет параметров.";
+        case Problem::FRAGMENT:
+            return "Уберите из адреса часть после «#»: в адресе сервера её нет.";
+        case Problem::OTHER_SCHEME:
+            return "Адрес сервера начинается с http:// или https:// либо указывается без "
+                   "протокола.";
+        case Problem::IPV6_WITHOUT_BRACKETS:
+            return "Адрес IPv6 укажите в квадратных скобках, например [2001:db8::1] или "
+                   "https://[2001:db8::1]:8080.";
+        case Problem::BAD_IPV6:
+            return "В квадратных скобках должен быть адрес IPv6, например [2001:db8::1].";
+        case Problem::BAD_PORT:
+            return "Порт в адресе должен быть числом от 1 до 65535.";
+        case Problem::BAD_PATH:
+            return "Путь в адресе может содержать только латинские буквы, цифры и знаки, без "
+                   "пробелов, «%», «\\» и «//».";
+        case Problem::BAD_HOST:
+        case Problem::NONE:
+            break;
+    }
+    return "Введите доменное имя сервера без пробелов.";
+}
+
+}  // namespace
+
 ServerFields check_server_fields(std::string_view name, std::string_view addr) {
     ServerFields fields{iiko_core::trim_unicode_ws(name), iiko_core::trim_unicode_ws(addr), {}};
     if (fields.name.empty() || fields.addr.empty()) {
         fields.refusal =
             Box{Box::Kind::Warning, "Не все поля заполнены", "Укажите название и адрес сервера."};
-    } else if (iiko_core::contains_unicode_ws(fields.addr) ||
-               fields.addr.find('.') == std::string::npos) {
-        fields.refusal = Box{Box::Kind::Warning, "Проверьте адрес",
-                             "Введите доменное имя сервера без пробелов."};
+    } else if (const auto problem = check_server_address(fields.addr).problem;
+               problem != iiko_core::AddressProblem::NONE) {
+        fields.refusal =
+            Box{Box::Kind::Warning, "Проверьте адрес", std::string(address_problem_text(problem))};
     }
     return fields;
 }
@@ -70,31 +115,20 @@ ServerFields check_server_fields(std::string_view name, std::string_view addr) {
 NewServer check_new_server(std::string_view name, std::string_view addr) {
     ServerFields fields = check_server_fields(name, addr);
     NewServer checked{{fields.name, fields.addr, "", "", "", ""}, std::move(fields.refusal)};
-    if (checked.server.name.empty() || checked.server.addr.empty()) {
+    if (checked.refusal) {
         return checked;
     }
-    auto url = iiko_core::split_server_url(checked.server.addr);
-    if (!url) {
+    iiko_core::ServerAddress parts = check_server_address(checked.server.addr);
+    checked.server.addr = std::move(parts.host);
+    if (parts.bare_host()) {
         return checked;
     }
-    ServerFields host = check_server_fields(checked.server.name, url->host);
-    if (host.refusal) {
-        checked.refusal = std::move(host.refusal);
-        return checked;
-    }
-    std::optional<std::string> port = url->port.empty()
-                                          ? std::string(url->protocol == "http" ? "80" : "443")
-                                          : iiko_core::port_number(url->port);
-    if (!port) {
-        checked.refusal = Box{Box::Kind::Warning, "Проверьте адрес",
-                              "Порт в адресе должен быть числом от 1 до 65535."};
-        return checked;
-    }
-    checked.refusal.reset();
-    checked.server.addr = std::move(host.addr);
-    checked.server.protocol = std::move(url->protocol);
-    checked.server.port = std::move(*port);
-    checked.server.server_sub_url = url->path.empty() ? std::string("/resto") : url->path;
+    iiko_core::ServerRecord& server = checked.server;
+    server.protocol = parts.protocol.empty() ? std::string("https") : std::move(parts.protocol);
+    server.port = parts.port.empty() ? std::string(iiko_core::default_port(server.protocol))
+                                     : std::move(parts.port);
+    server.server_sub_url =
+        parts.path.empty() ? std::string(iiko_core::DEFAULT_SUB_URL) : std::move(parts.path);
     return checked;
 }
 
@@ -106,21 +140,27 @@ std::string normalize_addr(std::string_view addr) {
     return folded;
 }
 
-const iiko_core::ServerRecord* find_listed_addr(const std::vector<iiko_core::ServerRecord>& servers,
-                                                std::string_view addr) {
-    const std::string wanted = normalize_addr(addr);
-    for (const auto& server : servers) {
-        if (normalize_addr(server.addr) == wanted) {
-            return &server;
+iiko_core::ServerIdentity duplicate_identity(const iiko_core::ServerRecord& server) {
+    iiko_core::ServerIdentity id = iiko_core::server_identity(server);
+    id.host = normalize_addr(server.addr);
+    return id;
+}
+
+const iiko_core::ServerRecord* find_listed_server(
+    const std::vector<iiko_core::ServerRecord>& servers, const iiko_core::ServerRecord& server) {
+    const iiko_core::ServerIdentity wanted = duplicate_identity(server);
+    for (const auto& listed : servers) {
+        if (duplicate_identity(listed) == wanted) {
+            return &listed;
         }
     }
     return nullptr;
 }
 
-Box duplicate_addr_box(std::string_view addr, std::string_view listed_name) {
-    return Box{Box::Kind::Warning, "Сервер уже добавлен",
-               "Сервер с адресом «" + std::string(addr) + "» уже существует:\n" +
-                   std::string(listed_name)};
+Box duplicate_server_box(const iiko_core::ServerRecord& listed) {
+    return Box{
+        Box::Kind::Warning, "Сервер уже добавлен",
+        "Сервер с адресом «" + iiko_core::server_key(listed) + "» уже существует:\n" + listed.name};
 }
 
 AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
@@ -141,8 +181,8 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
         outcome.box = unread_list_box(*load_error);
         return outcome;
     }
-    if (const auto* listed = find_listed_addr(servers, addr)) {
-        outcome.box = duplicate_addr_box(addr, listed->name);
+    if (const auto* listed = find_listed_server(servers, server)) {
+        outcome.box = duplicate_server_box(*listed);
         return outcome;
     }
     bool added = false;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "iiko_core/log.h"
+#include "iiko_core/server_identity.h"
 #include "iiko_core/server_record.h"
+#include "iiko_core/server_url.h"
 #include "iiko_core/servers.h"
 #include "state/box.h"
 #include "state/settings.h"
@@ -18,6 +20,12 @@ namespace state {
 
 // ---- Adding a server ----
 
+// An address (trimmed) as the add dialog and the import take it apart
+// (iiko_core::parse_server_address), with one rule more: a host needs a "." unless it is
+// an IPv6 literal in brackets, so that "localhost" or a name only one network knows is
+// refused (as BAD_HOST).
+iiko_core::ServerAddress check_server_address(std::string_view addr);
+
 // The add dialog's fields after their check: the name and the address trimmed of
 // Unicode white space, or the warning that keeps the dialog open.
 struct ServerFields {
@@ -25,33 +33,38 @@ struct ServerFields {
     std::string addr;
     std::optional<Box> refusal;
 };
-// Both fields must be non-empty after trimming; the address must hold no white space
-// and at least one ".". Nothing else is checked.
+// Both fields must be non-empty after trimming, and check_server_address must find no
+// problem in the address; each problem has a warning of its own ("Проверьте адрес").
 ServerFields check_server_fields(std::string_view name, std::string_view addr);
 
 // The server the add dialog writes, or the warning that keeps the dialog open. The fields
-// are checked by check_server_fields; an address of exactly the form
-// "http(s)://host[:port][/path]" (iiko_core::split_server_url) is checked as its host
-// alone, which becomes the address, and the server gets the URL's protocol, its port
-// ("80" for http, "443" for https when it gives none; refused unless 1-65535) and its
-// path ("/resto" when it gives none). Any other address is kept as typed (trimmed),
-// with the protocol, port and sub URL left empty: the add writes today's entry.
+// are checked by check_server_fields. A bare host (one trailing "/" dropped) is the
+// address as typed, with the protocol, port and sub URL left empty: the add writes
+// today's entry. Any other address gives the server its host as the address, its
+// protocol ("https" without a scheme), its port (the protocol's default when it gives
+// none) and its path ("/resto" when it gives none).
 struct NewServer {
     iiko_core::ServerRecord server;
     std::optional<Box> refusal;
 };
 NewServer check_new_server(std::string_view name, std::string_view addr);
 
-// An address as compared against the list: trimmed, Unicode full case folding, every
-// trailing "/" removed, in this order.
+// A host as the duplicate checks compare it: trimmed, Unicode full case folding (a name
+// in Cyrillic has cases too), every trailing "/" removed, in this order.
 std::string normalize_addr(std::string_view addr);
 
-// The first listed server whose address normalises to the same text as `addr`.
-const iiko_core::ServerRecord* find_listed_addr(const std::vector<iiko_core::ServerRecord>& servers,
-                                                std::string_view addr);
+// A server as the duplicate checks compare it: its identity (iiko_core::server_identity:
+// the port and the path after their defaults) with the host as normalize_addr gives it.
+iiko_core::ServerIdentity duplicate_identity(const iiko_core::ServerRecord& server);
 
-// The box that refuses an address already listed; `addr` as typed.
-Box duplicate_addr_box(std::string_view addr, std::string_view listed_name);
+// The first listed server with the same duplicate_identity as `server`: the same host at
+// another port or path is another server.
+const iiko_core::ServerRecord* find_listed_server(
+    const std::vector<iiko_core::ServerRecord>& servers, const iiko_core::ServerRecord& server);
+
+// The box that refuses a server already listed as `listed`, which it names by its key
+// (iiko_core::server_key) and its name.
+Box duplicate_server_box(const iiko_core::ServerRecord& listed);
 
 // What an add came to.
 struct AddOutcome {
@@ -68,10 +81,10 @@ struct AddOutcome {
 
 // The add of a server whose fields passed check_server_fields, against the list the
 // window shows (`servers`). Nothing is written when `load_error` is set (the list was
-// never read) or the address is listed; otherwise iiko_core::add_server reports through
-// `log` and the list is read again. File and parse errors are caught and become an
-// error box; the list is then read again when the profile can be read, as the entry may
-// have been written.
+// never read) or the server is listed (find_listed_server); otherwise iiko_core::add_server reports
+// through `log` and the list is read again. File and parse errors are caught and become an error
+// box; the list is then read again when the profile can be read, as the entry may have been
+// written.
 AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
                              const std::optional<std::string>& load_error, const std::string& name,
                              const std::string& addr, const iiko_core::LogCallback& log);

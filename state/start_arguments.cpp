@@ -77,6 +77,8 @@ StartRequest from_link(const std::string& link, StartRequest::Action action) {
     }
     out.action = action;
     out.address = std::move(parsed.address);
+    out.port = std::move(parsed.port);
+    out.path = std::move(parsed.path);
     return out;
 }
 
@@ -150,8 +152,12 @@ std::string link_selected_message(const std::string& name) {
     return "Сервер «" + name + "» выбран по ссылке. Enter — войти";
 }
 
-std::string link_unknown_server_message(const std::string& address) {
-    return "⚠ Сервера " + address + " нет в списке";
+std::string link_unknown_server_message(const StartRequest& request) {
+    std::string server = request.address;
+    if (request.port) {
+        server += ":" + *request.port + request.path.value_or("");
+    }
+    return "⚠ Сервера " + server + " нет в списке";
 }
 
 }  // namespace state

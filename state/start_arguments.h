@@ -8,6 +8,7 @@
 // Anything else is refused. A link is recognised only as the first argument (that is
 // what the link handler passes), so a link can never turn into a "--login".
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,11 @@ struct StartRequest {
         REFUSED_ARGUMENTS,  // arguments that are not understood; `refusal` names them
     };
     Action action = Action::OPEN_WINDOW;
-    std::string address;  // SHOW_SERVER and LOGIN: the server's address from the link
+    // SHOW_SERVER and LOGIN: the server as the link names it (state::ParsedLink), for
+    // state::find_linked_server.
+    std::string address;
+    std::optional<std::string> port;
+    std::optional<std::string> path;
     std::string refusal;  // REFUSED_LINK and REFUSED_ARGUMENTS; shown as it stands
 
     bool refused() const {
@@ -54,7 +59,8 @@ std::string refusal_message(const StartRequest& request);
 
 // What the window shows when a link selected the server named `name`.
 std::string link_selected_message(const std::string& name);
-// What it shows when the list holds no server at `address`.
-std::string link_unknown_server_message(const std::string& address);
+// What it shows when the list holds no server that the link of `request` names: the
+// address, and the port and path when the link gives them ("host:8081/resto2").
+std::string link_unknown_server_message(const StartRequest& request);
 
 }  // namespace state

@@ -43,6 +43,31 @@ std::map<fs::path, std::string> files_under(const fs::path& root) {
     return files;
 }
 
+// A Default profile whose entries have protocols, ports and paths of their own: three
+// servers at one host, and one alone at its host on another port.
+std::string profile_at_ports() {
+    struct Entry {
+        const char* name;
+        const char* addr;
+        const char* protocol;
+        const char* port;
+        const char* path;
+    };
+    const Entry entries[] = {
+        {"Главный", "host.example", "https", "443", "/resto"},
+        {"Второй", "host.example", "https", "8081", "/resto"},
+        {"Третий", "host.example", "https", "8081", "/resto2"},
+        {"Один", "single.example", "http", "8080", "/resto"},
+    };
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
+    for (const Entry& e : entries) {
+        text += std::string("  <ServersList><ServerName>") + e.name + "</ServerName><Protocol>" +
+                e.protocol + "</Protocol><ServerAddr>" + e.addr + "</ServerAddr><ServerSubUrl>" +
+                e.path + "</ServerSubUrl><Port>" + e.port + "</Port></ServersList>\n";
+    }
+    return text + "  <Login>old</Login>\n</config>\n";
+}
+
 void act(Window& window, const std::vector<std::string>& arguments) {
     window.main().act_on_start(state::parse_start_arguments(arguments));
     Window::settle();
@@ -201,6 +226,85 @@ private slots:
             QStringLiteral("Сервер «%1» выбран по ссылке. Enter — войти").arg(name);
         QCOMPARE(window.status(), message);
         QCOMPARE(window.messages_after(lines), QStringList{message});
+    }
+
+    void a_link_tells_servers_at_one_host_apart_data() {
+        QTest::addColumn<std::string>("link");
+        QTest::addColumn<int>("row");
+        QTest::newRow("no port: the one at the default port")
+            << std::string("orvinta://server/host.example") << 0;
+        QTest::newRow("a port") << std::string("orvinta://server/HOST.example:8081") << 1;
+        QTest::newRow("a port and a path")
+            << std::string("orvinta://server/host.example:8081/resto2") << 2;
+        QTest::newRow("no port: the only one at its host, whatever its port")
+            << std::string("orvinta://server/single.example") << 3;
+    }
+    void a_link_tells_servers_at_one_host_apart() {
+        QFETCH(std::string, link);
+        QFETCH(int, row);
+        Sandbox sandbox;
+        sandbox.write_default(profile_at_ports());
+        Window window;
+        window.select_rows({3 - row});
+        Window::settle();
+        const qsizetype lines = window.log_lines().size();
+
+        act(window, {link});
+
+        QCOMPARE(window.selected_rows(), std::vector<int>{row});
+        QCOMPARE(window.messages_after(lines),
+                 QStringList{QStringLiteral("Сервер «%1» выбран по ссылке. Enter — войти")
+                                 .arg(window.row_names().at(row))});
+    }
+
+    void a_link_to_a_port_not_listed_keeps_the_selection() {
+        Sandbox sandbox;
+        sandbox.write_default(profile_at_ports());
+        Window window;
+        window.select_rows({1});
+        Window::settle();
+        const qsizetype lines = window.log_lines().size();
+
+        act(window, {"orvinta://server/host.example:8082/resto2"});
+
+        const QString message = QStringLiteral("⚠ Сервера host.example:8082/resto2 нет в списке");
+        QCOMPARE(window.status(), message);
+        QCOMPARE(window.messages_after(lines), QStringList{message});
+        QCOMPARE(window.selected_rows(), std::vector<int>{1});
+    }
+
+    void the_link_copied_and_the_shortcut_name_the_server_at_its_port_and_path_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Скопировать ссылку") << QStringLiteral("copy_link_action");
+        QTest::newRow("Создать ярлык") << QStringLiteral("shortcut_action");
+    }
+    void the_link_copied_and_the_shortcut_name_the_server_at_its_port_and_path() {
+        QFETCH(QString, item);
+        Sandbox sandbox;
+        sandbox.write_default(profile_at_ports());
+        Home home;
+        fs::create_directories(home.desktop());
+        Window window;
+        window.select_rows({2});
+        Window::settle();
+        const std::string link = "orvinta://server/host.example:8081/resto2";
+
+        QMenu* menu = open_menu(window, Way::menu_key);
+        QVERIFY(menu);
+        QAction* action = ::item(*menu, item.toLatin1().constData());
+        QVERIFY(action);
+        QVERIFY(choose(*menu, *action, Way::menu_key));
+        if (item == "copy_link_action") {
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(link));
+        } else {
+            const std::string entry = test_support::read_bytes(home.desktop() / "Третий.desktop");
+            QVERIFY2(entry.find("\"--login\" \"" + link + "\"") != std::string::npos,
+                     entry.c_str());
+        }
+        // The link selects that very row again.
+        window.select_rows({0});
+        act(window, {link});
+        QCOMPARE(window.selected_rows(), std::vector<int>{2});
     }
 
     void a_server_not_listed_keeps_the_selection() {

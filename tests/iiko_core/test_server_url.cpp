@@ -1,5 +1,5 @@
-// An address typed as a URL: which texts are taken apart and into what, and which stay
-// the address exactly as typed; and the port check shared with the server checks.
+// An address as typed: which texts are taken apart and into what, which are refused and
+// why; and the port check shared with the server checks.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,50 +8,104 @@
 
 #include "iiko_core/server_url.h"
 
-using iiko_core::ServerUrl;
-using iiko_core::split_server_url;
+using iiko_core::AddressProblem;
+using iiko_core::parse_server_address;
+using iiko_core::ServerAddress;
 
-TEST(ServerUrl, TakesApartExactlyTheUrlsOfAServer) {
+namespace {
+
+ServerAddress parts(std::string protocol, std::string host, std::string port, std::string path) {
+    return {AddressProblem::NONE, std::move(protocol), std::move(host), std::move(port),
+            std::move(path)};
+}
+
+ServerAddress refused(AddressProblem problem) {
+    ServerAddress address;
+    address.problem = problem;
+    return address;
+}
+
+}  // namespace
+
+TEST(ServerAddress, IsTakenApartOrGivesItsFirstProblem) {
     struct Case {
         std::string addr;
-        std::optional<ServerUrl> url;
+        ServerAddress address;
     };
     const std::vector<Case> cases = {
-        {"http://host.example:8080/resto", ServerUrl{"http", "host.example", "8080", "/resto"}},
-        {"HTTPS://Host.Example/resto/", ServerUrl{"https", "Host.Example", "", "/resto"}},
-        {"https://a.example", ServerUrl{"https", "a.example", "", ""}},
-        {"https://a.example/", ServerUrl{"https", "a.example", "", ""}},
-        {"http://a.example:9080", ServerUrl{"http", "a.example", "9080", ""}},
-        {"http://a.example/x/y", ServerUrl{"http", "a.example", "", "/x/y"}},
-        {"http://[::1]:8080/resto", ServerUrl{"http", "[::1]", "8080", "/resto"}},
-        {"https://[2001:db8::10]/resto", ServerUrl{"https", "[2001:db8::10]", "", "/resto"}},
-        {"http://кафе.рф:8080/resto", ServerUrl{"http", "кафе.рф", "8080", "/resto"}},
-        // A port out of range is still taken apart: the caller says what is wrong.
-        {"http://a.example:99999/resto", ServerUrl{"http", "a.example", "99999", "/resto"}},
-        {"http://a.example:0/resto", ServerUrl{"http", "a.example", "0", "/resto"}},
-        // Everything else stays as typed.
-        {"a.example", std::nullopt},
-        {"a.example:8080", std::nullopt},
-        {"ftp://a.example/resto", std::nullopt},
-        {"http://a.example/resto?x=1", std::nullopt},
-        {"http://a.example/resto#top", std::nullopt},
-        {"http://a.example?x=1", std::nullopt},
-        {"http://user@a.example/resto", std::nullopt},
-        {"http://user:pw@a.example:8080/resto", std::nullopt},
-        {"http://a.example:/resto", std::nullopt},
-        {"http://a.example:80a/resto", std::nullopt},
-        {"http://a.example:-1/resto", std::nullopt},
-        {"http://a example/resto", std::nullopt},
-        {"http://a.example/re sto", std::nullopt},
-        {"http://a.example/re%20sto", std::nullopt},
-        {"http://[::1/resto", std::nullopt},
-        {"http://[zz::1]/resto", std::nullopt},
-        {"http://", std::nullopt},
-        {"http:///resto", std::nullopt},
-        {" http://a.example", std::nullopt},
+        {"http://host.example:8080/resto", parts("http", "host.example", "8080", "/resto")},
+        {"HTTPS://Host.Example/resto/", parts("https", "Host.Example", "", "/resto")},
+        {"https://a.example", parts("https", "a.example", "", "")},
+        {"https://a.example/", parts("https", "a.example", "", "")},
+        {"http://a.example:09080", parts("http", "a.example", "9080", "")},
+        {"http://a.example/x/y", parts("http", "a.example", "", "/x/y")},
+        {"http://кафе.рф:8080/resto", parts("http", "кафе.рф", "8080", "/resto")},
+        // Without a scheme: only a host, or a host with a port or a path.
+        {"a.example", parts("", "a.example", "", "")},
+        {"a.example/", parts("", "a.example", "", "")},
+        {"127.0.0.2:8082", parts("", "127.0.0.2", "8082", "")},
+        {"host.example:8080/resto2", parts("", "host.example", "8080", "/resto2")},
+        {"host.example/resto2/", parts("", "host.example", "", "/resto2")},
+        // IPv6 in brackets, which stay part of the host.
+        {"[2001:db8::1]", parts("", "[2001:db8::1]", "", "")},
+        {"https://[::1]:8081/resto", parts("https", "[::1]", "8081", "/resto")},
+        {"[::ffff:10.0.0.1]:8080", parts("", "[::ffff:10.0.0.1]", "8080", "")},
+        // Refused, each for its reason.
+        {"http://user@a.example/resto", refused(AddressProblem::USER_OR_PASSWORD)},
+        {"http://user:pw@a.example:8080/resto", refused(AddressProblem::USER_OR_PASSWORD)},
+        {"user:pw@a.example", refused(AddressProblem::USER_OR_PASSWORD)},
+        {"ftp://user:pw@a.example", refused(AddressProblem::USER_OR_PASSWORD)},
+        {"http://a.example/resto?x=1", refused(AddressProblem::QUERY)},
+        {"a.example?x=1#top", refused(AddressProblem::QUERY)},
+        {"http://a.example/resto#top", refused(AddressProblem::FRAGMENT)},
+        {"a.example#top?x", refused(AddressProblem::FRAGMENT)},
+        {"ftp://a.example/resto", refused(AddressProblem::OTHER_SCHEME)},
+        {"file:///c:/x", refused(AddressProblem::OTHER_SCHEME)},
+        {"2001:db8::1", refused(AddressProblem::IPV6_WITHOUT_BRACKETS)},
+        {"https://::1:8081/resto", refused(AddressProblem::IPV6_WITHOUT_BRACKETS)},
+        {"http://[::1/resto", refused(AddressProblem::BAD_IPV6)},
+        {"http://[zz::1]/resto", refused(AddressProblem::BAD_IPV6)},
+        {"[fe80::1%eth0]", refused(AddressProblem::BAD_IPV6)},
+        {"[::1]x", refused(AddressProblem::BAD_HOST)},
+        {"http://a example/resto", refused(AddressProblem::BAD_HOST)},
+        {"http://", refused(AddressProblem::BAD_HOST)},
+        {"http:///resto", refused(AddressProblem::BAD_HOST)},
+        {":8080", refused(AddressProblem::BAD_HOST)},
+        {"a;b.example", refused(AddressProblem::BAD_HOST)},
+        {"http://a.example:/resto", refused(AddressProblem::BAD_PORT)},
+        {"a.example:80a", refused(AddressProblem::BAD_PORT)},
+        {"a.example:-1", refused(AddressProblem::BAD_PORT)},
+        {"a.example:0", refused(AddressProblem::BAD_PORT)},
+        {"http://a.example:99999/resto", refused(AddressProblem::BAD_PORT)},
+        {"[::1]:", refused(AddressProblem::BAD_PORT)},
+        {"http://a.example/re sto", refused(AddressProblem::BAD_PATH)},
+        {"http://a.example/re%20sto", refused(AddressProblem::BAD_PATH)},
+        {"a.example:8080/re\\sto", refused(AddressProblem::BAD_PATH)},
+        {"a.example/путь", refused(AddressProblem::BAD_PATH)},
+        {"a.example//", refused(AddressProblem::BAD_PATH)},
+        {"a.example/x//y", refused(AddressProblem::BAD_PATH)},
+        {"a.example/x//", refused(AddressProblem::BAD_PATH)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(split_server_url(c.addr), c.url) << c.addr;
+        EXPECT_EQ(parse_server_address(c.addr), c.address) << c.addr;
+    }
+}
+
+TEST(ServerAddress, OnlyAHostIsABareHost) {
+    EXPECT_TRUE(parse_server_address("a.example/").bare_host());
+    EXPECT_TRUE(parse_server_address("[::1]").bare_host());
+    for (const char* addr : {"https://a.example", "a.example:443", "a.example/resto"}) {
+        EXPECT_FALSE(parse_server_address(addr).bare_host()) << addr;
+    }
+}
+
+TEST(ServerAddress, TheHostEndsAtAPortOrAPathOutsideBrackets) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"host", 4},    {"host:1", 4}, {"host/x:1", 4}, {"[::1]:80", 5},
+        {"[::1]/x", 5}, {"[::1", 4},   {"", 0},
+    };
+    for (const auto& [text, end] : cases) {
+        EXPECT_EQ(iiko_core::host_end(text), end) << text;
     }
 }
 

@@ -178,7 +178,9 @@ TEST(ImportFile, RefusesWhatIsNoListOfServersWithTheReason) {
 }
 
 TEST(ImportPlan, SaysForEachRowWhatHappensAndWhy) {
-    const std::vector<ServerRecord> listed = {{"Listed", "Listed.Example.com/", "", "", "", ""}};
+    const std::vector<ServerRecord> listed = {
+        {"Listed", "Listed.Example.com/", "", "", "", ""},
+        {"Listed 8081", "listed.example.com", "8081", "https", "", "/resto"}};
     struct Case {
         ImportEntry entry;
         std::string status;
@@ -197,21 +199,63 @@ TEST(ImportPlan, SaysForEachRowWhatHappensAndWhy) {
         {entry(4, "D", "http://d.example.com", "9080", "https", "/p"),
          "добавить",
          {"D", "d.example.com", "9080", "http", "", "/p"}},
-        {entry(5, "E", "e.example.com?x=1"),
+        {entry(5, "Port", "127.0.0.2:8082"),
          "добавить",
-         {"E", "e.example.com?x=1", "443", "https", "", "/resto"}},
-        {entry(6, "Again", "listed.example.com"),
+         {"Port", "127.0.0.2", "8082", "https", "", "/resto"}},
+        // The address's port and path win; the column's protocol holds without a scheme.
+        {entry(6, "Port path", "host.example:8080/resto2", "9090", "http"),
+         "добавить",
+         {"Port path", "host.example", "8080", "http", "", "/resto2"}},
+        {entry(7, "V6", "https://[::1]:8081/resto"),
+         "добавить",
+         {"V6", "[::1]", "8081", "https", "", "/resto"}},
+        {entry(8, "V6 bare", "[2001:db8::1]"),
+         "добавить",
+         {"V6 bare", "[2001:db8::1]", "443", "https", "", "/resto"}},
+        {entry(9, "Slash", "slash.example.com/", "", "", "/rms/"),
+         "добавить",
+         {"Slash", "slash.example.com", "443", "https", "", "/rms"}},
+        {entry(10, "Again", "listed.example.com"),
          "уже в списке",
          {"Again", "listed.example.com", "443", "https", "", "/resto"}},
-        {entry(7, "", "f.example.com"), "пропущен: нет имени", {}},
-        {entry(8, "F", ""), "пропущен: нет адреса", {}},
-        {entry(9, "G", "localhost"), "пропущен: адрес не может быть именем сервера", {}},
-        {entry(10, "H", "h example.com"), "пропущен: адрес не может быть именем сервера", {}},
-        {entry(11, "I", "i.example.com", "0"), "пропущен: порт не от 1 до 65535", {}},
-        {entry(12, "J", "http://j.example.com:99999/resto"), "пропущен: порт не от 1 до 65535", {}},
-        {entry(13, "K", "k.example.com", "", "ftp"), "пропущен: протокол не http и не https", {}},
-        {entry(14, "A twice", "A.EXAMPLE.COM/"), "пропущен: адрес уже был выше в файле", {}},
-        {entry(15, "Two\nlines", "l.example.com"), "пропущен: недопустимый символ", {}},
+        {entry(11, "Again 443", "LISTED.example.com", "443"),
+         "уже в списке",
+         {"Again 443", "LISTED.example.com", "443", "https", "", "/resto"}},
+        {entry(12, "Again 8081", "https://listed.example.com:8081/resto/"),
+         "уже в списке",
+         {"Again 8081", "listed.example.com", "8081", "https", "", "/resto"}},
+        // Another port or path at a listed host, or at one added above, is a new server.
+        {entry(13, "Other port", "listed.example.com:8082"),
+         "добавить",
+         {"Other port", "listed.example.com", "8082", "https", "", "/resto"}},
+        {entry(14, "A other path", "a.example.com/resto2"),
+         "добавить",
+         {"A other path", "a.example.com", "443", "https", "", "/resto2"}},
+        {entry(15, "", "f.example.com"), "пропущен: нет имени", {}},
+        {entry(16, "F", ""), "пропущен: нет адреса", {}},
+        {entry(17, "G", "localhost"), "пропущен: адрес не может быть именем сервера", {}},
+        {entry(18, "H", "h example.com"), "пропущен: адрес не может быть именем сервера", {}},
+        {entry(19, "I", "i.example.com", "0"), "пропущен: порт не от 1 до 65535", {}},
+        {entry(20, "J", "http://j.example.com:99999/resto"), "пропущен: порт не от 1 до 65535", {}},
+        {entry(21, "J2", "j2.example.com:"), "пропущен: порт не от 1 до 65535", {}},
+        {entry(22, "K", "k.example.com", "", "ftp"), "пропущен: протокол не http и не https", {}},
+        {entry(23, "K2", "ftp://k2.example.com"), "пропущен: протокол не http и не https", {}},
+        {entry(24, "U", "http://user:secret@u.example.com/resto"),
+         "пропущен: в адресе имя пользователя или пароль",
+         {}},
+        {entry(25, "Q", "e.example.com?x=1"), "пропущен: в адресе есть параметры после «?»", {}},
+        {entry(26, "Fr", "fr.example.com/resto#top"),
+         "пропущен: в адресе есть часть после «#»",
+         {}},
+        {entry(27, "V6 bare", "2001:db8::1"), "пропущен: адрес IPv6 без квадратных скобок", {}},
+        {entry(28, "V6 bad", "[2001:db8::zz]"), "пропущен: в квадратных скобках не адрес IPv6", {}},
+        {entry(29, "P", "p.example.com/re%20sto"), "пропущен: недопустимый путь", {}},
+        {entry(30, "P2", "p2.example.com", "", "", "re sto"), "пропущен: недопустимый путь", {}},
+        {entry(31, "A twice", "A.EXAMPLE.COM/"), "пропущен: адрес уже был выше в файле", {}},
+        {entry(32, "A 443", "https://a.example.com:443/resto/"),
+         "пропущен: адрес уже был выше в файле",
+         {}},
+        {entry(33, "Two\nlines", "l.example.com"), "пропущен: недопустимый символ", {}},
     };
     std::vector<ImportEntry> entries;
     for (const auto& c : cases) {
@@ -226,8 +270,8 @@ TEST(ImportPlan, SaysForEachRowWhatHappensAndWhy) {
             EXPECT_EQ(plan.rows[i].server, cases[i].server) << i;
         }
     }
-    EXPECT_EQ(plan.addable(), 5u);
-    EXPECT_EQ(state::import_foot(3, plan.rows.size()), "Будет добавлено: 3 из 15");
+    EXPECT_EQ(plan.addable(), 11u);
+    EXPECT_EQ(state::import_foot(3, plan.rows.size()), "Будет добавлено: 3 из 33");
 }
 
 TEST_F(Import, WritesTheChosenRowsInOneEditAfterACopy) {
@@ -268,6 +312,28 @@ TEST_F(Import, WritesTheChosenRowsInOneEditAfterACopy) {
     EXPECT_EQ(profile(), after);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(copies().size(), 1u);
+}
+
+TEST_F(Import, RefusedAddressesAreNeverWritten) {
+    write_profile({{"Listed", "listed.example.com"}});
+    const fs::path csv = file("refused.csv",
+                              "Имя;Адрес\n"
+                              "Пароль;https://admin:secret@pw.example.com/resto\n"
+                              "Запрос;q.example.com/resto?token=secret\n"
+                              "Якорь;f.example.com#secret\n"
+                              "FTP;ftp://ftp.example.com\n"
+                              "IPv6;2001:db8::1\n"
+                              "Хороший;good.example.com:8080\n");
+    const auto preview = state::prepare_import(csv, listed(), std::nullopt);
+    ASSERT_TRUE(preview.plan);
+    EXPECT_EQ(preview.plan->addable(), 1u);
+    const auto outcome = state::import_servers(*preview.plan, all_rows(*preview.plan), csv, log());
+    ASSERT_FALSE(outcome.box) << outcome.box->text;
+    EXPECT_EQ(outcome.added, 1u);
+    EXPECT_EQ(listed().back(),
+              (ServerRecord{"Хороший", "good.example.com", "8080", "https", "", "/resto"}));
+    EXPECT_EQ(listed().size(), 2u);
+    EXPECT_EQ(profile().find("secret"), std::string::npos);
 }
 
 TEST_F(Import, ExportThenImportIntoAnEmptyProfileGivesTheSameServers) {

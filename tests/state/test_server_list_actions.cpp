@@ -137,11 +137,28 @@ TEST(ServerFields, TrimsAndRefusesAsTheDialogMust) {
     }
 }
 
-TEST(NewServer, AUrlIsTakenApartAndAnyOtherAddressKeptAsTyped) {
-    const Box bad_addr{Box::Kind::Warning, "Проверьте адрес",
-                       "Введите доменное имя сервера без пробелов."};
-    const Box bad_port{Box::Kind::Warning, "Проверьте адрес",
-                       "Порт в адресе должен быть числом от 1 до 65535."};
+TEST(NewServer, AnAddressIsTakenApartOrRefusedWithItsReason) {
+    const auto warning = [](std::string text) {
+        return Box{Box::Kind::Warning, "Проверьте адрес", std::move(text)};
+    };
+    const Box bad_addr = warning("Введите доменное имя сервера без пробелов.");
+    const Box bad_port = warning("Порт в адресе должен быть числом от 1 до 65535.");
+    const Box user = warning(
+        "Уберите из адреса имя пользователя и пароль: в списке серверов они не хранятся, логин "
+        "и пароль вводятся отдельно.");
+    const Box query =
+        warning("Уберите из адреса часть после «?»: в адресе сервера нет параметров.");
+    const Box fragment = warning("Уберите из адреса часть после «#»: в адресе сервера её нет.");
+    const Box scheme =
+        warning("Адрес сервера начинается с http:// или https:// либо указывается без протокола.");
+    const Box ipv6 = warning(
+        "Адрес IPv6 укажите в квадратных скобках, например [2001:db8::1] или "
+        "https://[2001:db8::1]:8080.");
+    const Box bad_ipv6 =
+        warning("В квадратных скобках должен быть адрес IPv6, например [2001:db8::1].");
+    const Box bad_path = warning(
+        "Путь в адресе может содержать только латинские буквы, цифры и знаки, без пробелов, "
+        "«%», «\\» и «//».");
     struct Case {
         std::string addr;
         ServerRecord server;  // name "Кафе"
@@ -150,29 +167,49 @@ TEST(NewServer, AUrlIsTakenApartAndAnyOtherAddressKeptAsTyped) {
     const auto as_typed = [](std::string addr) {
         return ServerRecord{"Кафе", std::move(addr), "", "", "", ""};
     };
+    const auto server = [](std::string addr, std::string port, std::string protocol,
+                           std::string path) {
+        return ServerRecord{"Кафе", std::move(addr), std::move(port), std::move(protocol),
+                            "",     std::move(path)};
+    };
     const std::vector<Case> cases = {
-        {"http://cafe.iiko.it:8080/resto", {"Кафе", "cafe.iiko.it", "8080", "http", "", "/resto"}},
-        {" HTTPS://Cafe.iiko.it ", {"Кафе", "Cafe.iiko.it", "443", "https", "", "/resto"}},
-        {"http://cafe.iiko.it/", {"Кафе", "cafe.iiko.it", "80", "http", "", "/resto"}},
+        {"http://cafe.iiko.it:8080/resto", server("cafe.iiko.it", "8080", "http", "/resto")},
+        {" HTTPS://Cafe.iiko.it ", server("Cafe.iiko.it", "443", "https", "/resto")},
+        {"http://cafe.iiko.it/", server("cafe.iiko.it", "80", "http", "/resto")},
         {"https://cafe.iiko.it:9443/rms/office/",
-         {"Кафе", "cafe.iiko.it", "9443", "https", "", "/rms/office"}},
-        {"http://cafe.iiko.it:08080", {"Кафе", "cafe.iiko.it", "8080", "http", "", "/resto"}},
-        // Not of that form: kept exactly as typed, as today.
+         server("cafe.iiko.it", "9443", "https", "/rms/office")},
+        {"http://cafe.iiko.it:08080", server("cafe.iiko.it", "8080", "http", "/resto")},
+        // A host alone is written as typed (one trailing "/" dropped): today's entry.
         {"cafe.iiko.it", as_typed("cafe.iiko.it")},
-        {"cafe.iiko.it:8080", as_typed("cafe.iiko.it:8080")},
-        {"https://cafe.iiko.it/resto?x=1", as_typed("https://cafe.iiko.it/resto?x=1")},
-        {"https://user@cafe.iiko.it", as_typed("https://user@cafe.iiko.it")},
-        {"ftp://cafe.iiko.it", as_typed("ftp://cafe.iiko.it")},
-        // Taken apart, then refused: the host as any address, the port out of range.
-        {"http://localhost:8080", as_typed("http://localhost:8080"), bad_addr},
-        {"http://[fe80::1]:8080", as_typed("http://[fe80::1]:8080"), bad_addr},
-        {"http://cafe.iiko.it:0", as_typed("http://cafe.iiko.it:0"), bad_port},
-        {"http://cafe.iiko.it:65536/resto", as_typed("http://cafe.iiko.it:65536/resto"), bad_port},
+        {"Cafe.iiko.it/", as_typed("Cafe.iiko.it")},
+        {"[2001:db8::1]", as_typed("[2001:db8::1]")},
+        // A port or a path without a scheme: taken apart as https.
+        {"127.0.0.2:8082", server("127.0.0.2", "8082", "https", "/resto")},
+        {"host.example:8080/resto2", server("host.example", "8080", "https", "/resto2")},
+        {"cafe.iiko.it/resto2/", server("cafe.iiko.it", "443", "https", "/resto2")},
+        {"https://[::1]:8081/resto", server("[::1]", "8081", "https", "/resto")},
+        {"http://[fe80::1]:8080", server("[fe80::1]", "8080", "http", "/resto")},
+        // Refused, each with its reason.
+        {"http://user:pw@cafe.iiko.it/resto", {}, user},
+        {"admin@cafe.iiko.it", {}, user},
+        {"https://cafe.iiko.it/resto?x=1", {}, query},
+        {"https://cafe.iiko.it/resto#top", {}, fragment},
+        {"ftp://cafe.iiko.it", {}, scheme},
+        {"2001:db8::1", {}, ipv6},
+        {"https://2001:db8::1/resto", {}, ipv6},
+        {"https://[2001:db8::zz]/resto", {}, bad_ipv6},
+        {"http://localhost:8080", {}, bad_addr},
+        {"cafe.iiko.it:0", {}, bad_port},
+        {"http://cafe.iiko.it:65536/resto", {}, bad_port},
+        {"cafe.iiko.it:/resto", {}, bad_port},
+        {"cafe.iiko.it/re%20sto", {}, bad_path},
+        {"cafe.iiko.it//", {}, bad_path},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.addr);
         const auto checked = state::check_new_server("Кафе", c.addr);
         EXPECT_EQ(checked.refusal, c.refusal);
+        EXPECT_EQ(state::check_server_fields("Кафе", c.addr).refusal, c.refusal);
         if (!c.refusal) {
             EXPECT_EQ(checked.server, c.server);
         }
@@ -182,13 +219,16 @@ TEST(NewServer, AUrlIsTakenApartAndAnyOtherAddressKeptAsTyped) {
               state::check_server_fields("", "x").refusal);
 }
 
-TEST(DuplicateAddress, FoldsCaseFullyTrimsAndIgnoresTrailingSlashesEitherSide) {
+TEST(DuplicateServer, IsTheSameHostInAnyCaseAtTheSamePortAndPath) {
     const std::vector<ServerRecord> servers = {
         {"Alpha", "alpha.example.com", "443", "https", ""},
         {"Улица", "strasse.example.de", "443", "https", ""},
         {"Beta", "Beta.Example.com//", "443", "https", ""},
         {"Греция", "σας.example.gr", "443", "https", ""},
         {"Alpha twin", "ALPHA.example.com", "443", "https", ""},
+        {"Alpha 8081", "alpha.example.com", "8081", "https", "", "/resto"},
+        {"Alpha 8081 resto2", "alpha.example.com", "8081", "https", "", "/resto2"},
+        {"Old", "old.example.com", "", "", "", ""},
     };
     struct Case {
         std::string typed;
@@ -198,26 +238,43 @@ TEST(DuplicateAddress, FoldsCaseFullyTrimsAndIgnoresTrailingSlashesEitherSide) {
         {"alpha.example.com", "Alpha"},
         {"ALPHA.EXAMPLE.COM", "Alpha"},  // the first of two equal addresses
         {"  alpha.example.com\t", "Alpha"},
-        {"alpha.example.com///", "Alpha"},
+        {"alpha.example.com/", "Alpha"},
+        {"https://Alpha.example.com:443/resto/", "Alpha"},
+        {"alpha.example.com:443", "Alpha"},
+        {"http://alpha.example.com:443", "Alpha"},  // the port names the server
+        {"alpha.example.com:8081", "Alpha 8081"},
+        {"https://Alpha.Example.com:8081/resto2/", "Alpha 8081 resto2"},
+        {"old.example.com:443/resto", "Old"},
         {"STRAßE.example.de", "Улица"},  // ß folds to "ss": only full folding sees this
         {"beta.example.com", "Beta"},
-        {"beta.example.com/", "Beta"},
         {"ΣΑΣ.EXAMPLE.GR", "Греция"},  // final sigma folds like any sigma
-        {"alpha.example.co", std::nullopt},
+        // Another port or path at a listed host is another server.
+        {"http://alpha.example.com", std::nullopt},
+        {"alpha.example.com:8082", std::nullopt},
+        {"alpha.example.com:8081/resto3", std::nullopt},
         {"alpha.example.com/x", std::nullopt},
+        {"old.example.com:8080", std::nullopt},
+        {"alpha.example.co", std::nullopt},
         {"gamma.example.com", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const ServerRecord* found = state::find_listed_addr(servers, c.typed);
+        const auto checked = state::check_new_server("Новый", c.typed);
+        ASSERT_FALSE(checked.refusal);
+        const ServerRecord* found = state::find_listed_server(servers, checked.server);
         ASSERT_EQ(found != nullptr, c.listed_name.has_value());
         if (found) {
             EXPECT_EQ(found->name, *c.listed_name);
         }
     }
-    EXPECT_EQ(state::duplicate_addr_box(" ALPHA.example.com/", "Alpha"),
+    // The box names the listed server by its key.
+    EXPECT_EQ(state::duplicate_server_box(servers[0]),
               (Box{Box::Kind::Warning, "Сервер уже добавлен",
-                   "Сервер с адресом « ALPHA.example.com/» уже существует:\nAlpha"}));
+                   "Сервер с адресом «alpha.example.com» уже существует:\nAlpha"}));
+    EXPECT_EQ(state::duplicate_server_box(servers[6]),
+              (Box{Box::Kind::Warning, "Сервер уже добавлен",
+                   "Сервер с адресом «alpha.example.com:8081/resto2» уже существует:\nAlpha "
+                   "8081 resto2"}));
 }
 
 // ---- The list read again after a change on disk ----
@@ -274,13 +331,19 @@ TEST_F(ListRules, AddOfAUrlWritesItsProtocolPortAndPathUnderTheHost) {
               (ServerRecord{"Склад", "Stock.example.com", "8080", "http", "", "/rms"}));
     EXPECT_EQ(lines, (std::vector<std::string>{"✅ Сервер 'Склад' добавлен (Stock.example.com)"}));
 
-    // The host is the key: the same host under another URL is a duplicate.
+    // The same server in another spelling is a duplicate, named by its key.
     const auto before = profile();
-    const auto again = state::check_new_server("Склад 2", "https://stock.example.com");
+    const auto again = state::check_new_server("Склад 2", "stock.EXAMPLE.com:8080/rms/");
     outcome = state::add_listed_server(listed(), std::nullopt, again.server, log());
     EXPECT_FALSE(outcome.close_dialog);
-    EXPECT_EQ(outcome.box, state::duplicate_addr_box("stock.example.com", "Склад"));
+    EXPECT_EQ(outcome.box, (Box{Box::Kind::Warning, "Сервер уже добавлен",
+                                "Сервер с адресом «Stock.example.com:8080/rms» уже "
+                                "существует:\nСклад"}));
     EXPECT_EQ(profile(), before);
+    // Another port at that host is a server of its own.
+    EXPECT_EQ(state::find_listed_server(
+                  listed(), state::check_new_server("Склад 3", "http://stock.example.com").server),
+              nullptr);
 }
 
 TEST_F(ListRules, AddRefusesWithoutWritingAndKeepsTheDialogOpen) {
@@ -290,7 +353,7 @@ TEST_F(ListRules, AddRefusesWithoutWritingAndKeepsTheDialogOpen) {
     auto outcome =
         state::add_listed_server(listed(), std::nullopt, "Другой", "Alpha.Example.com/", log());
     EXPECT_FALSE(outcome.close_dialog);
-    EXPECT_EQ(outcome.box, state::duplicate_addr_box("Alpha.Example.com/", "Alpha"));
+    EXPECT_EQ(outcome.box, state::duplicate_server_box(listed().front()));
     EXPECT_FALSE(outcome.fresh);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(profile(), before);

@@ -2,6 +2,7 @@
 // combination refused with the arguments it did not understand named.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ArgumentsCase {
     Action action;
     std::string address;  // SHOW_SERVER and LOGIN
     std::string refusal;  // REFUSED_ARGUMENTS: what is named; REFUSED_LINK: not compared
+    std::optional<std::string> port = std::nullopt;  // SHOW_SERVER and LOGIN
+    std::optional<std::string> path = std::nullopt;
 };
 
 class StartArguments : public ::testing::TestWithParam<ArgumentsCase> {};
@@ -29,6 +32,8 @@ TEST_P(StartArguments, AreReadAsOneForm) {
     const StartRequest request = parse_start_arguments(c.arguments);
     EXPECT_EQ(request.action, c.action);
     EXPECT_EQ(request.address, c.address);
+    EXPECT_EQ(request.port, c.port);
+    EXPECT_EQ(request.path, c.path);
     if (c.action == Action::REFUSED_ARGUMENTS) {
         EXPECT_EQ(request.refusal, c.refusal);
     } else if (c.action == Action::REFUSED_LINK) {
@@ -47,6 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"Link", {LINK}, Action::SHOW_SERVER, "host:8080", ""},
         ArgumentsCase{"LinkUpperCaseScheme", {"ORVINTA://server/h"}, Action::SHOW_SERVER, "h", ""},
         ArgumentsCase{"Login", {"--login", LINK}, Action::LOGIN, "host:8080", ""},
+        ArgumentsCase{"LinkWithPortAndPath",
+                      {"orvinta://server/Host:8081/resto2"},
+                      Action::SHOW_SERVER,
+                      "Host",
+                      "",
+                      "8081",
+                      "/resto2"},
+        ArgumentsCase{"LoginWithPort",
+                      {"--login", "orvinta://server/[::1]:8443"},
+                      Action::LOGIN,
+                      "[::1]",
+                      "",
+                      "8443"},
+        ArgumentsCase{"LinkWithBadPort", {"orvinta://server/h:0"}, Action::REFUSED_LINK, "", ""},
         ArgumentsCase{"Register", {"--register-links"}, Action::REGISTER_LINKS, "", ""},
         ArgumentsCase{"Unregister", {"--unregister-links"}, Action::UNREGISTER_LINKS, "", ""},
         ArgumentsCase{"RefusedLink", {"orvinta://server/a?b"}, Action::REFUSED_LINK, "", ""},
@@ -126,6 +145,8 @@ TEST_P(HandedArguments, AreReadAsTheArgumentsThemselves) {
     const StartRequest read = parse_start_arguments(handed);
     EXPECT_EQ(read.action, given.action);
     EXPECT_EQ(read.address, given.address);
+    EXPECT_EQ(read.port, given.port);
+    EXPECT_EQ(read.path, given.path);
     EXPECT_EQ(read.refusal, given.refusal);
     if (!given.refused()) {
         EXPECT_EQ(handed, c.arguments);
@@ -159,7 +180,13 @@ TEST(StartArguments, MessagesShownForRefusals) {
     EXPECT_EQ(state::refusal_message(parse_start_arguments({})), "");
     EXPECT_EQ(state::link_selected_message("Кафе"),
               "Сервер «Кафе» выбран по ссылке. Enter — войти");
-    EXPECT_EQ(state::link_unknown_server_message("h:1"), "⚠ Сервера h:1 нет в списке");
+    EXPECT_EQ(state::link_unknown_server_message(parse_start_arguments({"orvinta://server/h"})),
+              "⚠ Сервера h нет в списке");
+    EXPECT_EQ(state::link_unknown_server_message(
+                  parse_start_arguments({"orvinta://server/H:08081/resto2/"})),
+              "⚠ Сервера H:8081/resto2 нет в списке");
+    EXPECT_EQ(state::link_unknown_server_message(parse_start_arguments({"orvinta://server/h:1"})),
+              "⚠ Сервера h:1 нет в списке");
 }
 
 }  // namespace

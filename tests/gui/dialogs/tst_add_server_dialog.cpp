@@ -132,6 +132,32 @@ private slots:
             << "Кафе"
             << "http://cafe.iiko.it:65536/resto" << addr_title
             << QStringLiteral("Порт в адресе должен быть числом от 1 до 65535.");
+        QTest::newRow("a user and a password")
+            << "Кафе"
+            << "http://admin:secret@cafe.iiko.it/resto" << addr_title
+            << QStringLiteral(
+                   "Уберите из адреса имя пользователя и пароль: в списке серверов они "
+                   "не хранятся, логин и пароль вводятся отдельно.");
+        QTest::newRow("a query") << "Кафе"
+                                 << "cafe.iiko.it/resto?x=1" << addr_title
+                                 << QStringLiteral(
+                                        "Уберите из адреса часть после «?»: в адресе "
+                                        "сервера нет параметров.");
+        QTest::newRow("a fragment")
+            << "Кафе"
+            << "https://cafe.iiko.it#top" << addr_title
+            << QStringLiteral("Уберите из адреса часть после «#»: в адресе сервера её нет.");
+        QTest::newRow("another scheme") << "Кафе"
+                                        << "ftp://cafe.iiko.it" << addr_title
+                                        << QStringLiteral(
+                                               "Адрес сервера начинается с http:// или "
+                                               "https:// либо указывается без протокола.");
+        QTest::newRow("IPv6 without brackets")
+            << "Кафе"
+            << "2001:db8::1" << addr_title
+            << QStringLiteral(
+                   "Адрес IPv6 укажите в квадратных скобках, например [2001:db8::1] или "
+                   "https://[2001:db8::1]:8080.");
     }
     void field_checks() {
         QFETCH(QString, name);
@@ -212,32 +238,41 @@ private slots:
         QCOMPARE(window.messages_after(first),
                  QStringList{QStringLiteral("✅ Сервер 'Склад' добавлен (stock.example.com)")});
 
-        // Any other address is kept as typed and gets today's entry.
+        // A port without a scheme: https at that port.
         dialog = open(window);
         fill(dialog, QStringLiteral("Кафе"), QStringLiteral("cafe.iiko.it:9080"));
         save(dialog);
         QVERIFY(dialog.isNull());
-        QCOMPARE(
-            iiko_core::load_servers_from(iiko_core::DEFAULT_CONFIG).back(),
-            (iiko_core::ServerRecord{"Кафе", "cafe.iiko.it:9080", "443", "https", "", "/resto"}));
+        QCOMPARE(iiko_core::load_servers_from(iiko_core::DEFAULT_CONFIG).back(),
+                 (iiko_core::ServerRecord{"Кафе", "cafe.iiko.it", "9080", "https", "", "/resto"}));
     }
 
     void refuses_a_listed_address_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("listed_name");
+        QTest::addColumn<QString>("listed_key");
         QTest::newRow("letter case") << "ALPHA.Example.COM"
-                                     << "Alpha";
-        QTest::newRow("full case folding") << QStringLiteral("STRAßE.example.de") << "Улица";
-        QTest::newRow("trailing slashes typed") << "alpha.example.com//"
-                                                << "Alpha";
+                                     << "Alpha"
+                                     << "alpha.example.com";
+        QTest::newRow("full case folding") << QStringLiteral("STRAßE.example.de") << "Улица"
+                                           << "strasse.example.de";
+        QTest::newRow("trailing slash typed") << "alpha.example.com/"
+                                              << "Alpha"
+                                              << "alpha.example.com";
+        QTest::newRow("the default port and path typed") << "https://alpha.example.com:443/resto"
+                                                         << "Alpha"
+                                                         << "alpha.example.com";
         QTest::newRow("trailing slash listed") << "beta.example.com"
-                                               << "Beta";
+                                               << "Beta"
+                                               << "beta.example.com/";
         QTest::newRow("surrounding space") << "  beta.example.com/ "
-                                           << "Beta";
+                                           << "Beta"
+                                           << "beta.example.com/";
     }
     void refuses_a_listed_address() {
         QFETCH(QString, typed);
         QFETCH(QString, listed_name);
+        QFETCH(QString, listed_key);
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"},
                                {"Улица", "strasse.example.de"},
@@ -252,9 +287,9 @@ private slots:
         const auto& box = window.shown()[0];
         QCOMPARE(box.kind, QStringLiteral("warning"));
         QCOMPARE(box.title, QStringLiteral("Сервер уже добавлен"));
-        // The address as it went to the check: trimmed, otherwise as typed.
+        // The listed server, by its key.
         QCOMPARE(box.text, QStringLiteral("Сервер с адресом «%1» уже существует:\n%2")
-                               .arg(typed.trimmed(), listed_name));
+                               .arg(listed_key, listed_name));
         QCOMPARE(box.owner, dialog.data());
         QVERIFY(!dialog.isNull());
         QCOMPARE(sandbox.read_default(), before);
