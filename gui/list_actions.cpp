@@ -14,6 +14,7 @@
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
 #include "gui/window_support.h"
+#include "iiko_core/server_identity.h"
 #include "platform/env.h"
 #include "state/profile_messages.h"
 #include "state/server_list_actions.h"
@@ -93,8 +94,11 @@ void ListActions::show_fresh_list(std::optional<iiko_core::ServerListRead>& fres
 void ListActions::delete_selected() {
     // The question and the boxes wait for the user: the list stays as it was asked about.
     const ProfileWatcher::Pause pause(watcher_);
-    const std::vector<std::string> addrs = list_.selected_addresses();
-    if (auto refusal = state::delete_refusal(addrs, load_error_)) {
+    std::vector<std::string> keys;
+    for (const auto& server : list_.selected_servers()) {
+        keys.push_back(iiko_core::server_key(server));
+    }
+    if (auto refusal = state::delete_refusal(keys, load_error_)) {
         show_box(prompter_, &window_, *refusal);
         return;
     }

@@ -338,14 +338,6 @@ std::vector<iiko_core::ServerRecord> ServerListPanel::selected_servers() const {
     return selected;
 }
 
-std::vector<std::string> ServerListPanel::selected_addresses() const {
-    std::vector<std::string> addrs;
-    for (auto& server : selected_servers()) {
-        addrs.push_back(std::move(server.addr));
-    }
-    return addrs;
-}
-
 std::vector<state::ServerKeys> ServerListPanel::selected_keys() const {
     return state::server_keys(selected_servers(), servers());
 }

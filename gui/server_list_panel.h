@@ -58,7 +58,6 @@ public:
     std::vector<iiko_core::ServerRecord> selected_servers() const;
     // Their places in the list (servers()), top to bottom.
     std::vector<std::size_t> selected_places() const;
-    std::vector<std::string> selected_addresses() const;
     // Their keys (state/server_keys.h), top to bottom.
     std::vector<state::ServerKeys> selected_keys() const;
     // Selects the server a link names (state::find_linked_server: its address, and its

@@ -214,13 +214,13 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
     return outcome;
 }
 
-std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
+std::optional<Box> delete_refusal(const std::vector<std::string>& keys,
                                   const std::optional<std::string>& load_error) {
     // A list never read shows no rows to select: say why rather than ask for one.
     if (load_error) {
         return unread_list_box(*load_error);
     }
-    if (addrs.empty()) {
+    if (keys.empty()) {
         return Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."};
     }
     return std::nullopt;

@@ -100,7 +100,7 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
 // The box that refuses a delete before the question: a list that was never read
 // (error; its rows are empty anyway) or nothing selected (information). None when the
 // question may be asked.
-std::optional<Box> delete_refusal(const std::vector<std::string>& addrs,
+std::optional<Box> delete_refusal(const std::vector<std::string>& keys,
                                   const std::optional<std::string>& load_error);
 
 // The question's title and text for a delete of the servers at the places `selected` of
