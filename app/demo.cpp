@@ -17,6 +17,7 @@ struct SampleServer {
     const char* addr;
     const char* color;     // "" for none
     bool standin = false;  // asked at the stand-in iiko server (http, STANDIN_IIKO_PORT)
+    const char* port = "443";  // of a server that is not at the stand-in
 };
 
 // Russian names as the users' own lists hold them, a few with color labels; ".example"
@@ -24,6 +25,8 @@ struct SampleServer {
 constexpr SampleServer SAMPLE_SERVERS[] = {
     {"Кафе «Ромашка»", "romashka.iiko.example", "#D9F2E2"},
     {"Ресторан «Белые ночи»", "belye-nochi.iiko.example", ""},
+    // A second restaurant on the same host, on a port of its own.
+    {"Ресторан «Белые ночи» (банкетный зал)", "belye-nochi.iiko.example", "", false, "8081"},
     {"Пиццерия «Тесто»", "testo-pizza.iiko.example", "#FFF0C2"},
     {"Кофейня на Арбате", "arbat-coffee.iiko.example", ""},
     {"Столовая №1", "stolovaya1.iiko.example", ""},
@@ -98,7 +101,7 @@ std::string sample_default_profile() {
         xml += "    <ServerAddr>" + std::string(server.addr) + "</ServerAddr>\n";
         xml += "    <ServerSubUrl>/resto</ServerSubUrl>\n";
         xml += "    <Port>" +
-               (server.standin ? std::to_string(STANDIN_IIKO_PORT) : std::string("443")) +
+               (server.standin ? std::to_string(STANDIN_IIKO_PORT) : std::string(server.port)) +
                "</Port>\n";
         xml += "    <IsPresent>true</IsPresent>\n";
         xml += "  </ServersList>\n";

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/demo.h"
+#include "iiko_core/server_identity.h"
 #include "iiko_core/servers.h"
 #include "sandbox.h"
 
@@ -47,7 +48,7 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
     const auto servers = iiko_core::load_servers_from(sandbox.appdata / "iiko" / "RMS" / "Default" /
                                                       "config" / "backclient.config.xml");
     ASSERT_GE(servers.size(), 10u);
-    std::set<std::string> addrs;
+    std::set<std::string> keys;
     // Made-up names that never resolve, and loopback addresses that the demo's stand-in
     // iiko server answers.
     std::size_t on_standin = 0;
@@ -58,13 +59,15 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
             EXPECT_EQ(server.port, std::to_string(gui::demo::STANDIN_IIKO_PORT));
             EXPECT_EQ(server.protocol, "http");
         } else {
-            EXPECT_EQ(server.port, "443");
             EXPECT_TRUE(server.addr.ends_with(".iiko.example")) << server.addr;
         }
-        addrs.insert(server.addr);
+        keys.insert(iiko_core::server_key(server));
     }
     EXPECT_EQ(on_standin, 3u);
-    EXPECT_EQ(addrs.size(), servers.size()) << "sample addresses are unique";
+    // One host serves two of them, on ports of their own.
+    EXPECT_EQ(keys.size(), servers.size()) << "sample servers are unique";
+    EXPECT_TRUE(keys.contains("belye-nochi.iiko.example"));
+    EXPECT_TRUE(keys.contains("belye-nochi.iiko.example:8081"));
     EXPECT_EQ(servers.front().name, "Кафе «Ромашка»");
 
     const auto settings =
@@ -80,7 +83,7 @@ TEST(DemoSandbox, FirstRunSeedsAProfileSettingsAndTheClient) {
     ASSERT_TRUE(settings["server_colors"].is_object());
     EXPECT_GE(settings["server_colors"].size(), 3u);
     for (const auto& [addr, color] : settings["server_colors"].items()) {
-        EXPECT_TRUE(addrs.count(addr)) << addr;
+        EXPECT_TRUE(keys.count(addr)) << addr;
     }
 
     EXPECT_EQ(read_bytes(sandbox.client), read_bytes(test_support::standin_client()));
