@@ -182,6 +182,11 @@ std::vector<std::string> remove_entries(const std::vector<EntryToRemove>& entrie
                 break;
             case EntryCut::Cut:
                 out("✅ Сервер '" + server_key(removal->cut[cut]) + "' удалён из конфига");
+                if (const std::string first = domain_from_addr(removal->cut[cut].addr);
+                    names_default_profile_folder(first) || !is_usable_domain(first)) {
+                    // Never removed; the user is told why, as before folders were per server.
+                    remove_domain_folder(first, out);
+                }
                 for (; fate != removal->fates.end() && fate->owner == cut; ++fate) {
                     if (fate->kept_for) {
                         keep_domain_folder(fate->folder, server_key(*fate->kept_for), out);

@@ -280,7 +280,11 @@ TEST(RemoveServer, NeverRemovesTheDefaultProfileAsADomainFolder) {
         LogLines log;
         EXPECT_TRUE(remove_server(addr, log.callback()));
         EXPECT_EQ(log.lines(),
-                  std::vector<std::string>{"✅ Сервер '" + addr + "' удалён из конфига"});
+                  (std::vector<std::string>{
+                      "✅ Сервер '" + addr + "' удалён из конфига",
+                      "⚠ Папка домена '" + domain +
+                          "' не удалена: это папка профиля Default со списком серверов",
+                  }));
         EXPECT_EQ(addresses(), std::vector<std::string>{"shop.example"});
         EXPECT_EQ(box.read_default(), profile_with("  " + entry("B", "shop.example")));
         EXPECT_EQ(test_support::read_bytes(default_config_backup()), "the backup");
@@ -333,13 +337,22 @@ TEST(RemoveServer, AddressWithoutUsableDomainCutsTheEntryButNoFolder) {
     // Device names on Windows; here they could be folders, and they stay.
     test_support::write_bytes(RMS_DIR / "CON" / "keep.txt", "x");
     test_support::write_bytes(RMS_DIR / "com1" / "keep.txt", "x");
-    // No folder of theirs can be there: nothing is said of one.
-    for (const std::string addr : {"ev/il.com", "c:d", ".x", "CON.example", "nul .x", "com1.x"}) {
-        SCOPED_TRACE(addr);
+    // No folder of theirs is removed, and the user is told why (an empty domain is none).
+    const struct {
+        std::string addr;
+        bool warned;
+    } cases[] = {{"ev/il.com", true},   {"c:d", true},    {".x", false},
+                 {"CON.example", true}, {"nul .x", true}, {"com1.x", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addr);
         LogLines log;
-        EXPECT_TRUE(remove_server(addr, log.callback()));
-        EXPECT_EQ(log.lines(),
-                  std::vector<std::string>{"✅ Сервер '" + addr + "' удалён из конфига"});
+        EXPECT_TRUE(remove_server(c.addr, log.callback()));
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), c.warned ? 2u : 1u);
+        EXPECT_EQ(lines[0], "✅ Сервер '" + c.addr + "' удалён из конфига");
+        if (c.warned) {
+            EXPECT_EQ(lines[1].rfind("⚠ Папка домена '", 0), 0u) << lines[1];
+        }
     }
     EXPECT_TRUE(addresses().empty());
     EXPECT_TRUE(fs::exists(RMS_DIR / "ev" / "keep.txt"));
