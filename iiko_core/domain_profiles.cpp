@@ -79,7 +79,10 @@ std::string own_domain_folder(const ServerRecord& server) {
             }
         }
         if (!letters.empty()) {
-            name += "_" + ascii_lower(std::move(letters));
+            // Appended piece by piece: `"_" + std::string&&` trips a false -Wrestrict of
+            // mingw-w64's GCC 12 at -O3.
+            name += '_';
+            name += ascii_lower(std::move(letters));
         }
     }
     if (equals_ignoring_ascii_case(name, domain_from_addr(server.addr))) {

@@ -140,7 +140,11 @@ std::vector<std::string> remove_servers(const std::vector<std::string>& addrs,
     std::vector<EntryToRemove> entries;
     entries.reserve(addrs.size());
     for (const std::string& addr : addrs) {
-        entries.push_back({{addr, std::nullopt}, addr});
+        // Filled member by member: a braced temporary trips a false -Wmaybe-uninitialized
+        // of mingw-w64's GCC 12.
+        EntryToRemove& entry = entries.emplace_back();
+        entry.entry.addr = addr;
+        entry.key = addr;
     }
     return remove_entries(entries, log);
 }

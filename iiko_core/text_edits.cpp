@@ -370,8 +370,12 @@ std::optional<std::pair<std::string, std::size_t>> reference_at(std::string_view
 // "<ServersList>" up to its "</ServersList>"): from its start tag to the nearest
 // following end tag, references resolved and trimmed; nullopt when it has none.
 std::optional<std::string> element_value(std::string_view entry, std::string_view tag) {
-    const std::string open = "<" + std::string(tag) + ">";
-    const std::string close_tag = "</" + std::string(tag) + ">";
+    // Built by appends: `"<" + std::string&&` trips a false -Wrestrict of mingw-w64's
+    // GCC 12 at -O3.
+    std::string open = "<";
+    open.append(tag).append(">");
+    std::string close_tag = "</";
+    close_tag.append(tag).append(">");
     const std::size_t at = entry.find(open);
     if (at == std::string_view::npos) {
         return std::nullopt;
