@@ -109,7 +109,7 @@ void BM_RefreshOnKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         b.search->setText(keystrokes()[i++ % keystrokes().size()]);  // refreshes
     }
-    benchmark::DoNotOptimize(b.list->selected_addresses());
+    benchmark::DoNotOptimize(b.list->selected_places());
     b.filter->setCurrentText(QStringLiteral("Все"));
 }
 
