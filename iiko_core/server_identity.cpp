@@ -28,9 +28,12 @@ ServerIdentity server_identity(const ServerRecord& server) {
 }
 
 bool is_plain_address(const ServerRecord& server) {
+    // Asked of every row at every keystroke of a search: compared in place, nothing built.
     const bool default_port_here =
         server.port.empty() || server.port == default_port(server.protocol);
-    const bool default_path = path_of(server) == DEFAULT_SUB_URL;
+    const std::string_view path = server.server_sub_url;
+    const bool default_path =
+        path.empty() || path == DEFAULT_SUB_URL || path == DEFAULT_SUB_URL.substr(1);
     return default_port_here && default_path;
 }
 

@@ -166,9 +166,12 @@ ImportOutcome import_servers(const ImportPlan& plan, const std::vector<std::size
 // The CSV of `servers` for a spreadsheet: UTF-8 with a byte-order mark, ";", CR LF,
 // the header "Имя;Адрес;Протокол;Порт;Путь;Версия;Цвет", one row per server (its
 // color label's name, or its stored value when it is none of the palette's), cells
-// as csv_cell writes them. No login or password.
+// as csv_cell writes them. No login or password. `listed`: the whole list that
+// `servers` are shown from, when they are only part of it (a color kept under an
+// address belongs to a server only while it is alone at its host, state/server_keys.h).
 std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
-                        const SettingsMap& server_colors);
+                        const SettingsMap& server_colors,
+                        const std::vector<iiko_core::ServerRecord>* listed = nullptr);
 
 // Writes servers_csv to `file` crash-safe and logs "Экспортировано серверов: N (в
 // {file})"; an error box when it cannot be written (the file then stays as it was).
