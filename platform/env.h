@@ -1,5 +1,6 @@
 #pragma once
 // Environment variables and the conversions between UTF-8 text and paths.
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -35,5 +36,12 @@ std::filesystem::path executable_path();
 // process's UTF-16 command line (argc and argv are ignored), so Cyrillic survives the
 // ANSI code page; elsewhere argv[1..argc).
 std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Who runs this program, for the marks it leaves in shared folders: the user's login
+// name and this computer's name (UTF-8; "" when the system does not say), and this
+// process's id.
+std::string user_name();
+std::string host_name();
+std::uint64_t process_id();
 
 }  // namespace platform

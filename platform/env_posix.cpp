@@ -1,4 +1,5 @@
 // Environment and paths on POSIX systems: paths are byte strings, taken as UTF-8.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,30 @@ std::tm local_time(std::time_t time) {
     std::tm out{};
     localtime_r(&time, &out);
     return out;
+}
+
+std::string user_name() {
+    // The account's own name first: USER can be anything a shell was given.
+    std::string buffer(16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name) {
+        return found->pw_name;
+    }
+    return get_env("USER").value_or("");
+}
+
+std::string host_name() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return "";
+    }
+    return name;
+}
+
+std::uint64_t process_id() {
+    return static_cast<std::uint64_t>(::getpid());
 }
 
 }  // namespace platform

@@ -88,4 +88,30 @@ std::tm local_time(std::time_t time) {
     return out;
 }
 
+std::string user_name() {
+    wchar_t name[257] = {};
+    DWORD size = 257;
+    if (!GetUserNameW(name, &size) || size == 0) {
+        return "";
+    }
+    return win::to_utf8(std::wstring_view(name, size - 1));
+}
+
+std::string host_name() {
+    // The DNS name, as the other computers of a network know this one; the NetBIOS
+    // name where it has none.
+    for (const COMPUTER_NAME_FORMAT format : {ComputerNameDnsHostname, ComputerNameNetBIOS}) {
+        wchar_t name[256] = {};
+        DWORD size = 256;
+        if (GetComputerNameExW(format, name, &size) && size > 0) {
+            return win::to_utf8(std::wstring_view(name, size));
+        }
+    }
+    return "";
+}
+
+std::uint64_t process_id() {
+    return GetCurrentProcessId();
+}
+
 }  // namespace platform

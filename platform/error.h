@@ -23,4 +23,11 @@ private:
 // description.
 std::string error_words(int code);
 
+// What kind of trouble a system error code is, for a caller that says it in its own
+// words: the file or a folder on its way is not there; the system refuses the access
+// (rights, a read-only disk or share); another program holds the file; the network
+// folder does not answer or went away; anything else.
+enum class ErrorKind { NotFound, AccessDenied, Busy, Unreachable, Other };
+ErrorKind error_kind(int code);
+
 }  // namespace platform

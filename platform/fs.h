@@ -61,6 +61,17 @@ void read_file_into(const std::filesystem::path& path,
 // program holds the file (a virus scanner, say), Windows retries for about a second.
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates `path` holding `bytes` only when nothing of that name is there, in one step
+// that two processes, also on two computers sharing a network folder, cannot both win
+// (O_CREAT|O_EXCL on POSIX, CREATE_NEW on Windows): the way a lock file is taken. True
+// when this call made the file; false when something of that name is there (on Windows
+// also a file another process is deleting right now). The bytes follow the create (not
+// flushed to disk: a lock needs no more), so another process can for a moment find the
+// new file empty or short.
+// A failure after the create removes the file again. Anything else that keeps the file
+// from being made (a missing folder, a read-only share, no rights) throws.
+bool create_file_exclusive(const std::filesystem::path& path, std::string_view bytes);
+
 // Creates the folder and any missing parents; an existing folder is no error.
 void create_dirs(const std::filesystem::path& path);
 

@@ -38,6 +38,34 @@ std::string error_words(int code) {
     }
 }
 
+ErrorKind error_kind(int code) {
+    switch (code) {
+        case ENOENT:
+        case ENOTDIR:
+            return ErrorKind::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return ErrorKind::AccessDenied;
+        case ETXTBSY:
+        case EBUSY:
+            return ErrorKind::Busy;
+        case ESTALE:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ETIMEDOUT:
+        case ENOTCONN:
+        case ECONNABORTED:
+        case ECONNRESET:
+        case EIO:
+            return ErrorKind::Unreachable;
+        default:
+            return ErrorKind::Other;
+    }
+}
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, int err) {
@@ -232,6 +260,30 @@ void write_file_atomic(const fs::path& path, std::string_view bytes) {
     if (dirfd.get() >= 0) {
         ::fsync(dirfd.get());
     }
+}
+
+bool create_file_exclusive(const fs::path& path, std::string_view bytes) {
+    int raw = -1;
+    do {
+        raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        fail("не удалось создать", path, errno);
+    }
+    Fd file(raw);
+    try {
+        write_all(file.get(), bytes, path);
+        if (const int err = file.close_now(); err != 0) {
+            fail("не удалось записать", path, err);
+        }
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+    return true;
 }
 
 void create_dirs(const fs::path& path) {

@@ -36,6 +36,34 @@ std::string error_words(int code) {
     }
 }
 
+ErrorKind error_kind(int code) {
+    switch (static_cast<DWORD>(code)) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+            return ErrorKind::NotFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_NETWORK_ACCESS_DENIED:
+            return ErrorKind::AccessDenied;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return ErrorKind::Busy;
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_NETNAME_DELETED:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_NETWORK_UNREACHABLE:
+        case ERROR_HOST_UNREACHABLE:
+        case ERROR_SEM_TIMEOUT:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_NOT_READY:
+            return ErrorKind::Unreachable;
+        default:
+            return ErrorKind::Other;
+    }
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -279,6 +307,43 @@ void write_file_atomic(const fs::path& given, std::string_view bytes) {
         Sleep(RETRY_PAUSE_MS);
     }
     cleanup.armed = false;
+}
+
+bool create_file_exclusive(const fs::path& path, std::string_view bytes) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) {
+            return false;
+        }
+        // A file whose delete is still pending (another process holds it open) refuses
+        // with "access denied" while it is still there: it is taken, not forbidden.
+        if (err == ERROR_ACCESS_DENIED && attributes_of(path) != INVALID_FILE_ATTRIBUTES) {
+            return false;
+        }
+        win::fail("не удалось создать", path.native(), err);
+    }
+    Handle file(raw);
+    DWORD err = ERROR_SUCCESS;
+    std::size_t done = 0;
+    while (err == ERROR_SUCCESS && done < bytes.size()) {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) {
+            err = GetLastError();
+        }
+        done += written;
+    }
+    if (!file.close_now() && err == ERROR_SUCCESS) {
+        err = GetLastError();
+    }
+    if (err != ERROR_SUCCESS) {
+        DeleteFileW(path.c_str());
+        win::fail("не удалось записать", path.native(), err);
+    }
+    return true;
 }
 
 void create_dirs(const fs::path& path) {

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace state {
 namespace {
 
-constexpr std::string_view PREFIX = "Default-";
-constexpr std::string_view EXTENSION = ".xml";
+constexpr std::string_view PROFILE_PREFIX = "Default-";
+constexpr std::string_view PROFILE_EXTENSION = ".xml";
 
 bool all_digits(std::string_view text) {
     return !text.empty() &&
@@ -28,13 +28,15 @@ bool all_digits(std::string_view text) {
 
 // The place of a copy's name in time: its second ("YYYYMMDD-HHMMSS") and its number
 // within that second (1 for none); nullopt for any other file.
-std::optional<std::pair<std::string, unsigned long>> copy_order(const std::string& name) {
-    if (name.size() < PREFIX.size() + 15 + EXTENSION.size() || !name.starts_with(PREFIX) ||
-        !name.ends_with(EXTENSION)) {
+std::optional<std::pair<std::string, unsigned long>> copy_order(const std::string& name,
+                                                                std::string_view prefix,
+                                                                std::string_view extension) {
+    if (name.size() < prefix.size() + 15 + extension.size() || !name.starts_with(prefix) ||
+        !name.ends_with(extension)) {
         return std::nullopt;
     }
     const std::string_view stem = std::string_view(name).substr(
-        PREFIX.size(), name.size() - PREFIX.size() - EXTENSION.size());
+        prefix.size(), name.size() - prefix.size() - extension.size());
     const std::string_view second = stem.substr(0, 15);
     if (!all_digits(second.substr(0, 8)) || second[8] != '-' || !all_digits(second.substr(9))) {
         return std::nullopt;
@@ -49,11 +51,13 @@ std::optional<std::pair<std::string, unsigned long>> copy_order(const std::strin
     return std::pair{std::string(second), std::stoul(std::string(rest.substr(1)))};
 }
 
-void remove_oldest_copies(const fs::path& dir) {
+void remove_oldest_copies(const fs::path& dir, std::string_view prefix,
+                          std::string_view extension) {
     std::vector<std::pair<std::pair<std::string, unsigned long>, fs::path>> copies;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (auto order = copy_order(platform::path_to_utf8(it->path().filename()))) {
+        if (auto order =
+                copy_order(platform::path_to_utf8(it->path().filename()), prefix, extension)) {
             copies.emplace_back(std::move(*order), it->path());
         }
     }
@@ -75,27 +79,32 @@ fs::path profile_copies_dir() {
     return APP_DIR / "backups";
 }
 
-fs::path keep_profile_copy(std::string_view bytes, const fs::path& dir,
-                           std::chrono::system_clock::time_point now) {
+fs::path keep_file_copy(std::string_view bytes, const fs::path& dir,
+                        std::chrono::system_clock::time_point now, std::string_view prefix,
+                        std::string_view extension) {
     const std::tm local = platform::local_time(std::chrono::system_clock::to_time_t(now));
     char second[32];
     std::strftime(second, sizeof second, "%Y%m%d-%H%M%S", &local);
-    fs::path copy;
+    platform::create_dirs(dir);
+    const std::string stem = std::string(prefix) + second;
+    fs::path copy = dir / platform::path_from_utf8(stem + std::string(extension));
+    for (int n = 2; fs::exists(copy); ++n) {
+        copy =
+            dir / platform::path_from_utf8(stem + "-" + std::to_string(n) + std::string(extension));
+    }
+    platform::write_file_atomic(copy, bytes);
+    remove_oldest_copies(dir, prefix, extension);
+    return copy;
+}
+
+fs::path keep_profile_copy(std::string_view bytes, const fs::path& dir,
+                           std::chrono::system_clock::time_point now) {
     try {
-        platform::create_dirs(dir);
-        const std::string stem = std::string(PREFIX) + second;
-        copy = dir / platform::path_from_utf8(stem + std::string(EXTENSION));
-        for (int n = 2; fs::exists(copy); ++n) {
-            copy = dir / platform::path_from_utf8(stem + "-" + std::to_string(n) +
-                                                  std::string(EXTENSION));
-        }
-        platform::write_file_atomic(copy, bytes);
+        return keep_file_copy(bytes, dir, now, PROFILE_PREFIX, PROFILE_EXTENSION);
     } catch (const std::exception& e) {
         throw std::runtime_error("Не удалось сохранить копию профиля Default в " +
                                  platform::path_to_utf8(dir) + ": " + e.what());
     }
-    remove_oldest_copies(dir);
-    return copy;
 }
 
 std::string profile_copy_line(const fs::path& copy) {

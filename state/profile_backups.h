@@ -25,6 +25,13 @@ std::filesystem::path profile_copies_dir();
 std::filesystem::path keep_profile_copy(std::string_view bytes, const std::filesystem::path& dir,
                                         std::chrono::system_clock::time_point now);
 
+// The same for copies of another file, named {prefix}YYYYMMDD-HHMMSS{extension}
+// ("Team-", ".csv"), of which the newest PROFILE_COPIES_KEPT of that name are kept.
+// Throws std::runtime_error with the system's reason; then nothing was written.
+std::filesystem::path keep_file_copy(std::string_view bytes, const std::filesystem::path& dir,
+                                     std::chrono::system_clock::time_point now,
+                                     std::string_view prefix, std::string_view extension);
+
 // The log line that names a copy.
 std::string profile_copy_line(const std::filesystem::path& copy);
 
