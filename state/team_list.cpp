@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace state {
 
-// The export's writer as server_import.cpp defines it: its colors looked up among the
-// servers written.
-std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
-                        const SettingsMap& server_colors,
-                        const std::vector<iiko_core::ServerRecord>* listed);
-
 namespace {
 
 constexpr std::string_view LOGIN_HEADER = "Логин";
@@ -255,7 +249,7 @@ std::string team_list_csv(const std::vector<TeamRow>& rows) {
         colors[iiko_core::server_key(row.server)] = row.color;
         logins = logins || !row.login.empty();
     }
-    std::string csv = servers_csv(servers, colors, &servers);
+    std::string csv = servers_csv(servers, colors);
     if (!logins) {
         return csv;
     }
