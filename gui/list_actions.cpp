@@ -128,7 +128,7 @@ QString ListActions::import_folder() const {
         if (start.isEmpty()) {
             return QString();
         }
-        // Up to the root only: a share that is gone is not "\\" nor the drive "C:\".
+        // Never up to a root: a share or a drive that is gone gives way to the documents.
         QString path = QDir::cleanPath(QDir(start).absolutePath());
         for (bool first = true;; first = false) {
             const QFileInfo info(path);
