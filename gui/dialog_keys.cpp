@@ -18,11 +18,14 @@ bool is_enter(const QKeyEvent& key) {
 }
 
 // A widget that gives Enter a meaning of its own, or the view it is part of (a cell's
-// editor belongs to its table).
+// editor belongs to its table). A view whose cells cannot be edited has none: Enter in a
+// list to choose from is the dialog's.
 bool has_own_enter(QWidget* widget, const QWidget* dialog) {
     for (; widget && widget != dialog; widget = widget->parentWidget()) {
-        if (qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
-            qobject_cast<QTextEdit*>(widget)) {
+        if (const auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            return view->editTriggers() != QAbstractItemView::NoEditTriggers;
+        }
+        if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget)) {
             return true;
         }
     }

@@ -2,8 +2,10 @@
 // Enter and Esc in the program's dialogs, as Windows users know them. Enter presses the
 // focused button, or else the dialog's primary button; Esc closes the dialog as its
 // "Отмена" does, with nothing handed back (QDialog's own Esc). Enter inside a widget
-// with a meaning of its own for it stays there: in a table it ends a cell's edit, in a
-// text view it is the view's; it never saves the dialog from there.
+// with a meaning of its own for it stays there: in a table whose cells can be edited it
+// ends a cell's edit, in a text view it is the view's; it never saves the dialog from
+// there. A view whose cells cannot be edited (NoEditTriggers: rows to look at and tick)
+// leaves Enter to the dialog, as a field does.
 class QDialog;
 class QPushButton;
 

@@ -119,9 +119,40 @@ void ListActions::delete_selected() {
 }
 
 QString ListActions::import_folder() const {
-    const std::string& last = settings_.get(state::LAST_IMPORT_DIR);
-    return last.empty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                        : qs(last);
+    // A start that is not a folder is taken by the file dialog as a folder and a file
+    // name: a missing "Documents" (no such folder on many Linux desktops), or the last
+    // import's folder since moved, would open one level up with that name typed in. So
+    // the start is the nearest folder that is there: the last import's folder or the
+    // nearest one above it, else the documents, else the home folder.
+    const auto nearest_folder = [](const QString& start) {
+        if (start.isEmpty()) {
+            return QString();
+        }
+        // Never up to a root: a share or a drive that is gone gives way to the documents.
+        QString path = QDir::cleanPath(QDir(start).absolutePath());
+        for (bool first = true;; first = false) {
+            const QFileInfo info(path);
+            if (!first && (info.isRoot() || QDir(path).isRoot())) {
+                return QString();
+            }
+            if (info.isDir()) {
+                return QDir::toNativeSeparators(path);
+            }
+            const QString up = info.path();
+            if (up == path) {
+                return QString();
+            }
+            path = up;
+        }
+    };
+    for (const QString& start :
+         {qs(settings_.get(state::LAST_IMPORT_DIR)),
+          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)}) {
+        if (const QString folder = nearest_folder(start); !folder.isEmpty()) {
+            return folder;
+        }
+    }
+    return QDir::toNativeSeparators(QDir::homePath());
 }
 
 void ListActions::import_servers() {

@@ -17,6 +17,7 @@
 #include "gui/search_keys.h"
 #include "gui/server_list_model.h"
 #include "gui/style.h"
+#include "gui/window_shortcuts.h"
 #include "gui/window_support.h"
 #include "state/check_texts.h"
 #include "state/colors.h"
@@ -155,7 +156,7 @@ QPushButton* ServerListPanel::build_more_button(QWidget* actions) {
     more_button->setObjectName(QStringLiteral("more_button"));
     auto* menu = new QMenu(more_button);
     menu->setObjectName(QStringLiteral("more_menu"));
-    // The keys work anywhere in the window, as the menu shows them.
+    // The keys work anywhere in the window, as the menu shows them: in a text field too.
     const auto add = [&](const QString& text, const char* name, const QKeySequence& keys,
                          void (ServerListPanel::*requested)()) {
         QAction* action = menu->addAction(text);
@@ -163,6 +164,7 @@ QPushButton* ServerListPanel::build_more_button(QWidget* actions) {
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
+        keep_keys_for_action(*action, *this);
         addAction(action);
         connect(action, &QAction::triggered, this, requested);
     };

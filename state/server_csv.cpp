@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "iiko_core/text.h"
 
@@ -14,29 +15,38 @@ bool is_line_end(char c) {
     return c == '\n' || c == '\r';
 }
 
-// How often each separator occurs outside quotes on the first line that is not blank.
+// How often each separator occurs on the first line that is not blank, outside quotes.
+// A quote on that line that nothing closes would hide the rest of the line: the line is
+// then counted as written.
 char guess_separator(std::string_view text) {
     constexpr std::array<char, 3> candidates = {';', '\t', ','};
     std::array<std::size_t, 3> counts{};
-    bool quoted = false;
-    bool seen_content = false;
-    for (const char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && is_line_end(c)) {
-            if (seen_content) {
-                break;
+    const auto count = [&](bool honour_quotes) {
+        counts.fill(0);
+        bool quoted = false;
+        bool seen_content = false;
+        for (const char c : text) {
+            if (c == '"' && honour_quotes) {
+                quoted = !quoted;
+            } else if (!quoted && is_line_end(c)) {
+                if (seen_content) {
+                    return true;
+                }
+                continue;
             }
-            continue;
-        }
-        seen_content = true;
-        if (!quoted) {
-            for (std::size_t i = 0; i < candidates.size(); ++i) {
-                if (c == candidates[i]) {
-                    ++counts[i];
+            seen_content = true;
+            if (!quoted) {
+                for (std::size_t i = 0; i < candidates.size(); ++i) {
+                    if (c == candidates[i]) {
+                        ++counts[i];
+                    }
                 }
             }
         }
+        return !quoted;
+    };
+    if (!count(true)) {
+        count(false);
     }
     std::size_t best = 0;
     for (std::size_t i = 1; i < candidates.size(); ++i) {
@@ -45,6 +55,33 @@ char guess_separator(std::string_view text) {
         }
     }
     return candidates[best];
+}
+
+// The separator of an Excel first line "sep=;" (the word in any case; the character
+// repeated, as a spreadsheet that kept the line as cells writes it back), and the place
+// after that line; nothing when the text does not start with one.
+std::optional<char> separator_line(std::string_view text, std::size_t& after) {
+    constexpr std::string_view word = "sep=";
+    if (text.size() <= word.size() ||
+        !iiko_core::equals_ignoring_ascii_case(text.substr(0, word.size()), word)) {
+        return std::nullopt;
+    }
+    const char sep = text[word.size()];
+    if (sep == '"' || is_line_end(sep)) {
+        return std::nullopt;
+    }
+    std::size_t pos = word.size() + 1;
+    while (pos < text.size() && text[pos] == sep) {
+        ++pos;
+    }
+    if (pos < text.size() && !is_line_end(text[pos])) {
+        return std::nullopt;
+    }
+    if (pos < text.size()) {
+        pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+    }
+    after = pos;
+    return sep;
 }
 
 bool all_empty(const std::vector<std::string>& cells) {
@@ -65,22 +102,30 @@ std::string decode_csv_bytes(std::string_view bytes) {
 
 CsvTable parse_csv(std::string_view text) {
     CsvTable table;
-    table.separator = guess_separator(text);
-    const char sep = table.separator;
     std::size_t line = 1;
     std::size_t pos = 0;
+    if (const auto named = separator_line(text, pos)) {
+        table.separator = *named;
+        line = 2;
+    } else {
+        table.separator = guess_separator(text);
+    }
+    const char sep = table.separator;
     const auto take_line_end = [&](std::size_t at) {
         // CR LF counts as one line end.
         ++line;
         return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
     };
     while (pos < text.size()) {
-        CsvRow row{line, {}};
+        CsvRow row{line, {}, false};
         std::string cell;
         for (;;) {
-            if (pos < text.size() && text[pos] == '"') {
+            if (!row.unclosed_quote && pos < text.size() && text[pos] == '"') {
                 // A quoted cell: up to the closing quote; what follows it up to the next
                 // separator or line end is kept as written.
+                const std::size_t open = pos;
+                const std::size_t open_line = line;
+                bool closed = false;
                 ++pos;
                 while (pos < text.size()) {
                     const char c = text[pos];
@@ -91,6 +136,7 @@ CsvTable parse_csv(std::string_view text) {
                             continue;
                         }
                         ++pos;
+                        closed = true;
                         break;
                     }
                     if (is_line_end(c)) {
@@ -101,6 +147,13 @@ CsvTable parse_csv(std::string_view text) {
                     }
                     cell += c;
                     ++pos;
+                }
+                if (!closed) {
+                    // Nothing closes it: the rest of the row is read as written instead.
+                    row.unclosed_quote = true;
+                    pos = open;
+                    line = open_line;
+                    cell.clear();
                 }
             }
             while (pos < text.size() && text[pos] != sep && !is_line_end(text[pos])) {

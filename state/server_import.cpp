@@ -88,26 +88,42 @@ std::vector<ImportEntry> read_profile_entries(std::string_view bytes, const fs::
     for (std::size_t i = 0; i < layout.entries.size(); ++i) {
         auto& e = layout.entries[i];
         entries.push_back({i + 1, std::move(e.name), std::move(e.addr), std::move(e.port),
-                           std::move(e.protocol), std::move(e.sub_url), std::move(e.version)});
+                           std::move(e.protocol), std::move(e.sub_url), std::move(e.version),
+                           false});
     }
     return entries;
 }
 
 enum Column : int { NAME, ADDR, PORT, PROTOCOL, PATH, VERSION, COLUMN_COUNT };
 
-// The column a header cell names (case-folded), or -1.
+// "Сервер" holds the server's address in some tables and its name in others.
+constexpr int NAME_OR_ADDR = COLUMN_COUNT;
+
+// The column a header cell names (case-folded, white space inside it one space), or -1.
 int column_named(std::string_view folded) {
     struct Name {
         std::string_view text;
-        Column column;
+        int column;
     };
-    static constexpr std::array<Name, 15> names = {{
+    static constexpr std::array<Name, 27> names = {{
         {"name", NAME},
         {"имя", NAME},
         {"название", NAME},
-        {"сервер", NAME},
+        {"restaurant", NAME},
+        {"ресторан", NAME},
+        {"restaurant name", NAME},
+        {"название ресторана", NAME},
         {"address", ADDR},
         {"адрес", ADDR},
+        {"server address", ADDR},
+        {"адрес сервера", ADDR},
+        {"host", ADDR},
+        {"хост", ADDR},
+        {"ip", ADDR},
+        {"ip address", ADDR},
+        {"ip-адрес", ADDR},
+        {"server", NAME_OR_ADDR},
+        {"сервер", NAME_OR_ADDR},
         {"port", PORT},
         {"порт", PORT},
         {"protocol", PROTOCOL},
@@ -126,32 +142,66 @@ int column_named(std::string_view folded) {
     return -1;
 }
 
+// A cell's value: trimmed first, so a guard behind the spaces of a padded cell goes too.
 std::string cell_value(std::string_view cell) {
-    return iiko_core::trim_unicode_ws(drop_formula_guard(cell));
+    return iiko_core::trim_unicode_ws(drop_formula_guard(iiko_core::trim_unicode_ws(cell)));
+}
+
+// A header value as column_named compares it: a title wrapped onto two lines, or with
+// two spaces, is still its column's name.
+std::string header_text(std::string_view cell) {
+    std::string text;
+    for (const char c : iiko_core::casefold(cell)) {
+        const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (!space) {
+            text += c;
+        } else if (!text.ends_with(' ')) {
+            text += ' ';
+        }
+    }
+    return text;
+}
+
+// Where each value stands in a header's cells (-1: nowhere); nothing when no cell names
+// a column. The first column of a kind wins.
+std::optional<std::array<int, COLUMN_COUNT>> header_columns(const std::vector<std::string>& cells) {
+    std::array<int, COLUMN_COUNT> at;
+    at.fill(-1);
+    std::vector<int> either;
+    bool header = false;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const int column = column_named(header_text(cell_value(cells[i])));
+        if (column < 0) {
+            continue;
+        }
+        header = true;
+        if (column == NAME_OR_ADDR) {
+            either.push_back(static_cast<int>(i));
+        } else if (at[static_cast<std::size_t>(column)] < 0) {
+            at[static_cast<std::size_t>(column)] = static_cast<int>(i);
+        }
+    }
+    if (!header) {
+        return std::nullopt;
+    }
+    for (const int i : either) {
+        if (at[ADDR] < 0) {
+            at[ADDR] = i;
+        } else if (at[NAME] < 0) {
+            at[NAME] = i;
+        }
+    }
+    return at;
 }
 
 std::vector<ImportEntry> read_csv_entries(std::string_view bytes, const fs::path& file) {
     const CsvTable table = parse_csv(decode_csv_bytes(bytes));
-    // Where each value stands; the first column of a name wins.
+    // Where each value stands.
     std::array<int, COLUMN_COUNT> at = {0, 1, 2, 3, 4, -1};
     std::size_t first_row = 0;
     if (!table.rows.empty()) {
-        std::array<int, COLUMN_COUNT> named;
-        named.fill(-1);
-        bool header = false;
-        const auto& cells = table.rows.front().cells;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const int column = column_named(iiko_core::casefold(cell_value(cells[i])));
-            if (column >= 0) {
-                header = true;
-                auto& place = named[static_cast<std::size_t>(column)];
-                if (place < 0) {
-                    place = static_cast<int>(i);
-                }
-            }
-        }
-        if (header) {
-            at = named;
+        if (const auto named = header_columns(table.rows.front().cells)) {
+            at = *named;
             first_row = 1;
         }
     }
@@ -179,7 +229,7 @@ std::vector<ImportEntry> read_csv_entries(std::string_view bytes, const fs::path
                        : std::string();
         };
         entries.push_back({row.line, value(NAME), value(ADDR), value(PORT), value(PROTOCOL),
-                           value(PATH), value(VERSION)});
+                           value(PATH), value(VERSION), row.unclosed_quote});
     }
     return entries;
 }
@@ -238,6 +288,10 @@ SkipReason address_skip(iiko_core::AddressProblem problem) {
 
 // The server of an entry, or why it is skipped.
 SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
+    // Its values are not what the file meant: the quote would have held more of them.
+    if (e.unclosed_quote) {
+        return SkipReason::UnclosedQuote;
+    }
     if (e.name.empty()) {
         return SkipReason::EmptyName;
     }
@@ -289,6 +343,8 @@ SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
 
 std::string_view reason_text(SkipReason reason) {
     switch (reason) {
+        case SkipReason::UnclosedQuote:
+            return "незакрытая кавычка";
         case SkipReason::EmptyName:
             return "нет имени";
         case SkipReason::EmptyAddr:

@@ -56,6 +56,7 @@ struct ImportEntry {
     std::string protocol;
     std::string path;
     std::string version;
+    bool unclosed_quote = false;  // its CSV row opens a quote nothing closes
     bool operator==(const ImportEntry&) const = default;
 };
 
@@ -63,12 +64,17 @@ struct ImportEntry {
 // a byte-order mark and white space) with "<", or with a UTF-16 byte-order mark, is a
 // client profile: its ServersList entries, read by the profile's reader. Anything else
 // is a CSV table (server_csv.h): its first row is a header when one of its cells is a
-// column's name in any case: name/имя/название/сервер, address/адрес, port/порт,
-// protocol/протокол, path/путь/ServerSubUrl, version/версия (other columns are
-// ignored); otherwise the columns are name, address, port, protocol, path. An empty
-// file gives no entries. Throws
-// ImportFileError: over IMPORT_FILE_LIMIT, control characters in what would be a CSV
-// table, a profile that is not well-formed or declares a document type, a header
+// column's name in any case (white space inside it taken as one space):
+//   name:     name, имя, название, restaurant, ресторан, restaurant name, название ресторана
+//   address:  address, адрес, server address, адрес сервера, host, хост, ip, ip address,
+//             ip-адрес
+//   either:   server, сервер (the address when no other column is, else the name)
+//   port/порт, protocol/протокол, path/путь/ServerSubUrl, version/версия
+// (other columns are ignored; of two columns of one kind the first is read); otherwise
+// the columns are name, address, port, protocol, path. A value is trimmed, then loses
+// the spreadsheet's formula guard (drop_formula_guard). An empty file gives no entries.
+// Throws ImportFileError: over IMPORT_FILE_LIMIT, control characters in what would be a
+// CSV table, a profile that is not well-formed or declares a document type, a header
 // without an address column, or rows none of which has a second column.
 std::vector<ImportEntry> read_import_entries(std::string_view bytes,
                                              const std::filesystem::path& file);
@@ -82,6 +88,7 @@ enum class ImportAction { Add, Listed, Skipped };
 // Why an entry is skipped.
 enum class SkipReason {
     None,
+    UnclosedQuote,  // the CSV row opens a quote that nothing closes
     EmptyName,
     EmptyAddr,
     BadCharacter,         // a value holds a control character (a line break, say)
@@ -118,15 +125,14 @@ struct ImportPlan {
 // add dialog's rules; the address's own protocol, port and path win over the columns');
 // then the protocol in lower case ("https" when empty), the port as a number ("443",
 // or "80" for http, when empty), the path with a leading "/" and without a trailing one
-// ("/resto" when empty). An entry is skipped, for the first of these that holds: no
-// name, no address, a control character in a value, a problem of its address (a user or
-// password, a query, a fragment, an IPv6 literal without brackets or bad ones inside, a
-// host that cannot be a server's name, another scheme, a bad port or path), a protocol
-// other than http and https, a port that is not a number from 1 to 65535, a path that
-// an address could not hold. A server that `listed` holds (find_listed_server: the same
-// host without regard to case, at the same port and path) is Listed; of the rows left
-// to add that name one server, the first is added and the later ones are skipped as
-// repeated.
+// ("/resto" when empty). An entry is skipped, for the first of these that holds: its
+// CSV row opens a quote that nothing closes, no name, no address, a control character in a value, a
+// problem of its address (a user or password, a query, a fragment, an IPv6 literal without brackets
+// or bad ones inside, a host that cannot be a server's name, another scheme, a bad port or path), a
+// protocol other than http and https, a port that is not a number from 1 to 65535, a path that an
+// address could not hold. A server that `listed` holds (find_listed_server: the same host without
+// regard to case, at the same port and path) is Listed; of the rows left to add that name one
+// server, the first is added and the later ones are skipped as repeated.
 ImportPlan plan_import(const std::vector<ImportEntry>& entries,
                        const std::vector<iiko_core::ServerRecord>& listed);
 

@@ -1,5 +1,8 @@
 #include "gui/dialogs/import_dialog.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +16,16 @@
 #include "gui/window_support.h"
 
 namespace gui {
+
+namespace {
+
+// The name column fits the longest name, but is never narrower than it always was nor
+// so wide that the address and what will happen are pushed out of the dialog; a name
+// longer than that is whole in its tooltip.
+constexpr int NAME_MIN_WIDTH = 160;
+constexpr int NAME_MAX_WIDTH = 420;
+
+}  // namespace
 
 ImportDialog::ImportDialog(QWidget* parent, state::ImportPlan plan, const QString& file,
                            OnAdd on_add)
@@ -52,13 +65,16 @@ ImportDialog::ImportDialog(QWidget* parent, state::ImportPlan plan, const QStrin
     rows_->setUniformRowHeights(true);  // keeps thousands of rows cheap
     rows_->setAllColumnsShowFocus(true);
     rows_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows to look at and tick, never to edit: Enter is the dialog's ("Добавить"), Space
+    // still ticks the row.
+    rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rows_->header()->setStretchLastSection(true);
-    rows_->header()->resizeSection(NAME, 160);
     rows_->header()->resizeSection(ADDR, 180);
     rows_->header()->resizeSection(PROTOCOL, 90);
     rows_->header()->resizeSection(PORT, 65);
     rows_->header()->resizeSection(PATH, 75);
     fill_rows();
+    fit_name_column();
     body->addWidget(rows_, 1);
     body->addSpacing(8);
 
@@ -105,7 +121,9 @@ void ImportDialog::fill_rows() {
         // A row that is skipped shows the file's values, the others the server to add.
         const bool made = row.action != state::ImportAction::Skipped;
         item->setText(NAME, qs(row.entry.name));
+        item->setToolTip(NAME, item->text(NAME));
         item->setText(ADDR, qs(made ? row.server.addr : row.entry.addr));
+        item->setToolTip(ADDR, item->text(ADDR));
         item->setText(PROTOCOL, qs(made ? row.server.protocol : row.entry.protocol));
         item->setText(PORT, qs(made ? row.server.port : row.entry.port));
         item->setText(PATH, qs(made ? row.server.server_sub_url : row.entry.path));
@@ -121,6 +139,27 @@ void ImportDialog::fill_rows() {
         items.push_back(item);
     }
     rows_->addTopLevelItems(items);
+}
+
+void ImportDialog::fit_name_column() {
+    // The longest name of all the rows (Qt's own fit looks at some rows only), measured
+    // with its check box as the view draws it.
+    const QFontMetrics metrics = rows_->fontMetrics();
+    int widest = -1;
+    int widest_advance = -1;
+    for (int i = 0; i < rows_->topLevelItemCount(); ++i) {
+        const int advance = metrics.horizontalAdvance(rows_->topLevelItem(i)->text(NAME));
+        if (advance > widest_advance) {
+            widest = i;
+            widest_advance = advance;
+        }
+    }
+    int width = rows_->header()->sectionSizeHint(NAME);
+    if (widest >= 0) {
+        const QModelIndex index = rows_->model()->index(widest, NAME);
+        width = std::max(width, rows_->sizeHintForIndex(index).width());
+    }
+    rows_->header()->resizeSection(NAME, std::clamp(width, NAME_MIN_WIDTH, NAME_MAX_WIDTH));
 }
 
 std::vector<std::size_t> ImportDialog::chosen() const {

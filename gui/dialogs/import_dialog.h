@@ -3,7 +3,8 @@
 // happen to it ("добавить", checked; "уже в списке" and "пропущен: …", which cannot be
 // checked), and a foot that counts the rows checked as they change. "Добавить" hands the
 // checked rows to `on_add`, which decides whether the dialog closes; "Отмена" and Esc
-// close it with nothing handed back.
+// close it with nothing handed back. Enter anywhere in it, the rows included, is
+// "Добавить"; Space ticks the current row.
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -44,6 +45,7 @@ public:
 
 private:
     void fill_rows();
+    void fit_name_column();
     void update_foot();
 
     state::ImportPlan plan_;

@@ -42,8 +42,32 @@ TEST(CsvText, SplitsRowsAsRfc4180ReadsThem) {
          {{1, {"Бар \"Ёлка\"", "x;y"}}, {2, {"two\r\nlines", "z"}}, {4, {"last", "1"}}}},
         // Empty cells, empty rows as spreadsheets write them, blank lines.
         {"\n\na;;c\n;;\n\r\n  \nb;", ';', {{3, {"a", "", "c"}}, {6, {"  "}}, {7, {"b", ""}}}},
-        // A quote inside an unquoted cell stays; one never closed runs to the end.
-        {"a\"b;c\n\"open;x\ny", ';', {{1, {"a\"b", "c"}}, {2, {"open;x\ny"}}}},
+        // A quote inside an unquoted cell stays.
+        {"a\"b;c\n", ';', {{1, {"a\"b", "c"}}}},
+        // A quote never closed is taken as written, and its row ends at its own line end:
+        // the rows after it are rows of their own.
+        {"a;b\n\"open;x\ny;z\n",
+         ';',
+         {{1, {"a", "b"}}, {2, {"\"open", "x"}, true}, {3, {"y", "z"}}}},
+        {"Кафе;\"a.ru;x\r\nБар;b.ru",
+         ';',
+         {{1, {"Кафе", "\"a.ru", "x"}, true}, {2, {"Бар", "b.ru"}}}},
+        // ... also on the first line, whose separators still count.
+        {"\"Кафе,a.ru\nБар,b.ru\n", ',', {{1, {"\"Кафе", "a.ru"}, true}, {2, {"Бар", "b.ru"}}}},
+        // A quote closed lines later is one cell with its line breaks, as before.
+        {"\"two\nlines;x\";y\nz;w", ';', {{1, {"two\nlines;x", "y"}}, {3, {"z", "w"}}}},
+        // Excel's first line "sep=…" names the separator and is no row; the lines keep
+        // their numbers.
+        {"sep=;\r\nИмя,Адрес;Порт\r\nКафе, бар;a.ru\r\n",
+         ';',
+         {{2, {"Имя,Адрес", "Порт"}}, {3, {"Кафе, бар", "a.ru"}}}},
+        {"SEP=,\na;b,c\n", ',', {{2, {"a;b", "c"}}}},
+        {"sep=\t\na\tb\n", '\t', {{2, {"a", "b"}}}},
+        {"sep=|\na|b;c\n", '|', {{2, {"a", "b;c"}}}},
+        {"sep=;;;\na;b\n", ';', {{2, {"a", "b"}}}},  // kept as cells and saved again
+        {"sep=;", ';', {}},
+        // Anything else on that line makes it a row.
+        {"sep=;x\na;b\n", ';', {{1, {"sep=", "x"}}, {2, {"a", "b"}}}},
         // No separator at all: one column.
         {"one\ntwo", ';', {{1, {"one"}}, {2, {"two"}}}},
         {"", ';', {}},
@@ -80,5 +104,33 @@ TEST(CsvText, FormulaGuardWrittenAndDroppedAgain) {
         const auto rows = state::parse_csv(c.cell + ";end").rows;
         ASSERT_EQ(rows.size(), 1u) << c.value;
         EXPECT_EQ(state::drop_formula_guard(rows[0].cells.at(0)), c.value) << c.value;
+    }
+}
+
+TEST(CsvText, OnlyTheGuardOfAFormulaIsDropped) {
+    struct Case {
+        std::string cell;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"'=SUM(1)", "=SUM(1)"},
+        {"'+7 495", "+7 495"},
+        {"'-1", "-1"},
+        {"'@cafe", "@cafe"},
+        {"'\tx", "\tx"},
+        {"'\rx", "\rx"},
+        {"''=x", "'=x"},  // a value that itself starts with "'" before a formula
+        // A name that starts with "'" is the name.
+        {"'Кафе", "'Кафе"},
+        {"'123", "'123"},
+        {"' =x", "' =x"},
+        {"''Кафе", "''Кафе"},
+        {"'", "'"},
+        {"''", "''"},
+        {"Кафе'", "Кафе'"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(state::drop_formula_guard(c.cell), c.value) << c.cell;
     }
 }

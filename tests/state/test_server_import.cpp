@@ -17,6 +17,7 @@
 #include "sandbox.h"
 #include "state/profile_backups.h"
 #include "state/server_import.h"
+#include "utf8.h"
 
 namespace fs = std::filesystem;
 using iiko_core::ServerRecord;
@@ -73,7 +74,13 @@ protected:
 
 ImportEntry entry(std::size_t place, std::string name, std::string addr, std::string port = "",
                   std::string protocol = "", std::string path = "", std::string version = "") {
-    return {place, name, addr, port, protocol, path, version};
+    return {place, name, addr, port, protocol, path, version, false};
+}
+
+// An entry whose CSV row opens a quote that nothing closes.
+ImportEntry unclosed(ImportEntry e) {
+    e.unclosed_quote = true;
+    return e;
 }
 
 }  // namespace
@@ -106,6 +113,38 @@ TEST(ImportFile, ReadsTheServersOfACsvTableAsPeopleMakeIt) {
         {"blank lines, spaces around values, a quoted line break, a guarded cell",
          "Имя;Адрес\n\n  Кафе  ; a.ru \n;;\n'=SUM(1);b.ru\n\"Бар;\"\"X\"\"\";c.ru\n",
          {entry(3, "Кафе", "a.ru"), entry(5, "=SUM(1)", "b.ru"), entry(6, "Бар;\"X\"", "c.ru")}},
+        {"the names of Russian spreadsheets",
+         "Название ресторана;Адрес сервера;Порт\nКафе;a.ru;8080\n",
+         {entry(2, "Кафе", "a.ru", "8080")}},
+        {"and their English forms",
+         "Restaurant name,Server address,Port\nCafe,a.ru,8080\n",
+         {entry(2, "Cafe", "a.ru", "8080")}},
+        {"a restaurant and its server: the server is the address",
+         "Ресторан;Сервер\nКафе;a.ru\n",
+         {entry(2, "Кафе", "a.ru")}},
+        {"restaurant and server in English",
+         "Server\tRestaurant\na.ru\tCafe\n",
+         {entry(2, "Cafe", "a.ru")}},
+        {"a server and its IP: the server is the name",
+         "Сервер;IP\nКафе;10.0.0.5\n",
+         {entry(2, "Кафе", "10.0.0.5")}},
+        {"server and host", "HOST;SERVER\na.ru;Cafe\n", {entry(2, "Cafe", "a.ru")}},
+        {"хост, and a title wrapped onto two lines",
+         "\"Название\r\nресторана\";Хост;\"Адрес  сервера\"\r\nКафе;a.ru;b.ru\r\n",
+         {entry(3, "Кафе", "a.ru")}},
+        {"Excel's sep= line before the header",
+         "sep=;\r\nИмя;Адрес\r\nКафе, бар;a.ru\r\n",
+         {entry(3, "Кафе, бар", "a.ru")}},
+        {"Excel's sep= line naming a comma, no header",
+         "\xEF\xBB\xBFsep=,\nКафе; бар,a.ru,8080\n",
+         {entry(2, "Кафе; бар", "a.ru", "8080")}},
+        {"a formula guard behind spaces goes; a name's own leading ' stays",
+         "Имя;Адрес\n '=SUM(1) ;a.ru\n'Кафе;b.ru\n'+7;c.ru\n",
+         {entry(2, "=SUM(1)", "a.ru"), entry(3, "'Кафе", "b.ru"), entry(4, "+7", "c.ru")}},
+        {"a quote that nothing closes swallows no rows after it",
+         "Имя;Адрес\nКафе;a.ru\n\"Бар;b.ru\nСклад;c.ru\n",
+         {entry(2, "Кафе", "a.ru"), unclosed(entry(3, "\"Бар", "b.ru")),
+          entry(4, "Склад", "c.ru")}},
         {"a row shorter than the header",
          "Имя;Порт;Адрес\nКафе;8080\n",
          {entry(2, "Кафе", "", "8080")}},
@@ -137,6 +176,63 @@ TEST(ImportFile, ReadsTheEntriesOfAClientProfile) {
                                          "</ServersList></config>",
                                          "old.xml"),
               std::vector<ImportEntry>{entry(1, "Кафе", "k.ru")});
+}
+
+TEST_F(Import, AClientProfileSavedAsUtf16Imports) {
+    write_profile({{"Listed", "listed.example.com"}});
+    const std::string profile =
+        "<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<config>\r\n  <ServersList>\r\n"
+        "    <ServerName>Кафе «Ёлка»</ServerName>\r\n"
+        "    <ServerAddr>elka.example.com</ServerAddr>\r\n    <Port>8080</Port>\r\n"
+        "    <Protocol>http</Protocol>\r\n  </ServersList>\r\n"
+        "  <ServersList><ServerName>Listed</ServerName>"
+        "<ServerAddr>listed.example.com</ServerAddr></ServersList>\r\n</config>\r\n";
+    struct Case {
+        std::string what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"little-endian with its mark (Notepad's Unicode)",
+         "\xFF\xFE" + test_support::utf16(profile, false)},
+        {"big-endian with its mark", "\xFE\xFF" + test_support::utf16(profile, true)},
+    };
+    for (const auto& c : cases) {
+        const fs::path xml = file("backclient.config.xml", c.bytes);
+        const auto preview = state::prepare_import(xml, listed(), std::nullopt);
+        ASSERT_TRUE(preview.plan) << c.what << ": " << preview.box->text;
+        ASSERT_EQ(preview.plan->rows.size(), 2u) << c.what;
+        EXPECT_EQ(preview.plan->rows[0].server,
+                  (ServerRecord{"Кафе «Ёлка»", "elka.example.com", "8080", "http", "", "/resto"}))
+            << c.what;
+        EXPECT_EQ(state::import_status(preview.plan->rows[0]), "добавить") << c.what;
+        EXPECT_EQ(state::import_status(preview.plan->rows[1]), "уже в списке") << c.what;
+    }
+    const fs::path xml = file("backclient.config.xml", cases[0].bytes);
+    const auto preview = state::prepare_import(xml, listed(), std::nullopt);
+    ASSERT_TRUE(preview.plan);
+    const auto outcome = state::import_servers(*preview.plan, all_rows(*preview.plan), xml, log());
+    ASSERT_FALSE(outcome.box) << outcome.box->text;
+    EXPECT_EQ(listed().back().name, "Кафе «Ёлка»");
+    EXPECT_EQ(listed().size(), 2u);
+}
+
+TEST_F(Import, TheLimitIsTwentyMebibytesItself) {
+    EXPECT_EQ(state::IMPORT_FILE_LIMIT, 20u * 1024 * 1024);
+    write_profile({{"Listed", "listed.example.com"}});
+    // A table padded to the limit with a long note in a column the import ignores.
+    const std::string head = "Имя;Адрес;Заметка\r\nКафе;cafe.example.com;";
+    const std::string at_limit = head + std::string(state::IMPORT_FILE_LIMIT - head.size(), 'x');
+    ASSERT_EQ(at_limit.size(), state::IMPORT_FILE_LIMIT);
+    const auto preview = state::prepare_import(file("big.csv", at_limit), listed(), std::nullopt);
+    ASSERT_TRUE(preview.plan) << preview.box->text;
+    EXPECT_EQ(preview.plan->addable(), 1u);
+    EXPECT_EQ(preview.plan->rows[0].server.addr, "cafe.example.com");
+
+    const auto over =
+        state::prepare_import(file("big.csv", at_limit + "x"), listed(), std::nullopt);
+    EXPECT_FALSE(over.plan);
+    ASSERT_TRUE(over.box);
+    EXPECT_NE(over.box->text.find("больше 20 МБ"), std::string::npos) << over.box->text;
 }
 
 TEST(ImportFile, RefusesWhatIsNoListOfServersWithTheReason) {
@@ -256,6 +352,8 @@ TEST(ImportPlan, SaysForEachRowWhatHappensAndWhy) {
          "пропущен: адрес уже был выше в файле",
          {}},
         {entry(33, "Two\nlines", "l.example.com"), "пропущен: недопустимый символ", {}},
+        // Its values are not what the file meant, however good they look.
+        {unclosed(entry(34, "\"Бар", "bar.example.com")), "пропущен: незакрытая кавычка", {}},
     };
     std::vector<ImportEntry> entries;
     for (const auto& c : cases) {
@@ -271,7 +369,7 @@ TEST(ImportPlan, SaysForEachRowWhatHappensAndWhy) {
         }
     }
     EXPECT_EQ(plan.addable(), 11u);
-    EXPECT_EQ(state::import_foot(3, plan.rows.size()), "Будет добавлено: 3 из 33");
+    EXPECT_EQ(state::import_foot(3, plan.rows.size()), "Будет добавлено: 3 из 34");
 }
 
 TEST_F(Import, WritesTheChosenRowsInOneEditAfterACopy) {

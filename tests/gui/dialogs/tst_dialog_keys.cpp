@@ -1,9 +1,9 @@
 // Enter and Esc in every dialog, pressed where the focus is as a user would press them,
 // each dialog opened through the main window's own button: Enter does what the primary
 // button does (the add dialog adds the server, the settings dialog saves, the import's
-// preview adds the rows checked), and keeps its own meaning in the table of clients by
-// version, in the log's text view and in the preview's rows; a focused button takes
-// Enter itself; Esc closes each dialog with nothing saved.
+// preview adds the rows checked, from its rows too, where Space ticks a row), and keeps
+// its own meaning in the table of clients by version and in the log's text view; a
+// focused button takes Enter itself; Esc closes each dialog with nothing saved.
 #include <functional>
 
 #include <QAction>
@@ -197,32 +197,34 @@ private slots:
         QCOMPARE(window.messages_after(first), QStringList{"Настройки сохранены"});
     }
 
-    void enter_in_the_import_preview_adds_from_its_button_only() {
+    void enter_in_the_import_preview_adds_the_rows_checked_from_the_rows_too() {
         Sandbox sandbox;
         sandbox.write_profile({{"Alpha", "alpha.example.com"}});
         const test_support::TempDir folder;
-        test_support::write_bytes(folder / "servers.csv", "Кафе;cafe.iiko.it\r\n");
+        test_support::write_bytes(folder / "servers.csv",
+                                  "Кафе;cafe.iiko.it\r\nБар;bar.iiko.it\r\n");
         Window window;
         window.prompter().files.push_back(
             QString::fromStdString((folder / "servers.csv").string()));
         window.root().findChild<QAction*>(QStringLiteral("import_action"))->trigger();
         QPointer<QDialog> dialog = active_dialog(window, "import_dialog");
         const std::string before = sandbox.read_default();
-        // The rows have the focus: Enter there writes nothing.
+        // The rows have the focus; Space ticks the row, Enter is "Добавить". With no row
+        // ticked there is nothing to add, and the preview stays.
         QCOMPARE(focused()->accessibleName(), QStringLiteral("Серверы из файла"));
+        press(Qt::Key_Space);
+        press(Qt::Key_Down);
+        press(Qt::Key_Space);
         press(Qt::Key_Return);
         QVERIFY(!dialog.isNull() && dialog->isVisible());
         QCOMPARE(sandbox.read_default(), before);
-        // On past "Отмена" to "Добавить": Enter adds the row checked, and the preview
-        // closes.
-        press(Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("cancel_button"));
-        press(Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("import_button"));
+        press(Qt::Key_Space);
+        QCOMPARE(focused()->accessibleName(), QStringLiteral("Серверы из файла"));
         press(Qt::Key_Return);
         QVERIFY(dialog.isNull());
-        QVERIFY(lists_addr(sandbox.read_default(), "cafe.iiko.it"));
-        QVERIFY(window.row_names().contains(QStringLiteral("Кафе")));
+        QVERIFY(lists_addr(sandbox.read_default(), "bar.iiko.it"));
+        QVERIFY(!lists_addr(sandbox.read_default(), "cafe.iiko.it"));
+        QVERIFY(window.row_names().contains(QStringLiteral("Бар")));
     }
 
     void enter_on_a_focused_button_presses_that_button() {

@@ -8,10 +8,15 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "gui/server_list_panel.h"
@@ -32,6 +37,49 @@ namespace {
 QString qpath(const fs::path& path) {
     return QString::fromStdString(platform::path_to_utf8(path));
 }
+
+// A text field's own binding of the window's keys: the field asks for them before any
+// shortcut of the window is looked for, as QLineEdit asks for Ctrl+E ("end of line") in
+// the X11 key scheme of Linux desktops. (The offscreen platform of the suites has
+// Windows' key scheme, so the fields here are told to ask.)
+class TakesCtrlIAndE : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() == Qt::ControlModifier &&
+                (key->key() == Qt::Key_I || key->key() == Qt::Key_E)) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// An environment variable set for a test's lifetime, then as it was.
+class EnvironmentSwap {
+public:
+    EnvironmentSwap(const char* name, const QString& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~EnvironmentSwap() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    EnvironmentSwap(const EnvironmentSwap&) = delete;
+    EnvironmentSwap& operator=(const EnvironmentSwap&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
 
 QAction* action(Window& window, const char* name) {
     auto* found = window.root().findChild<QAction*>(QString::fromLatin1(name));
@@ -84,6 +132,7 @@ const char* const TEAM_LIST =
     ";nameless.example.com;;;\r\n"
     "Гамма;gamma.example.com;70000;;\r\n"
     "Бета снова;beta.example.com;;;\r\n"
+    "\"Ёлка;elka.example.com;;;\r\n"
     "Дельта;delta.example.com;9080;http;/resto\r\n";
 
 }  // namespace
@@ -106,17 +155,79 @@ private slots:
         }
         QCOMPARE(texts, (QStringList{QStringLiteral("Импортировать серверы… Ctrl+I"),
                                      QStringLiteral("Экспортировать список… Ctrl+E")}));
-        // The key opens the file dialog, at first in the user's documents; cancelled,
-        // nothing happens.
-        window.list()->setFocus();
-        QTest::keyClick(window.list(), Qt::Key_I, Qt::ControlModifier);
+        // Each key opens its file dialog wherever the focus is, in a text field too (whose
+        // own Ctrl+E, "end of line", does not take it); cancelled, nothing happens.
+        struct Focus {
+            const char* where;
+            QWidget* widget;
+        };
+        const std::vector<Focus> places = {{"the list", window.list()},
+                                           {"the search field", window.search_field()},
+                                           {"the login field", window.login_field()},
+                                           {"the password field", window.password_field()}};
+        TakesCtrlIAndE binding;
+        for (QLineEdit* field : window.root().findChildren<QLineEdit*>()) {
+            field->installEventFilter(&binding);
+        }
+        for (const Focus& place : places) {
+            Window::set_text(window.search_field(), QStringLiteral("alp"));
+            place.widget->setFocus();
+            for (const auto& [key, kind] :
+                 {std::pair{Qt::Key_I, "open_file"}, std::pair{Qt::Key_E, "save_file"}}) {
+                window.shown().clear();
+                QTest::keyClick(place.widget, key, Qt::ControlModifier);
+                Window::settle();
+                QVERIFY2(window.shown().size() == 1u, place.where);
+                QCOMPARE(window.shown()[0].kind, QString::fromLatin1(kind));
+                QCOMPARE(window.shown()[0].owner, &window.root());
+            }
+            QCOMPARE(window.search_field()->text(), QStringLiteral("alp"));
+        }
+        QCOMPARE(window.shown()[0].title, QStringLiteral("Экспорт списка серверов"));
+        window.shown().clear();
+        action(window, "import_action")->trigger();
         Window::settle();
-        QCOMPARE(window.shown().size(), 1u);
-        QCOMPARE(window.shown()[0].kind, QStringLiteral("open_file"));
         QCOMPARE(window.shown()[0].title, QStringLiteral("Импорт серверов"));
-        QCOMPARE(window.shown()[0].owner, &window.root());
         QVERIFY(window.dialog("import_dialog") == nullptr);
         QVERIFY(!fs::exists(sandbox.settings_file()));
+    }
+
+    void the_file_dialog_opens_in_a_folder_that_is_there() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Alpha", "alpha.example.com"}});
+        // A home without "Documents", as on many Linux desktops.
+        const test_support::TempDir home;
+        const EnvironmentSwap swap_home("HOME", qpath(home.path()));
+        const EnvironmentSwap swap_config("XDG_CONFIG_HOME", qpath(home / ".config"));
+        QVERIFY(!fs::exists(home / "Documents"));
+        fs::create_directories(sandbox.path("Общая папка"));
+        struct Case {
+            const char* what;
+            std::string last_import_dir;
+            fs::path start;
+        };
+        const std::vector<Case> cases = {
+            {"nothing imported yet", "", home.path()},
+            {"the last folder", platform::path_to_utf8(sandbox.path("Общая папка")),
+             sandbox.path("Общая папка")},
+            {"the last folder since removed: the one above it",
+             platform::path_to_utf8(sandbox.path("Общая папка/Списки/2024")),
+             sandbox.path("Общая папка")},
+        };
+        for (const Case& c : cases) {
+            sandbox.write_settings({{"last_import_dir", c.last_import_dir}});
+            Window window;
+            action(window, "import_action")->trigger();
+            Window::settle();
+            QVERIFY2(window.shown().size() == 1u, c.what);
+            QCOMPARE(window.shown()[0].start_dir, qpath(c.start));
+            QVERIFY2(QFileInfo(window.shown()[0].start_dir).isDir(), c.what);
+            // The export proposes its file in the same folder.
+            window.shown().clear();
+            action(window, "export_action")->trigger();
+            Window::settle();
+            QCOMPARE(window.shown()[0].start_dir, qpath(c.start / "Серверы iiko.csv"));
+        }
     }
 
     void preview_shows_each_row_and_writes_only_the_checked_ones() {
@@ -134,7 +245,7 @@ private slots:
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         QCOMPARE(dialog->parentWidget(), &window.root());
         QTreeWidget* tree = rows(dialog);
-        QCOMPARE(tree->topLevelItemCount(), 7);
+        QCOMPARE(tree->topLevelItemCount(), 8);
         struct Expected {
             QString name, addr, status;
             Qt::CheckState check;
@@ -148,9 +259,11 @@ private slots:
             {"Гамма", "gamma.example.com", "пропущен: порт не от 1 до 65535", Qt::Unchecked, false},
             {"Бета снова", "beta.example.com", "пропущен: адрес уже был выше в файле",
              Qt::Unchecked, false},
+            // A quote that nothing closes: its row only, the rows after it are read.
+            {"\"Ёлка", "elka.example.com", "пропущен: незакрытая кавычка", Qt::Unchecked, false},
             {"Дельта", "delta.example.com", "добавить", Qt::Checked, true},
         };
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 8; ++i) {
             const QTreeWidgetItem* item = tree->topLevelItem(i);
             const Expected& want = expected[static_cast<std::size_t>(i)];
             QCOMPARE(item->text(0), want.name);
@@ -163,15 +276,15 @@ private slots:
         QCOMPARE(tree->topLevelItem(1)->text(2), QStringLiteral("http"));
         QCOMPARE(tree->topLevelItem(1)->text(3), QStringLiteral("8080"));
         QCOMPARE(tree->topLevelItem(1)->text(4), QStringLiteral("/rms"));
-        QCOMPARE(foot(dialog), QStringLiteral("Будет добавлено: 3 из 7"));
+        QCOMPARE(foot(dialog), QStringLiteral("Будет добавлено: 3 из 8"));
 
         // The foot follows the boxes; a row that is listed cannot be ticked.
-        press_space_on(dialog, 6);
-        QCOMPARE(tree->topLevelItem(6)->checkState(0), Qt::Unchecked);
-        QCOMPARE(foot(dialog), QStringLiteral("Будет добавлено: 2 из 7"));
+        press_space_on(dialog, 7);
+        QCOMPARE(tree->topLevelItem(7)->checkState(0), Qt::Unchecked);
+        QCOMPARE(foot(dialog), QStringLiteral("Будет добавлено: 2 из 8"));
         press_space_on(dialog, 2);
         QCOMPARE(tree->topLevelItem(2)->checkState(0), Qt::Unchecked);
-        QCOMPARE(foot(dialog), QStringLiteral("Будет добавлено: 2 из 7"));
+        QCOMPARE(foot(dialog), QStringLiteral("Будет добавлено: 2 из 8"));
         QCOMPARE(sandbox.read_default(), before);
 
         Window::click(*dialog, "import_button");
@@ -203,6 +316,34 @@ private slots:
         Window::settle();
         QCOMPARE(window.shown().size(), 1u);
         QCOMPARE(window.shown()[0].start_dir, qpath(file.parent_path()));
+    }
+
+    void the_names_fit_their_column_and_are_whole_in_their_tooltips() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Alpha", "alpha.example.com"}});
+        const QString long_name = QStringLiteral("Ресторан «Белый кролик» на Смоленской площади");
+        const QString longest = QStringLiteral("Сеть кофеен ") + QString(80, QChar(u'Ж'));
+        const fs::path file = sandbox.path("names.csv");
+        write_bytes(file, "Ресторан;Сервер\r\nКафе;cafe.example.com\r\n" + long_name.toStdString() +
+                              ";long.example.com\r\n" + longest.toStdString() +
+                              ";longest.example.com\r\n");
+        Window window;
+        QPointer<QDialog> dialog = import_file(window, file);
+        QVERIFY(dialog);
+        QTreeWidget* tree = rows(dialog);
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        const int width = tree->header()->sectionSize(0);
+        // A name of a usual length is shown whole, beside its check box.
+        QVERIFY2(width >= tree->sizeHintForIndex(tree->model()->index(1, 0)).width(),
+                 qPrintable(QString::number(width)));
+        // One far longer does not push the address and the state out of the dialog.
+        QVERIFY(width < tree->sizeHintForIndex(tree->model()->index(2, 0)).width());
+        QVERIFY(width + tree->header()->sectionSize(1) < tree->viewport()->width());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(tree->topLevelItem(i)->toolTip(0), tree->topLevelItem(i)->text(0));
+        }
+        QCOMPARE(tree->topLevelItem(2)->toolTip(0), longest);
+        dialog->close();
     }
 
     void cancel_writes_nothing() {
