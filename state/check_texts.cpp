@@ -51,6 +51,26 @@ ShownVersion shown_version(const iiko_core::ServerRecord& server,
     return {cut_text(server.version, VERSION_SHOWN_CHARS), true};
 }
 
+std::string version_accessible_name(const ShownVersion& version, CheckMark mark) {
+    std::string name = version.text.empty()   ? std::string("версия не указана")
+                       : version.from_profile ? version.text + " (из профиля клиента)"
+                                              : version.text;
+    switch (mark) {
+        case CheckMark::none:
+            break;
+        case CheckMark::running:
+            name += ", сервер работает";
+            break;
+        case CheckMark::warning:
+            name += ", сервер ответил в другом состоянии или не как сервер iiko";
+            break;
+        case CheckMark::silent:
+            name += ", сервер не отвечает";
+            break;
+    }
+    return name;
+}
+
 std::string server_tooltip(const iiko_core::ServerRecord& server,
                            const std::optional<CheckOutcome>& outcome) {
     std::string tip;
