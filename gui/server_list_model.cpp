@@ -102,19 +102,19 @@ QIcon check_mark_icon(state::CheckMark mark) {
         return QIcon(pixmap);
     };
     switch (mark) {
-        case state::CheckMark::running: {
+        case state::CheckMark::RUNNING: {
             static const QIcon green = make("#2E9E5B");
             return green;
         }
-        case state::CheckMark::warning: {
+        case state::CheckMark::WARNING: {
             static const QIcon amber = make("#E0A100");
             return amber;
         }
-        case state::CheckMark::silent: {
+        case state::CheckMark::SILENT: {
             static const QIcon red = make("#D64545");
             return red;
         }
-        case state::CheckMark::none:
+        case state::CheckMark::NONE:
             break;
     }
     return {};

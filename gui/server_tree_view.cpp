@@ -107,22 +107,22 @@ void ServerTreeView::resizeEvent(QResizeEvent* event) {
 QModelIndex ServerTreeView::step_target(Step step) {
     CursorAction action = MoveDown;
     switch (step) {
-        case Step::up:
+        case Step::UP:
             action = MoveUp;
             break;
-        case Step::down:
+        case Step::DOWN:
             action = MoveDown;
             break;
-        case Step::page_up:
+        case Step::PAGE_UP:
             action = MovePageUp;
             break;
-        case Step::page_down:
+        case Step::PAGE_DOWN:
             action = MovePageDown;
             break;
-        case Step::first:
+        case Step::FIRST:
             action = MoveHome;
             break;
-        case Step::last:
+        case Step::LAST:
             action = MoveEnd;
             break;
     }

@@ -36,7 +36,7 @@ public:
 
     // Where the list's own keys move the current row: Up, Down, Page Up, Page Down,
     // Home and End (a page as the view shows it).
-    enum class Step { up, down, page_up, page_down, first, last };
+    enum class Step { UP, DOWN, PAGE_UP, PAGE_DOWN, FIRST, LAST };
     // The row `step` moves the current row to, as the key pressed in the list would;
     // the list is left as it is.
     QModelIndex step_target(Step step);

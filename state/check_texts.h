@@ -15,7 +15,7 @@ namespace state {
 
 // How the list marks a server: not asked, answered and running, answered otherwise or
 // not as an iiko server, no answer.
-enum class CheckMark { none, running, warning, silent };
+enum class CheckMark { NONE, RUNNING, WARNING, SILENT };
 CheckMark check_mark(const std::optional<CheckOutcome>& outcome);
 
 // The version the list shows: the answered one, else the profile's (`from_profile` then
