@@ -73,16 +73,16 @@ bool SearchKeys::search_key(const QKeyEvent& key) {
     if (mods == Qt::NoModifier) {
         switch (key.key()) {
             case Qt::Key_Down:
-                move_selection(Step::down);
+                move_selection(Step::DOWN);
                 return true;
             case Qt::Key_Up:
-                move_selection(Step::up);
+                move_selection(Step::UP);
                 return true;
             case Qt::Key_PageDown:
-                move_selection(Step::page_down);
+                move_selection(Step::PAGE_DOWN);
                 return true;
             case Qt::Key_PageUp:
-                move_selection(Step::page_up);
+                move_selection(Step::PAGE_UP);
                 return true;
             case Qt::Key_Escape:
                 // An empty search lets Esc go on as usual.
@@ -98,10 +98,10 @@ bool SearchKeys::search_key(const QKeyEvent& key) {
     if (mods == Qt::ControlModifier) {
         switch (key.key()) {
             case Qt::Key_Home:
-                move_selection(Step::first);
+                move_selection(Step::FIRST);
                 return true;
             case Qt::Key_End:
-                move_selection(Step::last);
+                move_selection(Step::LAST);
                 return true;
             default:
                 return false;
@@ -132,7 +132,7 @@ void SearchKeys::move_selection(Step step) {
     QModelIndex target;
     if (selected.isEmpty()) {
         // Nothing selected: forwards starts at the first row, backwards at the last.
-        const bool forwards = step == Step::down || step == Step::page_down || step == Step::first;
+        const bool forwards = step == Step::DOWN || step == Step::PAGE_DOWN || step == Step::FIRST;
         target = model_->index(forwards ? 0 : model_->rowCount() - 1, 0);
     } else {
         // The move starts at the current row when it is selected, else at the topmost

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "gui/server_list_model.h"
+#include "gui/server_tree_view.h"
 
 class QKeyEvent;
 class QLineEdit;

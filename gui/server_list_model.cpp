@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QTextDocument>
 
 #include "gui/style.h"
@@ -105,19 +102,19 @@ QIcon check_mark_icon(state::CheckMark mark) {
         return QIcon(pixmap);
     };
     switch (mark) {
-        case state::CheckMark::running: {
+        case state::CheckMark::RUNNING: {
             static const QIcon green = make("#2E9E5B");
             return green;
         }
-        case state::CheckMark::warning: {
+        case state::CheckMark::WARNING: {
             static const QIcon amber = make("#E0A100");
             return amber;
         }
-        case state::CheckMark::silent: {
+        case state::CheckMark::SILENT: {
             static const QIcon red = make("#D64545");
             return red;
         }
-        case state::CheckMark::none:
+        case state::CheckMark::NONE:
             break;
     }
     return {};
@@ -134,8 +131,11 @@ QString plain_tooltip(const QString& text) {
 QVariant ServerListModel::version_data(std::size_t place, int role) const {
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
             return qs(list_.shown_version(place).text);
+        case Qt::AccessibleTextRole:
+            // The mark is an icon: a screen reader is told what it means.
+            return qs(state::version_accessible_name(list_.shown_version(place),
+                                                     list_.check_mark(place)));
         case Qt::ForegroundRole:
             return list_.shown_version(place).from_profile ? QVariant(QColor(MUTED)) : QVariant();
         case Qt::DecorationRole: {
@@ -198,8 +198,6 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
         case TagRole:
             return entry.color.empty() ? QString() : qs(state::color_tag(entry.color));
-        case ServerIndexRole:
-            return QVariant::fromValue<qulonglong>(entry.server);
         default:
             return {};
     }
@@ -234,73 +232,6 @@ Qt::ItemFlags ServerListModel::flags(const QModelIndex& index) const {
         return Qt::ItemIsEnabled;
     }
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-ServerTreeView::ServerTreeView(QAbstractItemModel* model, QWidget* parent) : QTreeView(parent) {
-    setObjectName(QStringLiteral("tree"));
-    setAccessibleName(QStringLiteral("Серверы"));
-    setModel(model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setIndentation(0);
-    setUniformRowHeights(true);  // keeps a rebuild of thousands of rows cheap
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    verticalScrollBar()->setObjectName(QStringLiteral("scroll"));
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setSectionsClickable(true);  // hover colour of the headings
-    // The view keeps the name and the address at their minimums; the version column may
-    // give way.
-    header()->setMinimumSectionSize(0);
-    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header()->resizeSection(ServerListModel::NAME, NAME_WIDTH);
-    header()->resizeSection(ServerListModel::ADDR, ADDR_WIDTH);
-    header()->resizeSection(ServerListModel::VERSION, VERSION_WIDTH);
-}
-
-void ServerTreeView::resizeEvent(QResizeEvent* event) {
-    QTreeView::resizeEvent(event);
-    // The version column gives way first, so the name and the address stay readable
-    // at the window's smallest width.
-    const int width = viewport()->width();
-    const int version = std::clamp(width - NAME_MIN - ADDR_MIN, 0, VERSION_WIDTH);
-    const int rest = width - version;
-    int name = rest * NAME_WIDTH / (NAME_WIDTH + ADDR_WIDTH);
-    name = std::max(name, NAME_MIN);
-    const int addr = std::max(rest - name, ADDR_MIN);
-    header()->resizeSection(ServerListModel::NAME, name);
-    header()->resizeSection(ServerListModel::ADDR, addr);
-    header()->resizeSection(ServerListModel::VERSION, version);
-}
-
-QModelIndex ServerTreeView::step_target(Step step) {
-    CursorAction action = MoveDown;
-    switch (step) {
-        case Step::up:
-            action = MoveUp;
-            break;
-        case Step::down:
-            action = MoveDown;
-            break;
-        case Step::page_up:
-            action = MovePageUp;
-            break;
-        case Step::page_down:
-            action = MovePageDown;
-            break;
-        case Step::first:
-            action = MoveHome;
-            break;
-        case Step::last:
-            action = MoveEnd;
-            break;
-    }
-    return moveCursor(action, Qt::NoModifier);
 }
 
 }  // namespace gui

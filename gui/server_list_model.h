@@ -12,7 +12,6 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QTreeView>
 
 #include <nlohmann/json.hpp>
 
@@ -31,8 +30,6 @@ public:
     // The row's tag: "color_D9F2E2" for a tinted row, "empty" for the placeholder,
     // an empty string for a server without a color.
     static constexpr int TagRole = Qt::UserRole + 1;
-    // The row's record's place in the list (qulonglong); invalid for the placeholder.
-    static constexpr int ServerIndexRole = Qt::UserRole + 2;
 
     explicit ServerListModel(QObject* parent = nullptr);
 
@@ -81,28 +78,6 @@ private:
     // The case-folded names and addresses, kept from one search to the next.
     state::FoldCache fold_cache_;
     std::vector<Row> rows_;
-};
-
-// The list view: a table without a tree column whose name and address columns share
-// what the version column leaves in the proportion 310 : 370, neither narrower than
-// its minimum.
-class ServerTreeView : public QTreeView {
-public:
-    // Rows selected whole, several at a time; nothing edited in place.
-    ServerTreeView(QAbstractItemModel* model, QWidget* parent);
-    static constexpr int NAME_WIDTH = 310, NAME_MIN = 180;
-    static constexpr int ADDR_WIDTH = 370, ADDR_MIN = 220;
-    static constexpr int VERSION_WIDTH = 130;
-
-    // Where the list's own keys move the current row: Up, Down, Page Up, Page Down,
-    // Home and End (a page as the view shows it).
-    enum class Step { up, down, page_up, page_down, first, last };
-    // The row `step` moves the current row to, as the key pressed in the list would;
-    // the list is left as it is.
-    QModelIndex step_target(Step step);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace gui

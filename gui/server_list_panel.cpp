@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include <QAccessible>
 #include <QAction>
@@ -16,6 +17,7 @@
 
 #include "gui/search_keys.h"
 #include "gui/server_list_model.h"
+#include "gui/server_tree_view.h"
 #include "gui/style.h"
 #include "gui/window_shortcuts.h"
 #include "gui/window_support.h"
@@ -25,6 +27,50 @@
 #include "state/server_link.h"
 
 namespace gui {
+
+// The count beside the list's title: as wide as the widest text it can show for the
+// servers listed, measured in the font it has now, so the search field beside it stays
+// put whatever the count says, also after a change of the font or the style.
+class ServerListPanel::CountLabel : public QLabel {
+public:
+    explicit CountLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+
+    void set_total(std::size_t total) {
+        if (total != total_) {
+            total_ = total;
+            updateGeometry();
+        }
+    }
+
+    QSize sizeHint() const override { return {widest(), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override {
+        return {widest(), QLabel::minimumSizeHint().height()};
+    }
+
+private:
+    // Each count has at most the total's digits; the widest of them is one digit over
+    // and over, whichever digit is the widest in this font.
+    int widest() const {
+        const QFontMetrics metrics = fontMetrics();
+        const std::size_t digits = std::to_string(total_).size();
+        int width = 0;
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            const std::size_t n = std::stoull(std::string(digits, digit));
+            for (const std::string& text :
+                 {state::list_count_text(n, n, "", state::ALL_COLORS_LABEL),
+                  state::list_count_text(n, n, "-", state::ALL_COLORS_LABEL),
+                  state::check_count_text(n, n)}) {
+                width = std::max(width, metrics.horizontalAdvance(qs(text)));
+            }
+        }
+        const QMargins margins = contentsMargins();
+        return width + margins.left() + margins.right() + 2 * margin();
+    }
+
+    std::size_t total_ = 0;
+};
 
 ServerListPanel::ServerListPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("list_card"));
@@ -81,7 +127,9 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     layout->setSpacing(0);
     auto* heading = make_label(toolbar, QStringLiteral("Серверы"), "list_heading", "section");
     // How many servers are listed, or shown of them; its text is its accessible name.
-    count_label_ = make_label(toolbar, QString(), "list_count", "card_muted");
+    count_label_ = new CountLabel(toolbar);
+    count_label_->setObjectName(QStringLiteral("list_count"));
+    set_role(count_label_, "card_muted");
     count_label_->setTextFormat(Qt::PlainText);
     count_label_->setAccessibleDescription(QStringLiteral("Число серверов"));
     auto* search_label = make_label(toolbar, QStringLiteral("Поиск"), "search_label", "card");
@@ -368,17 +416,7 @@ void ServerListPanel::show_count() {
             ? check_text_
             : qs(state::list_count_text(shown, servers().size(), u8(search_edit_->text()),
                                         u8(color_filter_->currentText())));
-    if (count_width_total_ != servers().size()) {
-        // Wide enough for its longest text, so the search field beside it stays put
-        // while the count changes under the user's typing.
-        count_width_total_ = servers().size();
-        count_label_->ensurePolished();
-        const QFontMetrics metrics = count_label_->fontMetrics();
-        count_label_->setMinimumWidth(std::max(metrics.horizontalAdvance(qs(state::list_count_text(
-                                                   servers().size(), servers().size(), "-", ""))),
-                                               metrics.horizontalAdvance(qs(state::check_count_text(
-                                                   servers().size(), servers().size())))));
-    }
+    count_label_->set_total(servers().size());
     if (count_label_->text() == text) {
         return;
     }

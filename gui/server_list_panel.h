@@ -118,13 +118,12 @@ private:
     bool selection_report_pending_ = false;
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;
-    QLabel* count_label_ = nullptr;
+    class CountLabel;
+    CountLabel* count_label_ = nullptr;
     QPushButton* check_button_ = nullptr;
     // The count of a check of all while it runs ("проверено 37 из 340"); empty otherwise.
     QString check_text_;
     SearchKeys* keys_ = nullptr;
-    // The total the count label's width was taken for.
-    std::size_t count_width_total_ = static_cast<std::size_t>(-1);
     ServerListModel* model_ = nullptr;
     ServerTreeView* view_ = nullptr;
 };

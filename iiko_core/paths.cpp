@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "iiko_core/text.h"
 #include "platform/env.h"
 
 namespace fs = std::filesystem;
@@ -26,22 +27,6 @@ const fs::path& rms_dir_checked() {
 std::string_view windows_folder_name(std::string_view name) {
     const std::size_t last = name.find_last_not_of(". ");
     return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
-}
-
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view upper) {
-    if (a.size() != upper.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_upper(a[i]) != upper[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The names Windows reserves for devices, in every folder, also with an extension

@@ -17,11 +17,6 @@
 
 namespace iiko_core {
 
-namespace {
-
-// Decodes one UTF-8 sequence at `pos` (well-formed by RFC 3629: no overlong forms, no
-// surrogates, nothing above U+10FFFF). Returns its length, or 0 when it is not valid;
-// `cp` receives the code point.
 std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& cp) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const std::size_t left = s.size() - pos;
@@ -68,6 +63,46 @@ std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& cp) {
     return len;
 }
 
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::size_t utf8_boundary_before(std::string_view text, std::size_t pos) {
+    pos = std::min(pos, text.size());
+    while (pos > 0 && pos < text.size() && is_utf8_continuation(text[pos])) {
+        --pos;
+    }
+    return pos;
+}
+
+std::size_t utf8_boundary_after(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && is_utf8_continuation(text[pos])) {
+        ++pos;
+    }
+    return std::min(pos, text.size());
+}
+
+std::size_t utf8_length(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !is_utf8_continuation(c); }));
+}
+
+namespace {
+
 // Offset of the first byte that does not start a valid sequence; npos when all valid.
 std::size_t first_invalid_utf8(std::string_view bytes) {
     std::size_t pos = 0;
@@ -92,7 +127,7 @@ std::size_t first_invalid_utf8(std::string_view bytes) {
         }
         // Two-byte sequences (Cyrillic, most of the rest) need no more than this.
         if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < bytes.size() &&
-            (byte(pos + 1) & 0xC0u) == 0x80u) {
+            is_utf8_continuation(bytes[pos + 1])) {
             pos += 2;
             continue;
         }
@@ -256,8 +291,7 @@ std::pair<std::size_t, std::size_t> trimmed_bounds(std::string_view text) {
     char32_t cp = 0;
     if (decode_utf8(text, 0, cp) != 0 && !is_unicode_ws(cp)) {
         std::size_t last = text.size() - 1;
-        while (last > 0 && text.size() - last < 4 &&
-               (static_cast<unsigned char>(text[last]) & 0xC0u) == 0x80u) {
+        while (last > 0 && text.size() - last < 4 && is_utf8_continuation(text[last])) {
             --last;
         }
         if (decode_utf8(text, last, cp) == text.size() - last && !is_unicode_ws(cp)) {
@@ -278,7 +312,7 @@ std::pair<std::size_t, std::size_t> trimmed_bounds(std::string_view text) {
     std::size_t end = text.size();
     while (end > begin) {
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0u) == 0x80u) {
+        while (start > begin && is_utf8_continuation(text[start])) {
             --start;
         }
         decode_utf8(text, start, cp);
@@ -369,17 +403,7 @@ std::string windows_1251_to_utf8(std::string_view bytes) {
     out.reserve(bytes.size() * 2);
     for (const char ch : bytes) {
         const int cp = windows_1251_code_point(static_cast<unsigned char>(ch));
-        const auto u = static_cast<unsigned>(cp < 0 ? 0xFFFD : cp);
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
+        append_utf8(out, static_cast<char32_t>(cp < 0 ? 0xFFFD : cp));
     }
     return out;
 }
@@ -391,21 +415,6 @@ std::string ascii_lower(std::string text) {
         }
     }
     return text;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace iiko_core

@@ -22,6 +22,27 @@ public:
 
 bool is_valid_utf8(std::string_view bytes);
 
+// UTF-8 one character at a time: the one place that knows how its bytes are laid out.
+//
+// Whether `byte` continues a character (10xxxxxx) rather than starting one.
+constexpr bool is_utf8_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0u) == 0x80u;
+}
+// Decodes the character that starts at `pos` (< text.size()), well-formed as RFC 3629
+// has it: no overlong forms, no surrogates, nothing above U+10FFFF. Gives its length in
+// bytes and its code point in `cp`, or 0 when the bytes there are not one.
+std::size_t decode_utf8(std::string_view text, std::size_t pos, char32_t& cp);
+// The code point as UTF-8, after `out`.
+void append_utf8(std::string& out, char32_t cp);
+// The last character boundary at or before `pos` (at most text.size()): where a cut to at
+// most `pos` bytes ends without splitting a character.
+std::size_t utf8_boundary_before(std::string_view text, std::size_t pos);
+// The first character boundary at or after `pos`: where a cut to at least `pos` bytes
+// ends without splitting a character.
+std::size_t utf8_boundary_after(std::string_view text, std::size_t pos);
+// How many characters `text` holds: the bytes that start one.
+std::size_t utf8_length(std::string_view text);
+
 // text.find(what, from), made for searches through a whole profile: a plain find stops
 // at every "<", the first character of the marks searched for and of every tag.
 std::size_t find_text(std::string_view text, std::string_view what, std::size_t from = 0);
@@ -67,8 +88,23 @@ std::string windows_1251_to_utf8(std::string_view bytes);
 
 // ASCII letters in lower case; every other byte as it is (protocols, host names).
 std::string ascii_lower(std::string text);
-// Whether `a` and `b` are equal once their ASCII letters are in lower case.
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+// Whether `a` and `b` are equal once their ASCII letters are in lower case. Here in the
+// header, so that code built without this library's other parts (the Windows checks of
+// the profile's folders) has it too.
+constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Unicode full case folding (ß -> ss), no normalisation. Text that is not valid UTF-8
 // is returned unchanged.

@@ -20,7 +20,10 @@ std::optional<std::string> get_env(const std::string& name);
 // (on Windows: APPDATA not set).
 std::optional<std::filesystem::path> appdata_dir();
 
-// UTF-8 text <-> path, never through the ANSI code page on Windows.
+// UTF-8 text <-> path, never through the ANSI code page on Windows. A path as text is
+// written with the system's own separators: on Windows "Z:\a\b" also for a path made
+// from "Z:/a/b" (elsewhere the path as it is), so every path the user reads in a line,
+// a box or the log looks as the system shows it.
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string path_to_utf8(const std::filesystem::path& path);
 

@@ -44,7 +44,11 @@ std::filesystem::path path_from_utf8(std::string_view utf8) {
 }
 
 std::string path_to_utf8(const std::filesystem::path& path) {
-    return win::to_utf8(path.native());
+    // A path made from "Z:/..." (a setting, an environment variable, Qt's file dialog)
+    // keeps its forward slashes until shown: the text names it as Windows does.
+    std::filesystem::path preferred = path;
+    preferred.make_preferred();
+    return win::to_utf8(preferred.native());
 }
 
 std::filesystem::path executable_dir() {

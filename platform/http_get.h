@@ -20,8 +20,8 @@
 
 namespace platform {
 
-// The most of an answer's body that is read; the rest is left unread and the result is
-// flagged `truncated`.
+// The most of an answer's body that is read; the rest is left unread, and what was read
+// is the answer's body (a server's page is far shorter; a longer page is not its).
 inline constexpr std::size_t HTTP_BODY_LIMIT = 64 * 1024;
 
 // The name of the library that sends the requests, for a text that says it is missing.
@@ -47,11 +47,10 @@ enum class HttpFailure {
 
 struct HttpResult {
     HttpFailure failure = HttpFailure::none;
-    long status = 0;         // the HTTP status when an answer came (also for a redirect)
-    std::string body;        // at most HTTP_BODY_LIMIT bytes, as received
-    bool truncated = false;  // the body went on beyond HTTP_BODY_LIMIT
-    std::string location;    // a redirect's Location header as sent (may be empty)
-    std::string detail;      // a short text of the system's for the failure; may be empty
+    long status = 0;       // the HTTP status when an answer came (also for a redirect)
+    std::string body;      // at most HTTP_BODY_LIMIT bytes, as received
+    std::string location;  // a redirect's Location header as sent (may be empty)
+    std::string detail;    // a short text of the system's for the failure; may be empty
 };
 
 // Stops one request from another thread. cancel() may come before the request starts

@@ -21,9 +21,11 @@ namespace platform {
 
 namespace {
 
-// The library's runtime name (of the libcurl4 package), not the development link.
+// The library's runtime name, the SONAME of the libcurl the build found (libcurl.so.4,
+// of the libcurl4 package), never the development link libcurl.so, which a user's
+// machine does not have.
 #ifndef ORVINTA_CURL_SONAME
-#define ORVINTA_CURL_SONAME "libcurl.so.4"
+#error "the build names libcurl's runtime name (platform/CMakeLists.txt)"
 #endif
 
 // The functions used, looked up by name.
@@ -116,11 +118,11 @@ const Loaded& curl_library() {
 
 struct Body {
     std::string* text;
-    bool* truncated;
+    bool cut = false;  // a piece went beyond HTTP_BODY_LIMIT
 };
 
 // Keeps up to HTTP_BODY_LIMIT bytes; a piece beyond it ends the transfer (curl then
-// reports a write error, which the caller turns back into a truncated answer).
+// reports a write error, which the caller turns back into the answer read so far).
 size_t keep_body(char* data, size_t size, size_t count, void* user) {
     auto* body = static_cast<Body*>(user);
     const size_t n = size * count;
@@ -131,7 +133,7 @@ size_t keep_body(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     if (n > room) {
-        *body->truncated = true;
+        body->cut = true;
         return 0;
     }
     return n;
@@ -194,7 +196,7 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
         throw std::bad_alloc();
     }
     char error[CURL_ERROR_SIZE] = {};
-    Body body{&result.body, &result.truncated};
+    Body body{&result.body};
     CURL* e = easy.get();
     curl.easy_setopt(e, CURLOPT_URL, url.c_str());
     curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -247,16 +249,15 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     }
     curl.multi_remove_handle(m, e);
     if (cancel != nullptr && cancel->is_cancelled()) {
-        return HttpResult{HttpFailure::cancelled, 0, {}, false, {}, {}};
+        return HttpResult{HttpFailure::cancelled, 0, {}, {}, {}};
     }
-    if (code == CURLE_WRITE_ERROR && result.truncated) {
+    if (code == CURLE_WRITE_ERROR && body.cut) {
         code = CURLE_OK;
     }
     if (code != CURLE_OK) {
         result.failure = failure_of(code);
         result.detail = error[0] != '\0' ? error : curl.easy_strerror(code);
         result.body.clear();
-        result.truncated = false;
         return result;
     }
     curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
@@ -267,7 +268,6 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
             result.location = location->value;
         }
         result.body.clear();
-        result.truncated = false;
     }
     return result;
 }

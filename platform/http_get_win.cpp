@@ -228,8 +228,7 @@ HttpResult run(HINTERNET request, Clock::time_point deadline,
         }
         return result;
     }
-    // The body, up to the limit; one byte more says whether it went on.
-    char extra = 0;
+    // The body, up to the limit; what goes on beyond it is left unread.
     for (;;) {
         if (Clock::now() >= deadline) {
             return fail(ERROR_WINHTTP_TIMEOUT);
@@ -237,20 +236,14 @@ HttpResult run(HINTERNET request, Clock::time_point deadline,
         set_timeouts(request, deadline);
         const std::size_t have = result.body.size();
         const std::size_t room = HTTP_BODY_LIMIT - have;
-        DWORD got = 0;
-        BOOL ok;
-        if (room > 0) {
-            result.body.resize(have + std::min<std::size_t>(room, 16 * 1024));
-            ok = api().ReadData(request, result.body.data() + have,
-                                static_cast<DWORD>(result.body.size() - have), &got);
-            result.body.resize(have + (ok ? got : 0));
-        } else {
-            ok = api().ReadData(request, &extra, 1, &got);
-            if (ok && got > 0) {
-                result.truncated = true;
-                return result;
-            }
+        if (room == 0) {
+            return result;
         }
+        DWORD got = 0;
+        result.body.resize(have + std::min<std::size_t>(room, 16 * 1024));
+        const BOOL ok = api().ReadData(request, result.body.data() + have,
+                                       static_cast<DWORD>(result.body.size() - have), &got);
+        result.body.resize(have + (ok ? got : 0));
         if (!ok) {
             return fail(GetLastError());
         }
@@ -358,7 +351,7 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     }
     auto flight = std::make_shared<InFlight>();
     if (cancel != nullptr && !cancel->set_wake([flight] { flight->close_for_cancel(); })) {
-        return HttpResult{HttpFailure::cancelled, 0, {}, false, {}, {}};
+        return HttpResult{HttpFailure::cancelled, 0, {}, {}, {}};
     }
     std::thread worker([flight, url, deadline] {
         HttpResult r;

@@ -30,17 +30,17 @@ std::string not_iiko_text(const CheckOutcome& outcome) {
 
 CheckMark check_mark(const std::optional<CheckOutcome>& outcome) {
     if (!outcome) {
-        return CheckMark::none;
+        return CheckMark::NONE;
     }
     switch (outcome->kind) {
         case CheckOutcome::Kind::answered:
-            return outcome->running() ? CheckMark::running : CheckMark::warning;
+            return outcome->running() ? CheckMark::RUNNING : CheckMark::WARNING;
         case CheckOutcome::Kind::not_iiko:
-            return CheckMark::warning;
+            return CheckMark::WARNING;
         case CheckOutcome::Kind::no_answer:
-            return CheckMark::silent;
+            return CheckMark::SILENT;
     }
-    return CheckMark::none;
+    return CheckMark::NONE;
 }
 
 ShownVersion shown_version(const iiko_core::ServerRecord& server,
@@ -49,6 +49,26 @@ ShownVersion shown_version(const iiko_core::ServerRecord& server,
         return {cut_text(outcome->page.version, VERSION_SHOWN_CHARS), false};
     }
     return {cut_text(server.version, VERSION_SHOWN_CHARS), true};
+}
+
+std::string version_accessible_name(const ShownVersion& version, CheckMark mark) {
+    std::string name = version.text.empty()   ? std::string("версия не указана")
+                       : version.from_profile ? version.text + " (из профиля клиента)"
+                                              : version.text;
+    switch (mark) {
+        case CheckMark::NONE:
+            break;
+        case CheckMark::RUNNING:
+            name += ", сервер работает";
+            break;
+        case CheckMark::WARNING:
+            name += ", сервер ответил в другом состоянии или не как сервер iiko";
+            break;
+        case CheckMark::SILENT:
+            name += ", сервер не отвечает";
+            break;
+    }
+    return name;
 }
 
 std::string server_tooltip(const iiko_core::ServerRecord& server,

@@ -15,7 +15,7 @@ namespace state {
 
 // How the list marks a server: not asked, answered and running, answered otherwise or
 // not as an iiko server, no answer.
-enum class CheckMark { none, running, warning, silent };
+enum class CheckMark { NONE, RUNNING, WARNING, SILENT };
 CheckMark check_mark(const std::optional<CheckOutcome>& outcome);
 
 // The version the list shows: the answered one, else the profile's (`from_profile` then
@@ -27,6 +27,11 @@ struct ShownVersion {
 };
 ShownVersion shown_version(const iiko_core::ServerRecord& server,
                            const std::optional<CheckOutcome>& outcome);
+
+// The version cell as a screen reader names it: the version shown (or "версия не
+// указана"), "(из профиля клиента)" after one not answered, and what its mark means
+// ("8.4.6023.0, сервер работает").
+std::string version_accessible_name(const ShownVersion& version, CheckMark mark);
 
 // The row's tooltip, its lines joined by "\n".
 std::string server_tooltip(const iiko_core::ServerRecord& server,

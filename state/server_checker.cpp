@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "iiko_core/text.h"
+
 namespace state {
 
 namespace {
@@ -27,11 +29,7 @@ std::string one_line(std::string_view text, std::size_t max_bytes = 200) {
         out.push_back(c < 0x20 || c == 0x7F ? ' ' : ch);
     }
     if (out.size() > max_bytes) {
-        std::size_t cut = max_bytes;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        out.resize(cut);
+        out.resize(iiko_core::utf8_boundary_before(out, max_bytes));
         out += "…";
     }
     return out;
@@ -44,17 +42,13 @@ std::string cut_text(std::string_view text, std::size_t max_chars) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) {
+        if (!iiko_core::is_utf8_continuation(text[i])) {
             if (chars == max_chars) {
                 if (out.empty()) {
                     return "…";
                 }
                 // The last character kept gives way to the mark of the cut.
-                std::size_t cut = out.size();
-                do {
-                    --cut;
-                } while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80);
-                out.resize(cut);
+                out.resize(iiko_core::utf8_boundary_before(out, out.size() - 1));
                 return out + "…";
             }
             ++chars;
@@ -68,11 +62,7 @@ bool is_server_version(std::string_view version) {
     if (version.empty() || !std::isdigit(static_cast<unsigned char>(version.front()))) {
         return false;
     }
-    std::size_t chars = 0;
-    for (const char ch : version) {
-        chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    if (chars > VERSION_MAX_CHARS) {
+    if (iiko_core::utf8_length(version) > VERSION_MAX_CHARS) {
         return false;
     }
     // The digits and dots, then the end or a space before a word ("бета").
@@ -219,16 +209,6 @@ void ServerChecker::cancel_pending() {
     for (auto& [id, cancel] : in_flight_) {
         cancel->cancel();
     }
-}
-
-bool ServerChecker::is_checking(const CheckTarget& target) const {
-    std::lock_guard lock(mutex_);
-    return busy_.contains(target);
-}
-
-std::size_t ServerChecker::pending() const {
-    std::lock_guard lock(mutex_);
-    return busy_.size();
 }
 
 CheckOutcome ServerChecker::run(const Job& job, platform::HttpCancel& cancel) const {

@@ -123,10 +123,6 @@ public:
     // returns. Later checks run as usual. Any thread.
     void cancel_pending();
 
-    // Whether a check of the target is queued or in flight.
-    bool is_checking(const CheckTarget& target) const;
-    // Checks queued or in flight.
-    std::size_t pending() const;
     // The time by the checker's clock, which stamps every outcome.
     std::chrono::system_clock::time_point now() const;
 

@@ -10,50 +10,17 @@ namespace {
 
 constexpr std::string_view SERVER_HOST = "server";
 
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int hex_value(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    c = lower_ascii(c);
     if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
     }
-    return -1;
-}
-
-// The code points of valid UTF-8 text, one by one.
-template <typename Visit>
-void for_each_code_point(std::string_view utf8, Visit visit) {
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1   ? lead
-                      : length == 2 ? lead & 0x1Fu
-                      : length == 3 ? lead & 0x0Fu
-                                    : lead & 0x07u;
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        }
-        visit(cp);
-        i += length;
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
     }
+    return -1;
 }
 
 // C0 controls, DEL and the C1 controls.
@@ -61,16 +28,18 @@ bool is_control(char32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
+// Whether valid UTF-8 text holds a control character (a byte that is not UTF-8 is
+// passed over).
 bool has_control(std::string_view utf8) {
-    bool found = false;
-    for_each_code_point(utf8, [&](char32_t cp) { found = found || is_control(cp); });
-    return found;
-}
-
-std::size_t count_code_points(std::string_view utf8) {
-    std::size_t n = 0;
-    for_each_code_point(utf8, [&](char32_t) { ++n; });
-    return n;
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t length = iiko_core::decode_utf8(utf8, i, cp);
+        if (length != 0 && is_control(cp)) {
+            return true;
+        }
+        i += length != 0 ? length : 1;
+    }
+    return false;
 }
 
 ParsedLink refuse(LinkProblem problem) {
@@ -178,7 +147,8 @@ bool same_listed_host(std::string_view listed, std::string_view linked) {
 
 bool looks_like_link(std::string_view argument) {
     return argument.size() > LINK_SCHEME.size() && argument[LINK_SCHEME.size()] == ':' &&
-           equals_ignoring_ascii_case(argument.substr(0, LINK_SCHEME.size()), LINK_SCHEME);
+           iiko_core::equals_ignoring_ascii_case(argument.substr(0, LINK_SCHEME.size()),
+                                                 LINK_SCHEME);
 }
 
 ParsedLink parse_server_link(std::string_view link) {
@@ -189,7 +159,7 @@ ParsedLink parse_server_link(std::string_view link) {
     if (!iiko_core::is_valid_utf8(link)) {
         return refuse(LinkProblem::NOT_UTF8);
     }
-    if (count_code_points(link) > MAX_LINK_CHARS) {
+    if (iiko_core::utf8_length(link) > MAX_LINK_CHARS) {
         return refuse(LinkProblem::TOO_LONG);
     }
     if (has_control(link)) {
@@ -210,7 +180,7 @@ ParsedLink parse_server_link(std::string_view link) {
     if (authority.find('@') != std::string_view::npos) {
         return refuse(LinkProblem::USER_OR_PASSWORD);
     }
-    if (!equals_ignoring_ascii_case(authority, SERVER_HOST)) {
+    if (!iiko_core::equals_ignoring_ascii_case(authority, SERVER_HOST)) {
         return refuse(LinkProblem::NOT_A_SERVER_LINK);
     }
     rest =

@@ -51,7 +51,6 @@ public:
     // The color labels, address (older entries: name) -> color, as the settings hold
     // them; anything but an object is no colors.
     void set_colors(nlohmann::ordered_json colors);
-    const nlohmann::ordered_json& colors() const { return colors_; }
 
     // An outcome of the check of `target`: kept when a listed record has that target,
     // dropped when none has (a check that ended after a read removed it). Returns the

@@ -55,11 +55,7 @@ StartRequest refuse_arguments(const std::vector<std::string>& arguments, std::si
         named += shown(arguments[i]);
     }
     if (named.size() > MAX_NAMED_BYTES) {
-        std::size_t cut = MAX_NAMED_BYTES;
-        while (cut > 0 && (static_cast<unsigned char>(named[cut]) & 0xC0) == 0x80) {
-            --cut;  // not inside a character
-        }
-        named = named.substr(0, cut) + "…";
+        named = named.substr(0, iiko_core::utf8_boundary_before(named, MAX_NAMED_BYTES)) + "…";
     }
     StartRequest out;
     out.action = StartRequest::Action::REFUSED_ARGUMENTS;
@@ -123,12 +119,8 @@ std::vector<std::string> handed_arguments(const std::vector<std::string>& argume
         } else if (iiko_core::is_valid_utf8(argument)) {
             // Cut after the character the limit falls in: never shorter than the limit,
             // so a cut link is still longer than any link read.
-            std::size_t cut = MAX_HANDED_ARGUMENT_BYTES;
-            while (cut < argument.size() &&
-                   (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80) {
-                ++cut;
-            }
-            handed.push_back(argument.substr(0, cut));
+            handed.push_back(argument.substr(
+                0, iiko_core::utf8_boundary_after(argument, MAX_HANDED_ARGUMENT_BYTES)));
         } else {
             // A byte that is never UTF-8 after the cut keeps it broken, as the whole was.
             handed.push_back(argument.substr(0, MAX_HANDED_ARGUMENT_BYTES) + "\xFF");

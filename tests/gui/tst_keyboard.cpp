@@ -401,6 +401,36 @@ private slots:
         QCOMPARE(count->text(), QStringLiteral("показано 1 из 6"));
     }
 
+    // The count's width is its widest text's, in the font it has: the search field
+    // beside it never moves as the count changes, also once the font is larger.
+    void the_search_field_stays_put_while_the_count_changes() {
+        Sandbox sandbox;
+        sandbox.write_profile(CANTEENS);
+        write_ready_settings(sandbox);
+        Window window(true, store_with_shared_password());
+        auto* count = gui_test::find_named<QLabel>(window.root(), "list_count");
+        for (const QString& font : {QString(), QStringLiteral("font-size: 20pt")}) {
+            count->setStyleSheet(font.isEmpty() ? QString() : "QLabel { " + font + "; }");
+            window.search_field()->clear();
+            Window::settle();
+            const auto search_x = [&] {
+                return window.search_field()->mapTo(&window.root(), QPoint(0, 0)).x();
+            };
+            QCOMPARE(count->text(), QStringLiteral("всего 6"));
+            const int x = search_x();
+            Window::type(window.search_field(), QStringLiteral("стол"));
+            Window::settle();
+            QCOMPARE(count->text(), QStringLiteral("показано 4 из 6"));
+            QCOMPARE(search_x(), x);
+            Window::set_text(window.search_field(), QStringLiteral("нет такого"));
+            Window::settle();
+            QCOMPARE(count->text(), QStringLiteral("показано 0 из 6"));
+            QCOMPARE(search_x(), x);
+            QVERIFY(count->width() >=
+                    count->fontMetrics().horizontalAdvance(QStringLiteral("проверено 6 из 6")));
+        }
+    }
+
     void keys_are_named_for_the_eye_and_the_screen_reader() {
         Sandbox sandbox;
         sandbox.write_profile(CANTEENS);

@@ -13,6 +13,7 @@
 
 #include "gui/activity_log.h"
 #include "gui/server_list_model.h"
+#include "gui/server_tree_view.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "gui_fixture.h"
@@ -155,6 +156,33 @@ private slots:
         QVERIFY(list->header()->sectionSize(0) >= gui::ServerTreeView::NAME_MIN);
         QVERIFY(list->header()->sectionSize(1) >= gui::ServerTreeView::ADDR_MIN);
         QVERIFY(list->verticalScrollBar()->isVisible());
+    }
+
+    // The columns fill the viewport whatever their number: the sharing ones by their
+    // parts and never below their minimums, the fixed ones giving way, the last first,
+    // once the sharing ones are at their minimums.
+    void columns_are_sized_whatever_their_number_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("the list, wide") << 3 << 810 << QList<int>{310, 370, 130};
+        QTest::newRow("the list, wider") << 3 << 1490 << QList<int>{620, 740, 130};
+        QTest::newRow("the list, version giving way") << 3 << 450 << QList<int>{182, 220, 50};
+        QTest::newRow("the list, narrowest") << 3 << 300 << QList<int>{180, 220, 0};
+        QTest::newRow("two columns") << 2 << 680 << QList<int>{310, 370};
+        QTest::newRow("a fourth column") << 4 << 910 << QList<int>{310, 370, 130, 100};
+        QTest::newRow("a fourth giving way first") << 4 << 480 << QList<int>{182, 220, 80, 0};
+        QTest::newRow("one column") << 1 << 500 << QList<int>{500};
+        QTest::newRow("none") << 0 << 500 << QList<int>{};
+    }
+
+    void columns_are_sized_whatever_their_number() {
+        QFETCH(int, count);
+        QFETCH(int, width);
+        QFETCH(QList<int>, sizes);
+        const std::vector<int> got = gui::ServerTreeView::column_sizes(
+            gui::ServerTreeView::list_columns(), count, width, 100);
+        QCOMPARE(QList<int>(got.begin(), got.end()), sizes);
     }
 
     void the_window_and_its_fields_speak_to_screen_readers() {

@@ -125,8 +125,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.status(), answered, 5000);
         QCOMPARE(window.messages_after(0).back(), answered);
         QCOMPARE(version_cell(window, 0).data().toString(), QStringLiteral("9.1.1012.7"));
+        // The mark is an icon: a screen reader hears what it means.
         QCOMPARE(version_cell(window, 0).data(Qt::AccessibleTextRole).toString(),
-                 QStringLiteral("9.1.1012.7"));
+                 QStringLiteral("9.1.1012.7, сервер работает"));
         QVERIFY(!version_cell(window, 0).data(Qt::ForegroundRole).isValid());
         QVERIFY(version_cell(window, 0).data(Qt::DecorationRole).isValid());
         QVERIFY(window.list()

@@ -116,6 +116,36 @@ private slots:
                      QStringLiteral("Версия сервера не указана"));
         }
     }
+
+    // The version cell's mark is an icon; a screen reader hears the version and what the
+    // mark means, the other cells their text.
+    void the_version_cell_is_named_with_what_its_mark_means() {
+        const std::vector<iiko_core::ServerRecord> servers = {
+            {"Старый", "old.example", "443", "https", "8.4.6023.0"},
+            {"Без версии", "plain.example", "443", "https", ""}};
+        ServerListModel model;
+        model.set_records(servers, "", "Все");
+        const auto name = [&](int row, int column) {
+            return model.index(row, column).data(Qt::AccessibleTextRole).toString();
+        };
+        QCOMPARE(name(0, ServerListModel::VERSION),
+                 QStringLiteral("8.4.6023.0 (из профиля клиента)"));
+        QCOMPARE(name(1, ServerListModel::VERSION), QStringLiteral("версия не указана"));
+        QCOMPARE(name(0, ServerListModel::NAME), QStringLiteral("Старый"));
+
+        state::CheckOutcome running;
+        running.kind = state::CheckOutcome::Kind::answered;
+        running.page = {"9.1.1012.7", std::string(iiko_core::SERVER_RUNNING), "Старый", "default"};
+        model.record_outcome(state::check_target(servers[0]), running);
+        state::CheckOutcome silent;
+        silent.why = "соединение отклонено";
+        model.record_outcome(state::check_target(servers[1]), silent);
+        QCOMPARE(name(0, ServerListModel::VERSION), QStringLiteral("9.1.1012.7, сервер работает"));
+        QCOMPARE(name(1, ServerListModel::VERSION),
+                 QStringLiteral("версия не указана, сервер не отвечает"));
+        QCOMPARE(model.index(0, ServerListModel::VERSION).data().toString(),
+                 QStringLiteral("9.1.1012.7"));
+    }
 };
 
 QTEST_MAIN(ServerListModelTest)

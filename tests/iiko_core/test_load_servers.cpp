@@ -33,19 +33,8 @@ using test_support::utf8;
 std::string utf16(const std::string& in, bool big_endian) {
     std::string out;
     for (std::size_t i = 0; i < in.size();) {
-        const auto b = static_cast<unsigned char>(in[i]);
         char32_t cp = 0;
-        if (b < 0x80) {
-            cp = b;
-            i += 1;
-        } else if (b < 0xE0) {
-            cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3Fu);
-            i += 2;
-        } else {
-            cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(in[i + 1]) & 0x3Fu) << 6) |
-                 (static_cast<unsigned char>(in[i + 2]) & 0x3Fu);
-            i += 3;
-        }
+        i += iiko_core::decode_utf8(in, i, cp);
         const char hi = static_cast<char>(cp >> 8);
         const char lo = static_cast<char>(cp & 0xFF);
         out += big_endian ? hi : lo;

@@ -2,6 +2,7 @@
 // write, a leading BOM kept; XML escaping; Unicode trimming and case folding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,53 @@ TEST(Utf8, ValidityIsStrict) {
           utf8(0x10FFFF), utf8(0x1F600), std::string("nul\0inside", 10)}) {
         EXPECT_TRUE(is_valid_utf8(ok)) << ok;
     }
+}
+
+// Each length of sequence, at both ends of its range, as bytes written out by hand.
+TEST(Utf8, CharactersDecodeAndEncodeAsTheirBytes) {
+    const std::vector<std::pair<char32_t, std::string>> characters = {
+        {U'a', "a"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {U'ж', "\xD0\xB6"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFD, "\xEF\xBF\xBD"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+    for (const auto& [cp, bytes] : characters) {
+        std::string encoded = "x";
+        append_utf8(encoded, cp);
+        EXPECT_EQ(encoded, "x" + bytes) << static_cast<unsigned>(cp);
+        char32_t decoded = 0;
+        EXPECT_EQ(decode_utf8(encoded, 1, decoded), bytes.size());
+        EXPECT_EQ(decoded, cp);
+    }
+    for (const auto& [label, bytes] : INVALID_UTF8) {
+        char32_t decoded = 0;
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            const std::size_t length = decode_utf8(bytes, pos, decoded);
+            if (length == 0) {
+                break;
+            }
+            pos += length;
+        }
+        EXPECT_LT(pos, bytes.size()) << label << ": every sequence decoded";
+    }
+}
+
+// "aж€😀" is 1 + 2 + 3 + 4 bytes: a boundary before and after every byte offset.
+TEST(Utf8, BoundariesNeverSplitACharacter) {
+    const std::string text = "a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80";
+    const std::vector<std::size_t> before = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10};
+    const std::vector<std::size_t> after = {0, 1, 3, 3, 6, 6, 6, 10, 10, 10, 10, 11};
+    for (std::size_t pos = 0; pos <= text.size() + 1; ++pos) {
+        EXPECT_EQ(utf8_boundary_before(text, pos), before[pos]) << pos;
+        EXPECT_EQ(utf8_boundary_after(text, pos), std::min(after[pos], text.size())) << pos;
+    }
+    EXPECT_EQ(utf8_length(text), 4u);
+    EXPECT_EQ(utf8_length(""), 0u);
+    EXPECT_EQ(utf8_length("Ёлка"), 4u);
 }
 
 // Runs of ASCII are checked in blocks: a bad byte is found, at its exact offset, wherever

@@ -147,6 +147,18 @@ TEST(DesktopExec, AControlCharacterIsRefused) {
     EXPECT_THROW(platform::desktop_exec_line("/a", {"x\ty"}), platform::Error);
 }
 
+namespace {
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+}  // namespace
+
 struct NameCase {
     const char* name;
     std::string server;
@@ -173,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Device", "con", "con_"},
                       NameCase{"DeviceWithDot", "Com1.txt", "Com1.txt_"},
                       NameCase{"NotADevice", "CONSOLE", "CONSOLE"},
-                      NameCase{"Long", std::string(150, 'x'), std::string(100, 'x')}),
+                      NameCase{"Long", std::string(150, 'x'), std::string(100, 'x')},
+                      NameCase{"LongCyrillic", repeated("ж", 150), repeated("ж", 100)},
+                      NameCase{"LongMixed", repeated("a€😀", 50), repeated("a€😀", 33) + "a"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Shortcut, IsAnExecutableDesktopEntryNeverOverwritingAFile) {

@@ -68,29 +68,36 @@ TEST(CheckTexts, TheListShowsTheAnsweredVersionElseTheProfilesWithAMark) {
         std::string shown;
         bool muted;
         std::string tooltip;
+        std::string accessible;  // the cell's name to a screen reader
     };
     const std::string running = "STARTED_SUCCESSFULLY";
     const Case cases[] = {
-        {"not asked, no version", "", std::nullopt, CheckMark::none, "", true,
-         "Версия сервера не указана"},
-        {"not asked", "8.4.1.0", std::nullopt, CheckMark::none, "8.4.1.0", true,
-         "Версия сервера: 8.4.1.0 (из профиля клиента)"},
-        {"answered and running", "8.4.1.0", answered("9.1.2.3", running), CheckMark::running,
-         "9.1.2.3", false, "Версия сервера: 9.1.2.3 (ответ сервера, 14:05:09)"},
-        {"answered in another state", "", answered("9.1.2.3", "STARTING"), CheckMark::warning,
+        {"not asked, no version", "", std::nullopt, CheckMark::NONE, "", true,
+         "Версия сервера не указана", "версия не указана"},
+        {"not asked", "8.4.1.0", std::nullopt, CheckMark::NONE, "8.4.1.0", true,
+         "Версия сервера: 8.4.1.0 (из профиля клиента)", "8.4.1.0 (из профиля клиента)"},
+        {"answered and running", "8.4.1.0", answered("9.1.2.3", running), CheckMark::RUNNING,
+         "9.1.2.3", false, "Версия сервера: 9.1.2.3 (ответ сервера, 14:05:09)",
+         "9.1.2.3, сервер работает"},
+        {"answered in another state", "", answered("9.1.2.3", "STARTING"), CheckMark::WARNING,
          "9.1.2.3", false,
-         "Версия сервера: 9.1.2.3 (ответ сервера, 14:05:09)\nСостояние сервера: STARTING"},
-        {"no answer", "8.4.1.0", silent("соединение отклонено"), CheckMark::silent, "8.4.1.0", true,
+         "Версия сервера: 9.1.2.3 (ответ сервера, 14:05:09)\nСостояние сервера: STARTING",
+         "9.1.2.3, сервер ответил в другом состоянии или не как сервер iiko"},
+        {"no answer", "8.4.1.0", silent("соединение отклонено"), CheckMark::SILENT, "8.4.1.0", true,
          "Сервер не ответил (14:05:09): соединение отклонено\n"
-         "Версия сервера: 8.4.1.0 (из профиля клиента)"},
-        {"not an iiko server", "", not_iiko(404), CheckMark::warning, "", true,
-         "Сервер ответил не как сервер iiko (14:05:09): HTTP 404\nВерсия сервера не указана"},
-        {"markup in an answer stays text", "", answered("<b>9</b>", running), CheckMark::running,
-         "<b>9</b>", false, "Версия сервера: <b>9</b> (ответ сервера, 14:05:09)"},
+         "Версия сервера: 8.4.1.0 (из профиля клиента)",
+         "8.4.1.0 (из профиля клиента), сервер не отвечает"},
+        {"not an iiko server", "", not_iiko(404), CheckMark::WARNING, "", true,
+         "Сервер ответил не как сервер iiko (14:05:09): HTTP 404\nВерсия сервера не указана",
+         "версия не указана, сервер ответил в другом состоянии или не как сервер iiko"},
+        {"markup in an answer stays text", "", answered("<b>9</b>", running), CheckMark::RUNNING,
+         "<b>9</b>", false, "Версия сервера: <b>9</b> (ответ сервера, 14:05:09)",
+         "<b>9</b>, сервер работает"},
         {"a redirect", "8.4.1.0", not_iiko(302, "перенаправление на https://sso.example/"),
-         CheckMark::warning, "8.4.1.0", true,
+         CheckMark::WARNING, "8.4.1.0", true,
          "Сервер ответил не как сервер iiko (14:05:09): перенаправление на https://sso.example/\n"
-         "Версия сервера: 8.4.1.0 (из профиля клиента)"},
+         "Версия сервера: 8.4.1.0 (из профиля клиента)",
+         "8.4.1.0 (из профиля клиента), сервер ответил в другом состоянии или не как сервер iiko"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,6 +106,9 @@ TEST(CheckTexts, TheListShowsTheAnsweredVersionElseTheProfilesWithAMark) {
         EXPECT_EQ(state::shown_version(server, c.outcome).text, c.shown);
         EXPECT_EQ(state::shown_version(server, c.outcome).from_profile, c.muted);
         EXPECT_EQ(state::server_tooltip(server, c.outcome), c.tooltip);
+        EXPECT_EQ(state::version_accessible_name(state::shown_version(server, c.outcome),
+                                                 state::check_mark(c.outcome)),
+                  c.accessible);
     }
 }
 

@@ -245,7 +245,6 @@ TEST(ServerChecker, EachServerEndsWithItsOutcome) {
     EXPECT_EQ(reports.of("127.0.0.66").http_status, 200);
     EXPECT_EQ(reports.of("127.0.0.67").kind, CheckOutcome::Kind::not_iiko);
     EXPECT_EQ(reports.of("evil.example/x").why, "недопустимый адрес сервера");
-    EXPECT_EQ(checker.pending(), 0u);
     // The address that cannot be a host was never asked: six requests, none of it.
     EXPECT_EQ(standin.requests().size(), 6u);
     for (const auto& line : standin.requests()) {
@@ -270,9 +269,9 @@ TEST(ServerChecker, NoMoreRequestsAreOutThanItsLimit) {
     ASSERT_TRUE(requests_reach(standin, 3));
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(standin.requests().size(), 3u);
-    EXPECT_EQ(checker.pending(), 12u);
+    // The last is still queued: a second check of it is refused.
+    EXPECT_FALSE(checker.check(server(table.back().addr, standin.port())));
     checker.cancel_pending();
-    EXPECT_EQ(checker.pending(), 0u);
 }
 
 TEST(ServerChecker, OneRequestPerAddressAtATime) {
@@ -282,14 +281,12 @@ TEST(ServerChecker, OneRequestPerAddressAtATime) {
     ServerChecker checker(reports.callback(), {.parallel = 8, .limit = 1s, .clock = {}, .get = {}});
     EXPECT_TRUE(checker.check(server("127.0.0.71", standin.port())));
     ASSERT_TRUE(requests_reach(standin, 1));
-    EXPECT_TRUE(checker.is_checking(state::check_target(server("127.0.0.71", standin.port()))));
     EXPECT_FALSE(checker.check(server("127.0.0.71", standin.port())));
     EXPECT_FALSE(checker.check(server("127.0.0.71", standin.port()), 20s));
     ASSERT_TRUE(reports.wait_for(1));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(reports.calls(), 1u);
     EXPECT_EQ(standin.requests().size(), 1u);
-    EXPECT_FALSE(checker.is_checking(state::check_target(server("127.0.0.71", standin.port()))));
     // Once it ended, the address may be asked again; a limit of its own applies.
     EXPECT_TRUE(checker.check(server("127.0.0.72", standin.port()), 3s));
     ASSERT_TRUE(reports.wait_for(2));
@@ -312,8 +309,6 @@ TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
     ASSERT_TRUE(requests_reach(standin, 8));
     const auto start = SteadyClock::now();
     checker.cancel_pending();
-    EXPECT_EQ(checker.pending(), 0u);
-    EXPECT_FALSE(checker.is_checking(state::check_target(server("127.0.2.1", standin.port()))));
     // The checker goes on: the next check is answered at once, the aborted ones never.
     EXPECT_TRUE(checker.check(server("127.0.2.100", standin.port())));
     ASSERT_TRUE(reports.wait_for(1));

@@ -58,9 +58,9 @@ TEST(ServerList, AFreshReadKeepsOutcomesAndColorsOfTheAddressesStillListed) {
     ASSERT_NE(list.outcome(at("a.example")), nullptr);
     EXPECT_EQ(list.outcome(at("a.example"))->page.version, "8.4.6023.0");
     EXPECT_EQ(list.shown_version(1).text, "8.4.6023.0");
-    EXPECT_EQ(list.check_mark(1), CheckMark::running);
+    EXPECT_EQ(list.check_mark(1), CheckMark::RUNNING);
     EXPECT_EQ(list.outcome(at("c.example")), nullptr);
-    EXPECT_EQ(list.check_mark(2), CheckMark::none);
+    EXPECT_EQ(list.check_mark(2), CheckMark::NONE);
     const auto rows = list.filter("", "Все");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].color, "#FBE0E2");  // by name
@@ -78,13 +78,13 @@ TEST(ServerList, AnOutcomeIsKeptOnlyForAListedAddressAndNamesItsRecords) {
     ServerList list;
     list.set_records(servers_of({{"A", "a.example"}, {"B", "b.example"}, {"A2", "a.example"}}));
     EXPECT_EQ(list.record_outcome(at("a.example"), silent()), (Places{0, 2}));
-    EXPECT_EQ(list.check_mark(2), CheckMark::silent);
+    EXPECT_EQ(list.check_mark(2), CheckMark::SILENT);
     // A check that ended after a read removed its server.
     EXPECT_TRUE(list.record_outcome(at("gone.example"), silent()).empty());
     EXPECT_EQ(list.outcome(at("gone.example")), nullptr);
     // The last outcome wins.
     list.record_outcome(at("a.example"), answered("9.1", "STARTING"));
-    EXPECT_EQ(list.check_mark(0), CheckMark::warning);
+    EXPECT_EQ(list.check_mark(0), CheckMark::WARNING);
     EXPECT_EQ(list.shown_version(0).text, "9.1");
     EXPECT_FALSE(list.shown_version(0).from_profile);
 }
@@ -145,15 +145,15 @@ TEST(ServerList, OutcomesAreKeptPerProtocolAddressPortAndPath) {
     EXPECT_EQ(state::check_target(list.record(1)), second);
     // An answer on one port paints its own records only: the same target twice.
     EXPECT_EQ(list.record_outcome(second, answered("9.1", "STARTED_SUCCESSFULLY")), (Places{1, 2}));
-    EXPECT_EQ(list.check_mark(0), CheckMark::none);
-    EXPECT_EQ(list.check_mark(1), CheckMark::running);
-    EXPECT_EQ(list.check_mark(2), CheckMark::running);
-    EXPECT_EQ(list.check_mark(3), CheckMark::none);
-    EXPECT_EQ(list.check_mark(4), CheckMark::none);
+    EXPECT_EQ(list.check_mark(0), CheckMark::NONE);
+    EXPECT_EQ(list.check_mark(1), CheckMark::RUNNING);
+    EXPECT_EQ(list.check_mark(2), CheckMark::RUNNING);
+    EXPECT_EQ(list.check_mark(3), CheckMark::NONE);
+    EXPECT_EQ(list.check_mark(4), CheckMark::NONE);
     // A refused port shows red though another port at the address answered.
     list.record_outcome(state::check_target(list.record(0)), silent());
-    EXPECT_EQ(list.check_mark(0), CheckMark::silent);
-    EXPECT_EQ(list.check_mark(1), CheckMark::running);
+    EXPECT_EQ(list.check_mark(0), CheckMark::SILENT);
+    EXPECT_EQ(list.check_mark(1), CheckMark::RUNNING);
     EXPECT_EQ(list.shown_version(0).text, "8.4");
     EXPECT_TRUE(list.shown_version(0).from_profile);
     // A port no record has any more is not kept; one still listed is.
@@ -173,7 +173,7 @@ TEST(ServerList, OutcomesClearedShowTheProfilesVersionsAgain) {
     EXPECT_TRUE(list.clear_outcomes());
     EXPECT_EQ(list.shown_version(0).text, "8.4.1.0");
     EXPECT_TRUE(list.shown_version(0).from_profile);
-    EXPECT_EQ(list.check_mark(0), CheckMark::none);
+    EXPECT_EQ(list.check_mark(0), CheckMark::NONE);
 }
 
 TEST(ServerList, AVersionIsShownAsAtMostFortyCharacters) {

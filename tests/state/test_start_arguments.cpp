@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "iiko_core/text.h"
 #include "platform/single_instance.h"
 #include "state/start_arguments.h"
 
@@ -104,26 +105,31 @@ INSTANTIATE_TEST_SUITE_P(
                       "b\xEF\xBF\xBD"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(StartArguments, ALongRefusalIsCutOnACharacter) {
-    const std::string cyrillic = [] {
-        std::string s;
-        for (int i = 0; i < 1000; ++i) {
-            s += "ж";
-        }
-        return s;
-    }();
-    const StartRequest request = parse_start_arguments({"-" + cyrillic});
-    ASSERT_EQ(request.action, Action::REFUSED_ARGUMENTS);
-    EXPECT_LT(request.refusal.size(), 310u);
-    EXPECT_TRUE(request.refusal.ends_with("ж…"));
-}
-
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     for (std::size_t i = 0; i < times; ++i) {
         out += piece;
     }
     return out;
+}
+
+// An argument too long to be named whole is cut where its limit falls, which with
+// characters of two, three and four bytes after a lead of 0 to 3 bytes is at every place
+// inside a character: the cut keeps whole characters only, as many as fit.
+TEST(StartArguments, ALongRefusalIsCutBeforeTheCharacterItsLimitFallsIn) {
+    for (const std::string character : {"ж", "€", "\xF0\x9F\x98\x80"}) {
+        for (std::size_t lead = 1; lead <= 4; ++lead) {
+            const std::string argument = std::string(lead, '-') + repeated(character, 1000);
+            const StartRequest request = parse_start_arguments({argument});
+            ASSERT_EQ(request.action, Action::REFUSED_ARGUMENTS);
+            ASSERT_TRUE(request.refusal.ends_with("…")) << request.refusal;
+            const std::string kept = request.refusal.substr(0, request.refusal.size() - 3);
+            EXPECT_TRUE(iiko_core::is_valid_utf8(kept)) << lead << " " << character;
+            EXPECT_TRUE(argument.starts_with(kept));
+            EXPECT_LE(kept.size(), 300u);
+            EXPECT_GT(kept.size() + character.size(), 300u) << "a whole character more fits";
+        }
+    }
 }
 
 struct HandedCase {

@@ -73,4 +73,19 @@ TEST(WindowsDomainFolder, AnOrdinaryDomainFolderGoes) {
     EXPECT_TRUE(platform::is_dir(iiko_core::RMS_DIR));
 }
 
+// APPDATA written with forward slashes ("C:/users/..."): the log still names the folder
+// with Windows' own separators.
+TEST(WindowsDomainFolder, TheLogNamesTheFolderWithWindowsSeparators) {
+    AppdataSandbox box;
+    iiko_core::set_appdata(fs::path(box.path().generic_wstring()));
+    const auto profile = iiko_core::domain_config_path("Кафе");
+    platform::create_dirs(profile.parent_path());
+    platform::write_file_atomic(profile, "<config/>");
+    Lines log;
+    iiko_core::remove_domain_folder("Кафе", log.callback());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].ends_with("\\iiko\\RMS\\Кафе")) << log.lines[0];
+    EXPECT_EQ(log.lines[0].find('/'), std::string::npos) << log.lines[0];
+}
+
 }  // namespace

@@ -41,6 +41,19 @@ TEST(WindowsEnv, Utf8PathsNameTheSameFilesAsTheWideApi) {
     EXPECT_EQ(path_to_utf8(fs::path(listed)), name);
 }
 
+// What the user reads of a path names it as Windows does, however the path was made.
+TEST(WindowsEnv, PathsAreWrittenWithWindowsSeparators) {
+    const std::pair<fs::path, std::string> cases[] = {
+        {fs::path(L"Z:/Профиль/backups/Default.xml"), "Z:\\Профиль\\backups\\Default.xml"},
+        {fs::path(L"Z:/users/a") / L"iiko" / L"RMS", "Z:\\users\\a\\iiko\\RMS"},
+        {fs::path(L"\\\\server\\share/list.csv"), "\\\\server\\share\\list.csv"},
+        {fs::path(L"C:\\already\\native"), "C:\\already\\native"},
+    };
+    for (const auto& [path, text] : cases) {
+        EXPECT_EQ(path_to_utf8(path), text);
+    }
+}
+
 TEST(WindowsEnv, ExecutableDirHoldsTheRunningProgram) {
     EXPECT_TRUE(platform::is_file(platform::executable_dir() / L"test_win_env.exe"));
 }
