@@ -532,15 +532,16 @@ private slots:
         Window::settle();
         QCOMPARE(window.row_names(), QStringList{QStringLiteral("Другой")});
 
-        // Asked after the deleted one, with the same limit: its outcome comes later.
-        window.select_rows({0});
+        // "Проверить" asks the other after the deleted one, with the same limit: its
+        // outcome, and the end of the check, come later.
+        QTest::mouseClick(check_button(window), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(2), 5000);
-        const QString other = QStringLiteral("⚠ Сервер «Другой» не отвечает: нет ответа за 5 с");
-        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(other), 9000);
+        const QString ended = QStringLiteral("Проверено: 1, отвечают 0, не отвечают 1");
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(ended), 9000);
         for (const QString& line : window.messages_after(0)) {
             QVERIFY2(!line.startsWith(QStringLiteral("⚠ Сервер «Удаляемый»")), qPrintable(line));
         }
-        QCOMPARE(window.status(), other);
+        QCOMPARE(window.status(), ended);
     }
 
     void turning_the_checks_off_and_on_asks_the_selected_server_again() {
