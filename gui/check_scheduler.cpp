@@ -1,5 +1,6 @@
 #include "gui/check_scheduler.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QTimer>
@@ -29,6 +30,9 @@ CheckScheduler::CheckScheduler(ServerListModel& model, QObject* parent,
     login_wait_->setSingleShot(true);
     login_wait_->setInterval(static_cast<int>(LOGIN_LIMIT.count()));
     connect(login_wait_, &QTimer::timeout, this, [this] { finish_login(std::nullopt); });
+    // Every replacement of the list resets the model (a search only shows other rows of
+    // the same list, which forget_unlisted leaves alone).
+    connect(&model_, &QAbstractItemModel::modelReset, this, &CheckScheduler::forget_unlisted);
 }
 
 CheckScheduler::~CheckScheduler() {
@@ -101,6 +105,7 @@ void CheckScheduler::check_all(const std::vector<iiko_core::ServerRecord>& shown
     if (batch_.empty()) {
         return;
     }
+    batch_running_ = true;
     batch_total_ = batch_.size();
     tally_ = state::CheckTally{};
     tally_.total = batch_total_;
@@ -123,6 +128,7 @@ void CheckScheduler::end_batch(bool stopped) {
     state::CheckTally tally = tally_;
     tally.stopped = stopped && !batch_.empty();
     batch_.clear();
+    batch_running_ = false;
     batch_total_ = 0;
     emit check_ended(tally);
 }
@@ -160,14 +166,52 @@ void CheckScheduler::finish_login(std::optional<state::CheckOutcome> outcome) {
     }
 }
 
+bool CheckScheduler::listed(const state::CheckTarget& target) const {
+    const auto& records = model_.list().records();
+    return std::any_of(records.begin(), records.end(), [&target](const auto& record) {
+        return state::check_target(record) == target;
+    });
+}
+
+void CheckScheduler::forget_unlisted() {
+    if (debounced_ && !listed(state::check_target(*debounced_))) {
+        debounce_->stop();
+        debounced_.reset();
+    }
+    if (asked_ && !listed(state::check_target(*asked_))) {
+        asked_.reset();
+    }
+    if (!checking_all()) {
+        return;
+    }
+    const std::size_t before = batch_.size();
+    std::erase_if(batch_, [this](const state::CheckTarget& target) { return !listed(target); });
+    if (const std::size_t gone = before - batch_.size(); gone > 0) {
+        batch_total_ -= gone;
+        tally_.total -= gone;
+        if (batch_.empty()) {
+            end_batch(false);
+        } else {
+            emit check_progress(tally_.done, batch_total_);
+        }
+    }
+}
+
 void CheckScheduler::on_outcome(const state::CheckTarget& target,
                                 const state::CheckOutcome& outcome) {
-    model_.record_outcome(target, outcome);
+    // A login waiting for the server hears its answer all the same: it refuses a server
+    // no longer listed itself.
+    const bool still_listed = listed(target);
+    if (still_listed) {
+        model_.record_outcome(target, outcome);
+    }
     if (asked_ && state::check_target(*asked_) == target) {
         const std::string name = asked_->name;
         asked_.reset();
-        emit selected_checked(qs(state::selected_check_line(name, outcome)),
-                              qs(state::log_detail(outcome)));
+        if (still_listed) {
+            emit selected_checked(target, qs(state::selected_check_line(name, outcome)),
+                                  qs(state::log_detail(outcome)));
+        }
     }
     if (checking_all() && batch_.erase(target) > 0) {
         tally_.count(outcome);

@@ -2,8 +2,11 @@
 // Which servers are asked their state and version, and when: the one selected, once the
 // selection is debounced; every shown one on "Проверить"; the one of a login. It keeps
 // the count of a check of all and brings each outcome to the main thread, into the list
-// model, which keeps it and redraws its rows. The requests themselves run on the
-// checker's threads (state/server_checker.h); nothing here waits for one.
+// model, which keeps it and redraws its rows. A server the list no longer holds (deleted,
+// or gone from the profile) is asked nothing more: its check not yet sent is not sent,
+// the check of all no longer counts it, and an answer still on its way is dropped. The
+// requests themselves run on the checker's threads (state/server_checker.h); nothing
+// here waits for one.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -60,7 +63,7 @@ public:
     // check_progress() reports the count; stop_all() ends it.
     void check_all(const std::vector<iiko_core::ServerRecord>& shown);
     void stop_all();
-    bool checking_all() const { return batch_total_ > 0; }
+    bool checking_all() const { return batch_running_; }
 
     // A login's server: `done` is called on the main thread with the outcome, through
     // the event loop when the list has a fresh one, else once the server has answered, or
@@ -71,9 +74,11 @@ public:
                          std::function<void(std::optional<state::CheckOutcome>)> done);
 
 signals:
-    // The check of the selected server ended; `line` is its status and log line, and
-    // `detail` what the log line adds to it (the library's own words), "" for none.
-    void selected_checked(const QString& line, const QString& detail);
+    // The check of the selected server `target` ended; `line` is its status and log line,
+    // and `detail` what the log line adds to it (the library's own words), "" for none.
+    // The selection may have moved on since: the receiver compares.
+    void selected_checked(const state::CheckTarget& target, const QString& line,
+                          const QString& detail);
     // A check of all: started (done 0) and after each outcome; ended at its end or stop.
     void check_progress(std::size_t done, std::size_t total);
     void check_started(std::size_t total);
@@ -82,6 +87,10 @@ signals:
 
 private:
     void on_outcome(const state::CheckTarget& target, const state::CheckOutcome& outcome);
+    // Whether the list holds a record of `target`.
+    bool listed(const state::CheckTarget& target) const;
+    // The list was replaced: what concerns servers it no longer holds is dropped.
+    void forget_unlisted();
     void ask_selected();
     void end_batch(bool stopped);
     // Drops what is queued or in flight, ends a check of all and lets a waiting login go
@@ -97,6 +106,7 @@ private:
     std::optional<iiko_core::ServerRecord> asked_;      // the selected server, while asked
     // A check of all: the targets not yet answered, the totals so far.
     std::set<state::CheckTarget> batch_;
+    bool batch_running_ = false;
     std::size_t batch_total_ = 0;
     state::CheckTally tally_;
     // The login waiting for its server.

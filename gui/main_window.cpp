@@ -1,13 +1,8 @@
 #include "gui/main_window.h"
 
-#include <algorithm>
-#include <exception>
-#include <variant>
-
 #include <QBoxLayout>
 #include <QFrame>
 #include <QShortcut>
-#include <QTimer>
 
 #include "gui/activity_log.h"
 #include "gui/check_scheduler.h"
@@ -16,6 +11,7 @@
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/first_paint.h"
 #include "gui/list_actions.h"
+#include "gui/login_flow.h"
 #include "gui/profile_watcher.h"
 #include "gui/prompter.h"
 #include "gui/row_menu.h"
@@ -45,8 +41,7 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
                              : std::make_unique<ProfileWatcher::FirstRead>()),
       settings_(state::load_settings()),
       session_(settings_, *credentials_,
-               [this](const std::string& message) { log_->write(message); }),
-      link_(std::make_shared<MainThreadLink>(static_cast<LoginEvents&>(*this), *this)) {
+               [this](const std::string& message) { log_->write(message); }) {
     setObjectName(QStringLiteral("orvintaRoot"));
     setWindowTitle(QStringLiteral("Orvinta"));
     resize(900, 650);
@@ -76,6 +71,9 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     follow_checks(std::move(checks));
     apply(settings_);
     follow_profile();
+    login_ = std::make_unique<LoginFlow>(LoginFlow::Parts{
+        *this, *prompter_, *log_, settings_, session_, *credentials_panel_, *server_list_, *footer_,
+        *checks_, *profile_watcher_, [this](state::StartField field) { focus_field(field); }});
     list_actions_->show_first_read(*first_read_);
     first_read_.reset();
     // The version on a line of its own, so that a log sent with a report names it.
@@ -117,21 +115,22 @@ void MainWindow::follow_checks(state::ServerChecker::Options options) {
     });
 }
 
-void MainWindow::show_selected_check(const QString& line, const QString& detail) {
+void MainWindow::show_selected_check(const state::CheckTarget& target, const QString& line,
+                                     const QString& detail) {
     // The status line tells the outcome of the user's latest action: anything written
-    // since the selection (a login, a second start, the settings saved) stays. The
-    // library's own words go to the log alone.
-    const bool shown = footer_->shows(selection_status_);
+    // since the selection (a login, a second start, the settings saved) stays, and so
+    // does the line of a selection since moved to another server or gone with a search.
+    // The library's own words go to the log alone.
+    const std::vector<iiko_core::ServerRecord> selected = server_list_->selected_servers();
+    const bool shown = footer_->shows(selection_status_) && selected.size() == 1 &&
+                       state::check_target(selected.front()) == target;
     log_->write_aside(line + detail);
     if (shown) {
         footer_->set_status(line);
     }
 }
 
-MainWindow::~MainWindow() {
-    // A login worker may still be running; what it posts from now on is dropped.
-    link_->cut();
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::build_layout() {
     auto* central = new QWidget(this);
@@ -238,14 +237,24 @@ void MainWindow::save_settings() {
 void MainWindow::on_selection_changed() {
     // These texts go to the status line only; they are no log lines.
     const std::vector<iiko_core::ServerRecord> selected = server_list_->selected_servers();
+    std::vector<state::RecordKey> records;
+    for (const std::size_t place : server_list_->selected_places()) {
+        records.push_back(server_list_->model().list().key_of(place));
+    }
+    // A rebuild of the list (an import, a re-read) that selects the same records again is
+    // no choice of the user's: the status line keeps what it shows.
+    const bool chosen = records != status_selection_;
+    status_selection_ = std::move(records);
     if (selected.size() == 1) {
-        selection_status_ =
-            footer_->set_status(QStringLiteral("Выбран сервер: ") + qs(selected.front().name));
+        if (chosen) {
+            selection_status_ =
+                footer_->set_status(QStringLiteral("Выбран сервер: ") + qs(selected.front().name));
+        }
         if (auto own = session_.credentials_for_selection(
                 state::server_keys(selected, server_list_->servers()))) {
             credentials_panel_->set_credentials(qs(own->login), qs(own->password));
         }
-    } else if (selected.size() > 1) {
+    } else if (selected.size() > 1 && chosen) {
         selection_status_ =
             footer_->set_status(QStringLiteral("Выбрано серверов: %1").arg(selected.size()));
     }
@@ -265,107 +274,17 @@ void MainWindow::come_forward() {
 }
 
 void MainWindow::act_on_start(const state::StartRequest& request) {
+    // A second box over the first, or a login changing the selection under it, would
+    // leave the user unsure which is which.
+    if (request.action == state::StartRequest::Action::LOGIN && login_->busy()) {
+        log_->write(state::link_login_dropped_message(request));
+        return;
+    }
     act_on_start_request(request, *this, *server_list_, *log_, [this] { login(); });
 }
 
 void MainWindow::login() {
-    // A request while a login runs (Enter, a double click) is dropped without a message.
-    if (login_running_) {
-        return;
-    }
-    // A selection change still waiting to be reported (Enter pressed right after an
-    // arrow key) is handled first, so the fields hold the selected server's own values.
-    server_list_->report_selection_now();
-    state::LoginRequest request{server_list_->selected_keys(), u8(credentials_panel_->login()),
-                                secret_of(credentials_panel_->password())};
-    const std::vector<std::size_t> places = server_list_->selected_places();
-    // The selected row's own record, known again should the list be read anew meanwhile.
-    std::optional<state::RecordKey> row;
-    if (places.size() == 1) {
-        row = server_list_->model().list().key_of(places.front());
-    }
-    // Where clients by version are kept, the version the server answers chooses the
-    // client: it is asked first, the window going on meanwhile.
-    if (row && checks_->enabled() && !settings_.get(state::IIKO_EXE_BY_VERSION).empty()) {
-        const iiko_core::ServerRecord server = server_list_->servers()[places.front()];
-        set_login_running(true);
-        // The login asks the server itself; the selection's check is not sent as well.
-        checks_->drop_selection_check();
-        const bool asks = checks_->check_for_login(
-            server,
-            [this, request, row, server](const std::optional<state::CheckOutcome>& outcome) {
-                start_login(request, row, state::login_version(server, outcome));
-            });
-        if (asks) {
-            footer_->set_status(QStringLiteral("Проверяю сервер «") + qs(server.name) +
-                                QStringLiteral("»…"));
-        }
-        return;
-    }
-    start_login(request, row, std::nullopt);
-}
-
-void MainWindow::start_login(const state::LoginRequest& request,
-                             const std::optional<state::RecordKey>& row,
-                             const std::optional<state::LoginVersion>& version) {
-    // The server the login takes, with the version the check found; none when nothing or
-    // more than one is selected, or the row's record is no longer listed (the session
-    // refuses).
-    std::vector<iiko_core::ServerRecord> server;
-    if (row) {
-        const state::ServerList& list = server_list_->model().list();
-        if (const auto places = list.places_of(std::vector<state::RecordKey>{*row});
-            !places.empty()) {
-            server.push_back(list.login_record(places.front(), version));
-        }
-    }
-    const auto outcome = session_.prepare_login(request, server);
-    if (const auto* refusal = std::get_if<state::Box>(&outcome)) {
-        set_login_running(false);
-        show_box(*prompter_, this, *refusal);
-        // The field found missing is typed next, not the search.
-        if (const auto field = state::field_to_fill(*refusal)) {
-            focus_field(*field);
-        }
-        return;
-    }
-    checks_->drop_selection_check();
-    const auto& job = std::get<state::LoginJob>(outcome);
-    set_login_running(true);
-    profile_watcher_->pause();  // the list stays as the login saw it until it ends
-    log_->write("Подключение к серверу «" + job.server.name + "»…");
-    for (const std::string& line : version ? version->lines : std::vector<std::string>{}) {
-        log_->write(line);
-    }
-    if (!job.client_line.empty()) {
-        log_->write(job.client_line);
-    }
-    try {
-        start_login_worker(link_, job);
-    } catch (const std::exception& e) {
-        // No thread could be started: no login runs, so the button comes back.
-        log_->write(std::string("Ошибка входа: ") + e.what());
-        login_finished();
-    }
-}
-
-void MainWindow::set_login_running(bool on) {
-    login_running_ = on;
-    footer_->set_login_enabled(!on);
-}
-
-void MainWindow::login_line(const std::string& message) {
-    log_->write(message);
-}
-
-void MainWindow::close_after_launch() {
-    // Bound to the window: a close still pending goes with it.
-    QTimer::singleShot(CLOSE_AFTER_LAUNCH_MS, this, &QWidget::close);
-}
-
-void MainWindow::login_finished() {
-    set_login_running(false);
-    profile_watcher_->resume();
+    login_->login();
 }
 
 void MainWindow::open_settings() {
@@ -379,7 +298,12 @@ void MainWindow::open_settings() {
 
 void MainWindow::apply(const state::Settings& settings) {
     gui::set_topmost(this, settings.get(state::TOPMOST));
+    const bool checked_before = checks_->enabled();
     checks_->set_enabled(settings.get(state::CHECK_SERVERS));
+    if (checks_->enabled() && !checked_before) {
+        // Turned on again: the selected server is asked, as a new selection would be.
+        checks_->selection_changed(server_list_->selected_servers());
+    }
     server_list_->set_checks_available(checks_->enabled());
 }
 

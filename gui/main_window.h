@@ -1,10 +1,9 @@
 #pragma once
 // The program's main window. It composes the header, the credential card, the list
-// card and the footer, holds the program's settings beside the login session, asks the
-// session for every rule of a login and shows the answers, keeps the activity log of the
-// run and runs one login worker at a time.
-// Everything runs on the main thread; only the login worker runs beside it, and it
-// reaches the window through a MainThreadLink that the window cuts when it goes.
+// card and the footer, holds the program's settings beside the login session, keeps the
+// activity log of the run and hands a login to its flow (gui/login_flow.h), which asks
+// the session for every rule of it and shows the answers.
+// Everything runs on the main thread.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,7 +15,6 @@
 #include <QString>
 
 #include "gui/dialogs/settings_dialog.h"
-#include "gui/login_worker.h"
 #include "gui/profile_watcher.h"
 #include "state/check_texts.h"
 #include "state/login_session.h"
@@ -34,6 +32,7 @@ class ActivityLog;
 class CheckScheduler;
 class CredentialsPanel;
 class ListActions;
+class LoginFlow;
 class RowMenu;
 class LogWindow;
 class Prompter;
@@ -41,7 +40,7 @@ class ServerListPanel;
 class WindowFooter;
 class WindowHeader;
 
-class MainWindow : public QMainWindow, private LoginEvents {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -70,7 +69,8 @@ public:
 
     // Acts on what the program was started with, or a later start handed over: selects
     // a link's server (and signs in to it with --login) or shows why the request was
-    // refused (gui/start_requests.h).
+    // refused (gui/start_requests.h). A --login while another login runs, or while the box
+    // of a refused one is open, is dropped with a line in the log.
     void act_on_start(const state::StartRequest& request);
 
 private slots:
@@ -91,17 +91,11 @@ private:
     void fill_saved_password();
     void follow_profile();
     void follow_checks(state::ServerChecker::Options options);
-    // The login of `request` once the server's version is known: from the server's
-    // answer or its profile (`version`, with the lines that say which), or, where
-    // clients by version are not kept, the profile's alone. `row` is the selected
-    // record, whose own entry (name, protocol, port, path) the login takes.
-    void start_login(const state::LoginRequest& request, const std::optional<state::RecordKey>& row,
-                     const std::optional<state::LoginVersion>& version);
-    // The check of the selected server ended with `line`: on the status line while it
-    // still shows that selection, else in the log alone; `detail` follows it in the log.
-    void show_selected_check(const QString& line, const QString& detail);
-    // A login in flight (waiting for its server's answer as well): the button is off.
-    void set_login_running(bool on);
+    // The check of the selected server `target` ended with `line`: on the status line
+    // while it still shows that selection and the server is still the one selected, else
+    // in the log alone; `detail` follows it in the log.
+    void show_selected_check(const state::CheckTarget& target, const QString& line,
+                             const QString& detail);
     // Writes the settings, nothing else; a failure is logged.
     void save_settings();
     // Shows the settings the window itself follows: always on top, the checks of the
@@ -110,11 +104,6 @@ private:
     // The settings dialog's change: applied, the fields refilled when the login mode
     // changed, saved.
     void save_dialog_settings(const SettingsDialog::Change& change);
-
-    // LoginEvents: the worker's reports, on the main thread.
-    void login_line(const std::string& message) override;
-    void close_after_launch() override;
-    void login_finished() override;
 
     std::unique_ptr<platform::CredentialStore> credentials_;
     std::unique_ptr<Prompter> prompter_;
@@ -137,13 +126,16 @@ private:
     CheckScheduler* checks_ = nullptr;
     // The menu on the list's rows.
     RowMenu* row_menu_ = nullptr;
-    bool login_running_ = false;
-    // The status line's writing of the last selection ("Выбран сервер: …").
+    // The status line's writing of the last selection ("Выбран сервер: …"), and the
+    // records it named: a selection the list's rebuild only brings back is not written
+    // again over the line of what the user did since.
     std::uint64_t selection_status_ = 0;
+    std::vector<state::RecordKey> status_selection_;
     // The settings dialog and the log window, each open once at most; null once closed.
     QPointer<SettingsDialog> settings_dialog_;
     QPointer<LogWindow> log_window_;
-    std::shared_ptr<MainThreadLink> link_;
+    // Last, so that it goes first: a worker's late report finds nothing of the window.
+    std::unique_ptr<LoginFlow> login_;
 };
 
 }  // namespace gui

@@ -28,9 +28,12 @@ void act_on_start_request(const state::StartRequest& request, QWidget& window,
     window.show();
     window.raise();
     window.activateWindow();
-    log.write(state::link_selected_message(server->name));
     if (request.action == Action::LOGIN) {
+        // The status line ends on the login's own line or its refusal.
+        log.write_aside(QString::fromStdString(state::link_selected_message(server->name)));
         login();
+    } else {
+        log.write(state::link_selected_message(server->name));
     }
 }
 

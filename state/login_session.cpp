@@ -1,5 +1,6 @@
 #include "state/login_session.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "iiko_core/server_identity.h"
@@ -42,6 +43,19 @@ std::optional<StartField> field_to_fill(const Box& refusal) {
         return StartField::password;
     }
     return std::nullopt;
+}
+
+std::string refusal_line(const Box& refusal) {
+    std::string text;
+    std::size_t from = 0;
+    while (from <= refusal.text.size()) {
+        const std::size_t end = std::min(refusal.text.find('\n', from), refusal.text.size());
+        if (end > from) {
+            text += (text.empty() ? "" : " ") + refusal.text.substr(from, end - from);
+        }
+        from = end + 1;
+    }
+    return "⚠ Вход не выполнен: " + text;
 }
 
 LoginSession::LoginSession(Settings& settings, platform::CredentialStore& store, Log log)
@@ -145,47 +159,82 @@ ModeChange LoginSession::fields_for_mode(const std::vector<ServerKeys>& selected
     return change;
 }
 
-std::variant<Box, LoginJob> LoginSession::prepare_login(
-    const LoginRequest& request, const std::vector<iiko_core::ServerRecord>& servers) {
+LoginSession::Checked LoginSession::check_login(const LoginRequest& request,
+                                                const std::vector<iiko_core::ServerRecord>& servers,
+                                                bool version_to_come) const {
+    Checked checked;
     if (request.selected.size() != 1) {
-        return refusal("Нужен один сервер", "Выберите ровно один сервер для входа.");
+        checked.refusal = refusal("Нужен один сервер", "Выберите ровно один сервер для входа.");
+        return checked;
     }
     const std::string& key = request.selected.front().own;
     // Where the list holds a server twice, the first record of it is the server.
-    const iiko_core::ServerRecord* server = nullptr;
     for (const auto& record : servers) {
         if (iiko_core::server_key(record) == key) {
-            server = &record;
+            checked.server = &record;
             break;
         }
     }
 
-    const std::string iiko_exe = settings_.get(IIKO_EXE);  // as set, not trimmed
+    const std::string& iiko_exe = settings_.get(IIKO_EXE);
+    const VersionClients& by_version = settings_.get(IIKO_EXE_BY_VERSION);
     // The server's version picks its client; a server missing from the list is refused
     // below, after the login and the password, so its client is the main one here.
-    const ClientChoice client =
-        choose_client(settings_.get(IIKO_EXE_BY_VERSION), server ? server->version : "", iiko_exe);
-    if (!names_a_file(client.path)) {
-        return refusal("Файл не найден", "Не найден BackOffice.exe:\n" + client.path +
-                                             "\n\nПроверьте путь в настройках.");
+    checked.client =
+        choose_client(by_version, checked.server ? checked.server->version : "", iiko_exe);
+    bool client_found = names_a_file(checked.client.path);
+    if (!client_found && version_to_come) {
+        // Another version than the one known now may choose a client that is there.
+        client_found = names_a_file(iiko_exe) ||
+                       std::any_of(by_version.begin(), by_version.end(),
+                                   [](const VersionClient& c) { return names_a_file(c.path); });
+    }
+    if (!client_found) {
+        checked.refusal =
+            refusal("Файл не найден", "Не найден BackOffice.exe:\n" + checked.client.path +
+                                          "\n\nПроверьте путь в настройках.");
+        return checked;
     }
 
-    const std::string login = iiko_core::trim_unicode_ws(request.login);
+    checked.fields_reached = true;
+    checked.login = iiko_core::trim_unicode_ws(request.login);
+    if (checked.login.empty()) {
+        checked.refusal = refusal(NO_LOGIN_TITLE, "Введите логин для входа.");
+    } else if (request.password.empty()) {
+        checked.refusal = refusal(NO_PASSWORD_TITLE, "Введите пароль для входа.");
+    } else if (!checked.server) {
+        checked.refusal =
+            refusal("Сервер не найден", "Сервер «" + key + "» отсутствует в конфигурации.");
+    }
+    return checked;
+}
+
+void LoginSession::store_typed(const LoginRequest& request, const Checked& checked) {
+    if (checked.fields_reached && individual_mode()) {
+        // Stored before the login and the password are checked, so also an empty one.
+        store_server_credentials(request.selected.front().own, checked.login,
+                                 request.password.str());
+    }
+}
+
+std::optional<Box> LoginSession::refusal_before_version(
+    const LoginRequest& request, const std::vector<iiko_core::ServerRecord>& servers) {
+    const Checked checked = check_login(request, servers, true);
+    if (checked.refusal) {
+        store_typed(request, checked);
+    }
+    return checked.refusal;
+}
+
+std::variant<Box, LoginJob> LoginSession::prepare_login(
+    const LoginRequest& request, const std::vector<iiko_core::ServerRecord>& servers) {
+    const Checked checked = check_login(request, servers, false);
+    store_typed(request, checked);
+    if (checked.refusal) {
+        return *checked.refusal;
+    }
+    const std::string& key = request.selected.front().own;
     const platform::SecretString& password = request.password;
-    if (individual_mode()) {
-        // Stored before the checks below, so also an empty login or password.
-        store_server_credentials(key, login, password.str());
-    }
-    if (login.empty()) {
-        return refusal(NO_LOGIN_TITLE, "Введите логин для входа.");
-    }
-    if (password.empty()) {
-        return refusal(NO_PASSWORD_TITLE, "Введите пароль для входа.");
-    }
-
-    if (!server) {
-        return refusal("Сервер не найден", "Сервер «" + key + "» отсутствует в конфигурации.");
-    }
 
     if (shared_mode() && settings_.get(SAVE_PASSWORD)) {
         try {
@@ -195,6 +244,7 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
         }
     }
 
+    const std::string iiko_exe = settings_.get(IIKO_EXE);  // as set, not trimmed
     settings_.set(IIKO_EXE, iiko_exe);
     if (shared_mode()) {
         settings_.set(LOGIN, request.login);  // as the field holds it
@@ -204,13 +254,13 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     settings_.set(LAST_SERVER, key);
     save_settings();  // a failure is logged there; the login goes on
 
-    return LoginJob{client.path,
-                    login,
+    return LoginJob{checked.client.path,
+                    checked.login,
                     password,
-                    *server,
+                    *checked.server,
                     settings_.get(CLOSE_AFTER_LAUNCH),
                     settings_.get(CLOSE_EXISTING_BACKOFFICE),
-                    client.log_line};
+                    checked.client.log_line};
 }
 
 }  // namespace state

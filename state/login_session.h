@@ -17,6 +17,7 @@
 #include "iiko_core/server_record.h"
 #include "platform/secret.h"
 #include "state/box.h"
+#include "state/client_choice.h"
 #include "state/server_keys.h"
 #include "state/settings.h"
 
@@ -42,11 +43,15 @@ enum class StartField { search, login, password };
 // another refusal.
 std::optional<StartField> field_to_fill(const Box& refusal);
 
+// The line the log of the run (and so the status line) gets for a login refused with
+// `refusal`: "⚠ Вход не выполнен: {text}", the box's lines joined into one.
+std::string refusal_line(const Box& refusal);
+
 // A login asked for: what is selected and what the fields hold.
 struct LoginRequest {
     std::vector<ServerKeys> selected;  // keys of the selected servers, top to bottom
-    std::string login;                  // the login field as typed
-    platform::SecretString password;    // the password field as typed
+    std::string login;                 // the login field as typed
+    platform::SecretString password;   // the password field as typed
 };
 
 // A login that passed its checks: everything the worker needs, fixed when it starts.
@@ -129,8 +134,36 @@ public:
     // for the worker.
     std::variant<Box, LoginJob> prepare_login(const LoginRequest& request,
                                               const std::vector<iiko_core::ServerRecord>& servers);
+    // The refusal of a login whose server is first asked its version (clients kept by
+    // version), before it is asked: the checks of prepare_login in their order, on
+    // `servers` with the versions they hold now, so that a login that cannot run is
+    // refused at once instead of after the wait. The client is refused here only when no
+    // version the server could answer would find one: the one chosen now, the main one
+    // and every one kept by version are all missing; prepare_login checks the one the
+    // answer chooses. A refusal stores what prepare_login stores when it refuses the
+    // same way; none (the login may go on) stores nothing, prepare_login does it.
+    std::optional<Box> refusal_before_version(const LoginRequest& request,
+                                              const std::vector<iiko_core::ServerRecord>& servers);
 
 private:
+    // What the checks before a login came to: the refusal, if any, and what a login
+    // that passes takes.
+    struct Checked {
+        std::optional<Box> refusal;
+        // The checks came as far as the login and the password (individual mode stores
+        // the typed values from there on).
+        bool fields_reached = false;
+        const iiko_core::ServerRecord* server = nullptr;
+        ClientChoice client;
+        std::string login;  // trimmed
+    };
+    // `version_to_come`: the server is yet to be asked its version (see
+    // refusal_before_version).
+    Checked check_login(const LoginRequest& request,
+                        const std::vector<iiko_core::ServerRecord>& servers,
+                        bool version_to_come) const;
+    // Individual mode: the typed values stored for the server once the checks reached them.
+    void store_typed(const LoginRequest& request, const Checked& checked);
     void save_settings();
     bool shared_mode() const { return settings_.get(LOGIN_MODE) == LOGIN_MODE_SHARED; }
 

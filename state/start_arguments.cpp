@@ -1,5 +1,8 @@
 #include "state/start_arguments.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "iiko_core/text.h"
 #include "state/server_link.h"
 
@@ -78,6 +81,16 @@ StartRequest from_link(const std::string& link, StartRequest::Action action) {
     return out;
 }
 
+// The server a link names, as the messages name it: the address, and the port and path
+// when the link gives them ("host:8081/resto2").
+std::string linked_server(const StartRequest& request) {
+    std::string server = request.address;
+    if (request.port) {
+        server += ":" + *request.port + request.path.value_or("");
+    }
+    return server;
+}
+
 }  // namespace
 
 StartRequest parse_start_arguments(const std::vector<std::string>& arguments) {
@@ -105,7 +118,12 @@ StartRequest parse_start_arguments(const std::vector<std::string>& arguments) {
         return refuse_arguments(arguments, 0);
     }
     if (arguments.size() > taken) {
-        return refuse_arguments(arguments, taken);
+        // A second link is no more the one meant than the first: the refusal names both.
+        const bool two_links =
+            looks_like_link(arguments[taken - 1]) &&
+            std::any_of(arguments.begin() + static_cast<std::ptrdiff_t>(taken), arguments.end(),
+                        [](const std::string& argument) { return looks_like_link(argument); });
+        return refuse_arguments(arguments, two_links ? taken - 1 : taken);
     }
     return request;
 }
@@ -145,11 +163,11 @@ std::string link_selected_message(const std::string& name) {
 }
 
 std::string link_unknown_server_message(const StartRequest& request) {
-    std::string server = request.address;
-    if (request.port) {
-        server += ":" + *request.port + request.path.value_or("");
-    }
-    return "⚠ Сервера " + server + " нет в списке";
+    return "⚠ Сервера " + linked_server(request) + " нет в списке";
+}
+
+std::string link_login_dropped_message(const StartRequest& request) {
+    return "⚠ Вход по ссылке на сервер " + linked_server(request) + " пропущен: идёт другой вход";
 }
 
 }  // namespace state

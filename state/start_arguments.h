@@ -6,7 +6,8 @@
 //   --register-links       make this program the handler of orvinta: links, and end
 //   --unregister-links     stop being it, and end
 // Anything else is refused. A link is recognised only as the first argument (that is
-// what the link handler passes), so a link can never turn into a "--login".
+// what the link handler passes), so a link can never turn into a "--login". Two links in
+// one start are refused naming both: neither is guessed to be the one meant.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -62,5 +63,9 @@ std::string link_selected_message(const std::string& name);
 // What it shows when the list holds no server that the link of `request` names: the
 // address, and the port and path when the link gives them ("host:8081/resto2").
 std::string link_unknown_server_message(const StartRequest& request);
+// What it logs when a --login comes while another login runs or the box of a refused one
+// is open, and is dropped: "⚠ Вход по ссылке на сервер {server} пропущен: идёт другой
+// вход", the server named as above.
+std::string link_login_dropped_message(const StartRequest& request);
 
 }  // namespace state

@@ -393,6 +393,7 @@ private slots:
         QCOMPARE(run.value(0), QStringLiteral("Сервер «Два» выбран по ссылке. Enter — войти"));
         QVERIFY(run.value(1).startsWith(CONNECTING + QStringLiteral("Два»")));
         QCOMPARE(run.last(), QStringLiteral("Авторизация запущена для сервера «Два»"));
+        QCOMPARE(window.status(), run.last());
     }
 
     void login_keeps_the_checks_of_a_login() {
@@ -401,9 +402,44 @@ private slots:
         StandinClient client(sandbox);
         sandbox.write_settings({{"iiko_exe", client.exe().string()}});
         Window window;
+        const qsizetype lines = window.log_lines().size();
         act(window, {"--login", "orvinta://server/one.example"});
-        // No password typed: the login's own box, and no client started.
+        // No login typed: the login's own box, and no client started.
         QCOMPARE(window.shown().size(), std::size_t(1));
+        QVERIFY(client.recorded(300).empty());
+        // The status line ends on the refusal, not on the link's "Enter — войти".
+        const QString refused = QStringLiteral("⚠ Вход не выполнен: Введите логин для входа.");
+        QCOMPARE(window.status(), refused);
+        QCOMPARE(window.messages_after(lines),
+                 (QStringList{QStringLiteral("Сервер «Один» выбран по ссылке. Enter — войти"),
+                              refused}));
+    }
+
+    // A second --login (a later start, a shortcut) while the box of a first is open stacks
+    // no second box and leaves the selection the box speaks of; once it is closed, a
+    // login by link runs again.
+    void a_login_while_the_box_of_another_is_open_is_dropped() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Один", "one.example"}, {"Два", "two.example"}});
+        StandinClient client(sandbox);
+        sandbox.write_settings({{"iiko_exe", client.exe().string()}});
+        Window window;
+        const qsizetype lines = window.log_lines().size();
+        window.prompter().while_open = [&window] {
+            act(window, {"--login", "orvinta://server/two.example"});
+        };
+
+        act(window, {"--login", "orvinta://server/one.example"});
+        QCOMPARE(window.shown().size(), std::size_t(1));
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"one.example"});
+        const QString dropped =
+            QStringLiteral("⚠ Вход по ссылке на сервер two.example пропущен: идёт другой вход");
+        QCOMPARE(window.messages_after(lines).count(dropped), 1);
+        QCOMPARE(window.status(), dropped);
+
+        act(window, {"--login", "orvinta://server/two.example"});
+        QCOMPARE(window.shown().size(), std::size_t(2));
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"two.example"});
         QVERIFY(client.recorded(300).empty());
     }
 

@@ -168,9 +168,9 @@ private slots:
                  std::string(R"({"one.example":"#D9F2E2","two.example":"#D9F2E2"})"));
         QCOMPARE(window.row_color(0), QColor("#D9F2E2"));
         QCOMPARE(window.row_color(1), QColor("#D9F2E2"));
-        // The rows stay selected, and the status line shows the selection again.
+        // The rows stay selected, and the status line keeps the change's line.
         QCOMPARE(window.selected_rows(), (std::vector<int>{0, 1}));
-        QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 2"));
+        QCOMPARE(window.status(), QStringLiteral("Обновлён цвет серверов: 2"));
     }
 
     void the_settings_dialog_applies_and_saves_its_values() {

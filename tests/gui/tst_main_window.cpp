@@ -2,10 +2,12 @@
 // centring, the Enter key, the login button and the double click, and a Default
 // profile that cannot be read. The rules behind the fields are the login session's own
 // tests.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -21,6 +23,7 @@
 #include "gui/server_list_panel.h"
 #include "gui/window_support.h"
 #include "gui_fixture.h"
+#include "platform/env.h"
 
 using gui_test::Sandbox;
 using gui_test::Window;
@@ -220,6 +223,36 @@ private slots:
         QCOMPARE(window.shown()[0].text, QStringLiteral("Не найден BackOffice.exe:\n") +
                                              QString::fromStdString(exe) +
                                              QStringLiteral("\n\nПроверьте путь в настройках."));
+    }
+
+    // An import rebuilds the list and selects the rows selected before it again: that is
+    // no choice of the user's, and the import's line stays on the status line.
+    void an_imports_line_stays_over_the_selection_it_brings_back() {
+        Sandbox sandbox;
+        sandbox.write_profile({{"Alpha", "alpha.example.com"}});
+        const std::filesystem::path file = sandbox.path("servers.csv");
+        test_support::write_bytes(file,
+                                  "Имя;Адрес;Порт;Протокол;Путь\r\nБета;beta.example.com;;;\r\n");
+        Window window;
+        window.select_rows({0});
+        Window::settle();
+        QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Alpha"));
+
+        window.prompter().files.push_back(QString::fromStdString(platform::path_to_utf8(file)));
+        window.root().findChild<QAction*>(QStringLiteral("import_action"))->trigger();
+        QDialog* dialog = window.dialog("import_dialog");
+        QVERIFY(dialog);
+        Window::click(*dialog, "import_button");
+        Window::settle();
+        QCOMPARE(window.row_names(), (QStringList{"Alpha", "Бета"}));
+        QCOMPARE(window.selected_addresses(), std::vector<std::string>{"alpha.example.com"});
+        QVERIFY2(window.status().startsWith(QStringLiteral("Импортировано серверов: 1 (из ")),
+                 qPrintable(window.status()));
+
+        // A selection the user makes is said again.
+        window.select_rows({1});
+        Window::settle();
+        QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Бета"));
     }
 
     void an_unreadable_default_profile_opens_the_window_and_says_where() {

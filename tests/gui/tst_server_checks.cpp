@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -30,6 +31,8 @@ using gui_test::Sandbox;
 using gui_test::StandinClient;
 using gui_test::Window;
 using test_support::StandinIiko;
+
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
@@ -90,6 +93,22 @@ QStringList asked(const StandinIiko& standin) {
 void use_client(Sandbox& sandbox, const StandinClient& client) {
     sandbox.write_settings({{"iiko_exe", client.exe().string()}, {"login", "ivan"}});
 }
+
+// "Настройки", the box "Проверять серверы" clicked, "Сохранить".
+void toggle_checks(Window& window) {
+    window.click("settings_button");
+    QDialog* dialog = window.dialog("settings_dialog");
+    auto* box = gui_test::find_named<QCheckBox>(*dialog, "check_servers_check");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    Window::click(*dialog, "save_button");
+}
+
+// How many requests the stand-in received for `addr`.
+qsizetype asked_for(const StandinIiko& standin, const QString& addr) {
+    return asked(standin).count(addr);
+}
+
+const QString REFUSED = QStringLiteral("⚠ Вход не выполнен: ");
 
 }  // namespace
 
@@ -296,6 +315,253 @@ private slots:
         QCOMPARE(run[3], QStringLiteral("Клиент для версии 8.4: ") + old_client.exe_text());
         QCOMPARE(old_client.recorded().at(0), old_client.exe().string());
         QVERIFY(window.shown().empty());
+    }
+
+    // Where clients are kept by version a login first asks its server; one that cannot run
+    // whatever the server answers is refused at once, before anything is asked, and the
+    // status line and the log say why.
+    void a_login_that_cannot_run_is_refused_before_its_server_is_asked_data() {
+        QTest::addColumn<std::vector<int>>("rows");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("clients");  // false: neither the main one nor by version
+        QTest::addColumn<QString>("title");
+        QTest::newRow("password empty") << std::vector<int>{0} << "ivan"
+                                        << "" << true << "Нет пароля";
+        QTest::newRow("login empty") << std::vector<int>{0} << ""
+                                     << "pw" << true << "Нет логина";
+        QTest::newRow("no client") << std::vector<int>{0} << "ivan"
+                                   << "pw" << false << "Файл не найден";
+        QTest::newRow("nothing selected") << std::vector<int>{} << "ivan"
+                                          << "pw" << true << "Нужен один сервер";
+        QTest::newRow("two selected") << std::vector<int>{0, 1} << "ivan"
+                                      << "pw" << true << "Нужен один сервер";
+    }
+
+    void a_login_that_cannot_run_is_refused_before_its_server_is_asked() {
+        QFETCH(std::vector<int>, rows);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(bool, clients);
+        QFETCH(QString, title);
+        StandinIiko standin(
+            std::vector<test_support::StandinLine>{{"127.0.0.61", "hold"}, {"127.0.0.62", "hold"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of(
+            {{"Молчит", "127.0.0.61", "8.4.6023.0"}, {"Тоже", "127.0.0.62", "8.4.6023.0"}},
+            standin.port()));
+        const StandinClient client(sandbox, "iiko 8.4");
+        const std::string missing = (sandbox.root() / "нет" / "BackOffice.exe").string();
+        const std::string exe = clients ? client.exe().string() : missing;
+        sandbox.write_settings({{"iiko_exe", missing}, {"iiko_exe_by_version", {{"8.4", exe}}}});
+        Window window;
+        window.select_rows(rows);
+        Window::set_text(window.login_field(), login);
+        Window::set_text(window.password_field(), password);
+        const qsizetype from = window.log_lines().size();
+
+        window.click("login_button");
+        QCOMPARE(window.shown().size(), std::size_t(1));
+        QCOMPARE(window.shown()[0].title, title);
+        QVERIFY(window.login_button()->isEnabled());
+        // The refusal is the status line's and the log's last word, then and after "ОК".
+        const QStringList said = window.messages_after(from);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith(REFUSED), qPrintable(said[0]));
+        QCOMPARE(window.status(), said[0]);
+        QVERIFY(client.recorded(300).empty());
+    }
+
+    // The version the server answers chooses a client that is not there: refused once the
+    // answer came, the answer in the log before the refusal, no wait left on the status line.
+    void a_login_refused_after_its_servers_answer_says_so_and_what_it_answered() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.63", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of({{"Маяк", "127.0.0.63", "8.4.6023.0"}}, standin.port()));
+        const StandinClient old_client(sandbox, "iiko 8.4");
+        const std::string missing = (sandbox.root() / "iiko 9" / "BackOffice.exe").string();
+        sandbox.write_settings(
+            {{"iiko_exe", (sandbox.root() / "нет" / "BackOffice.exe").string()},
+             {"login", "ivan"},
+             {"iiko_exe_by_version", {{"8.4", old_client.exe().string()}, {"9", missing}}}});
+        Window window;
+        window.select_rows({0});
+        Window::set_text(window.password_field(), QStringLiteral("secret"));
+        const qsizetype from = window.log_lines().size();
+
+        window.click("login_button");
+        QTRY_COMPARE_WITH_TIMEOUT(window.shown().size(), std::size_t(1), 5000);
+        QCOMPARE(window.shown()[0].title, QStringLiteral("Файл не найден"));
+        QCOMPARE(window.shown()[0].text, QStringLiteral("Не найден BackOffice.exe:\n") +
+                                             QString::fromStdString(missing) +
+                                             QStringLiteral("\n\nПроверьте путь в настройках."));
+        const QString refused = REFUSED + QStringLiteral("Не найден BackOffice.exe: ") +
+                                QString::fromStdString(missing) +
+                                QStringLiteral(" Проверьте путь в настройках.");
+        QCOMPARE(
+            window.messages_after(from),
+            (QStringList{QStringLiteral("Версия сервера 9.1.1012.7: ответ сервера"), refused}));
+        QCOMPARE(window.status(), refused);
+        QVERIFY(window.login_button()->isEnabled());
+        QVERIFY(old_client.recorded(300).empty());
+    }
+
+    // The selection's check (5 s) is out when Enter is pressed: the login waits for that
+    // request, no second one, and no longer than its own 3 s; the selection's late outcome
+    // then goes to the log alone.
+    void a_login_waits_its_own_limit_for_the_selections_check_already_out() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{{"127.0.0.64", "hold"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of({{"Молчит", "127.0.0.64", "8.4.6023.0"}}, standin.port()));
+        const StandinClient client(sandbox, "iiko 8.4");
+        sandbox.write_settings(
+            {{"login", "ivan"}, {"iiko_exe_by_version", {{"8.4", client.exe().string()}}}});
+        Window window;
+        Window::set_text(window.password_field(), QStringLiteral("secret"));
+        window.select_rows({0});
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(1), 5000);
+
+        window.click("login_button");
+        QCOMPARE(window.status(), QStringLiteral("Проверяю сервер «Молчит»…"));
+        QVERIFY(gui_test::wait_for_login_end(window));
+        const QString late = QStringLiteral("⚠ Сервер «Молчит» не отвечает: нет ответа за 5 с");
+        // Signed in before the selection's own limit was up.
+        QVERIFY(!window.messages_after(0).contains(late));
+        const QStringList run = gui_test::messages_from(window.log_lines(), CONNECTING);
+        QVERIFY(run.size() > 3);
+        QCOMPARE(run[2], QStringLiteral("⚠ Сервер «Молчит» не отвечает: нет ответа за 3 с"));
+        QCOMPARE(client.recorded().at(0), client.exe().string());
+        const QString launched = QStringLiteral("Авторизация запущена для сервера «Молчит»");
+        QCOMPARE(window.status(), launched);
+
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(late), 8000);
+        QCOMPARE(window.status(), launched);
+        QCOMPARE(standin.requests().size(), std::size_t(1));
+    }
+
+    void several_rows_selected_send_no_check() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.65", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Один"},
+            {"127.0.0.66", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Два"}});
+        Sandbox sandbox;
+        sandbox.write_default(
+            profile_of({{"Один", "127.0.0.65", ""}, {"Два", "127.0.0.66", ""}}, standin.port()));
+        Window window;
+        window.select_rows({0, 1});
+        QTest::qWait(gui::CheckScheduler::SELECTION_DEBOUNCE_MS * 3);
+        QVERIFY(standin.requests().empty());
+        QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 2"));
+        // One of them alone is asked.
+        window.select_rows({1});
+        QTRY_COMPARE_WITH_TIMEOUT(asked(standin), QStringList{QStringLiteral("127.0.0.66")}, 5000);
+    }
+
+    // "Проверить" asked again while a check of all runs (F5, the row menu) neither starts
+    // it afresh nor asks a server that has answered.
+    void checking_again_while_a_check_of_all_runs_asks_nobody_twice() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.67", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"}, {"127.0.0.68", "hold"}});
+        Sandbox sandbox;
+        sandbox.write_default(
+            profile_of({{"Маяк", "127.0.0.67", ""}, {"Молчит", "127.0.0.68", ""}}, standin.port()));
+        Window window;
+        auto* count = gui_test::find_named<QLabel>(window.root(), "list_count");
+        const qsizetype from = window.log_lines().size();
+        QTest::mouseClick(check_button(window), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("проверено 1 из 2"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(2), 5000);
+
+        QTest::keyClick(window.search_field(), Qt::Key_F5);
+        window.select_rows({0, 1});
+        window.search_field()->setFocus();
+        QTest::keyClick(window.search_field(), Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+            2000));
+        QAction* check = menu->findChild<QAction*>(QStringLiteral("check_action"));
+        QVERIFY(check && check->isEnabled());
+        check->trigger();
+        menu->close();
+        Window::settle();
+
+        QCOMPARE(count->text(), QStringLiteral("проверено 1 из 2"));
+        QCOMPARE(check_button(window)->text(), QStringLiteral("Остановить"));
+        QCOMPARE(window.messages_after(from).count(QStringLiteral("Проверка серверов: 2")), 1);
+        QTest::qWait(gui::CheckScheduler::SELECTION_DEBOUNCE_MS * 2);
+        QCOMPARE(asked_for(standin, QStringLiteral("127.0.0.67")), 1);
+        QCOMPARE(asked_for(standin, QStringLiteral("127.0.0.68")), 1);
+        QTest::mouseClick(check_button(window), Qt::LeftButton);
+        QCOMPARE(check_button(window)->text(), QStringLiteral("Проверить"));
+    }
+
+    // The selected server hidden by a search before its check ends: the outcome is logged,
+    // and the status line keeps what it showed.
+    void a_check_of_a_server_the_search_hid_stays_off_the_status_line() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.69", "hold"}, {"127.0.0.70", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"}});
+        Sandbox sandbox;
+        sandbox.write_default(
+            profile_of({{"Молчит", "127.0.0.69", ""}, {"Маяк", "127.0.0.70", ""}}, standin.port()));
+        Window window;
+        window.select_rows({0});
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(1), 5000);
+        Window::set_text(window.search_field(), QStringLiteral("Маяк"));
+        Window::settle();
+        QVERIFY(window.selected_rows().empty());
+        const QString before = window.status();
+
+        const QString check = QStringLiteral("⚠ Сервер «Молчит» не отвечает: нет ответа за 5 с");
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(check), 8000);
+        QCOMPARE(window.status(), before);
+    }
+
+    // A server deleted while its check is out: the outcome is neither shown nor logged,
+    // as of a server the list no longer holds.
+    void a_check_of_a_deleted_server_is_dropped() {
+        StandinIiko standin(
+            std::vector<test_support::StandinLine>{{"127.0.0.71", "hold"}, {"127.0.0.72", "hold"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of(
+            {{"Удаляемый", "127.0.0.71", ""}, {"Другой", "127.0.0.72", ""}}, standin.port()));
+        Window window;
+        window.prompter_answers_yes();
+        window.select_rows({0});
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(1), 5000);
+        window.click("delete_button");
+        Window::settle();
+        QCOMPARE(window.row_names(), QStringList{QStringLiteral("Другой")});
+
+        // "Проверить" asks the other after the deleted one, with the same limit: its
+        // outcome, and the end of the check, come later.
+        QTest::mouseClick(check_button(window), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(2), 5000);
+        const QString ended = QStringLiteral("Проверено: 1, отвечают 0, не отвечают 1");
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(ended), 9000);
+        for (const QString& line : window.messages_after(0)) {
+            QVERIFY2(!line.startsWith(QStringLiteral("⚠ Сервер «Удаляемый»")), qPrintable(line));
+        }
+        QCOMPARE(window.status(), ended);
+    }
+
+    void turning_the_checks_off_and_on_asks_the_selected_server_again() {
+        StandinIiko standin(std::vector<test_support::StandinLine>{
+            {"127.0.0.73", "answer 9.1.1012.7 STARTED_SUCCESSFULLY Маяк"}});
+        Sandbox sandbox;
+        sandbox.write_default(profile_of({{"Маяк", "127.0.0.73", "8.4.6023.0"}}, standin.port()));
+        Window window;
+        window.select_rows({0});
+        QTRY_COMPARE_WITH_TIMEOUT(version_cell(window, 0).data().toString(),
+                                  QStringLiteral("9.1.1012.7"), 5000);
+        toggle_checks(window);
+        QCOMPARE(version_cell(window, 0).data().toString(), QStringLiteral("8.4.6023.0"));
+        toggle_checks(window);
+        QTRY_COMPARE_WITH_TIMEOUT(standin.requests().size(), std::size_t(2), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(version_cell(window, 0).data().toString(),
+                                  QStringLiteral("9.1.1012.7"), 5000);
+        // The settings saved were the user's latest action: their line stays.
+        QCOMPARE(window.status(), QStringLiteral("Настройки сохранены"));
     }
 
     void with_the_setting_off_nothing_is_sent() {

@@ -151,19 +151,20 @@ private slots:
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: A"));
     }
 
-    void a_rebuild_shows_the_selection_again_after_other_messages() {
+    void a_rebuild_leaves_the_line_of_the_operation_that_made_it() {
         Sandbox sandbox;
         sandbox.write_profile(SEARCH_SERVERS);
         Window window;
         window.select_rows({2});
         QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Straße Grill"));
-        // An operation that rebuilds the list and then logs: once it has finished, the
-        // restored selection's text is back in the status line; the log keeps the line.
+        // An operation that rebuilds the list and then logs: the selection it brings back
+        // is no choice of the user's, and the operation's line stays in the status line.
         window.server_list()->refresh();
         window.main().activity_log().write(QStringLiteral("Обновлён цвет серверов: 1"));
         QCOMPARE(window.status(), QStringLiteral("Обновлён цвет серверов: 1"));
         Window::settle();
-        QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Straße Grill"));
+        QCOMPARE(window.selected_addresses(), Addresses{"grill.iiko.example"});
+        QCOMPARE(window.status(), QStringLiteral("Обновлён цвет серверов: 1"));
         QVERIFY(window.log_lines().last().endsWith(QStringLiteral("Обновлён цвет серверов: 1")));
     }
 

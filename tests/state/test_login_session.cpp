@@ -838,8 +838,8 @@ TEST_F(Session, TheChosenClientIsTheOneChecked) {
         {{"iiko_exe", client()}, {"iiko_exe_by_version", {{"8.4", missing}, {"9", client()}}}});
     const std::vector<iiko_core::ServerRecord> servers = {
         {"Старый", "old.example", "443", "https", "8.4.6023.0"}};
-    auto outcome =
-        session.prepare_login({keys({"old.example"}), "ivan", platform::SecretString("pw")}, servers);
+    auto outcome = session.prepare_login(
+        {keys({"old.example"}), "ivan", platform::SecretString("pw")}, servers);
     ASSERT_TRUE(std::holds_alternative<Box>(outcome));
     EXPECT_EQ(std::get<Box>(outcome),
               (Box{Box::Kind::Error, "Файл не найден",
@@ -849,10 +849,121 @@ TEST_F(Session, TheChosenClientIsTheOneChecked) {
     // The main client missing does not stop a server whose own client is there.
     settings().set(state::IIKO_EXE, (dir_ / "нет.exe").string());
     settings().set(state::IIKO_EXE_BY_VERSION, {{"8", client()}});
-    outcome =
-        session.prepare_login({keys({"old.example"}), "ivan", platform::SecretString("pw")}, servers);
+    outcome = session.prepare_login({keys({"old.example"}), "ivan", platform::SecretString("pw")},
+                                    servers);
     ASSERT_TRUE(std::holds_alternative<state::LoginJob>(outcome));
     EXPECT_EQ(std::get<state::LoginJob>(outcome).iiko_exe, client());
+}
+
+// --- The refusals asked before a login waits for its server's version ---
+
+struct EarlyCase {
+    const char* name;
+    std::vector<std::string> selected;
+    std::string login;
+    std::string password;
+    const char* main;        // "client" or "missing"
+    const char* by_version;  // the client kept for "8.4": "client", "missing" or "none"
+    std::string version;     // the profile's version of one.example
+    std::string title;       // "" when the login may go on to the wait
+};
+
+class EarlyRefusal : public Session, public ::testing::WithParamInterface<EarlyCase> {};
+
+// Every refusal that no answer of the server could change comes at once, the same as
+// prepare_login gives it; a missing client that the answer may yet avoid waits for it.
+TEST_P(EarlyRefusal, ComesBeforeTheWaitAsPrepareLoginWouldGiveIt) {
+    const EarlyCase& c = GetParam();
+    const std::string missing = (dir_ / "нет" / "BackOffice.exe").string();
+    const auto path = [&](const std::string& which) {
+        return which == "client" ? client() : missing;
+    };
+    json by_version = json::object();
+    if (std::string(c.by_version) != "none") {
+        by_version["8.4"] = path(c.by_version);
+    }
+    LoginSession& session =
+        start({{"iiko_exe", path(c.main)}, {"iiko_exe_by_version", by_version}});
+    const std::vector<iiko_core::ServerRecord> servers = {
+        {"Один", "one.example", "443", "https", c.version},
+        {"Два", "two.example", "443", "https", ""}};
+    const state::LoginRequest request{keys(c.selected), c.login,
+                                      platform::SecretString(c.password)};
+
+    const std::optional<Box> early = session.refusal_before_version(request, servers);
+    EXPECT_FALSE(file_written());  // shared mode: a refusal stores nothing
+    if (c.title.empty()) {
+        EXPECT_FALSE(early) << early->title;
+        return;
+    }
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->title, c.title);
+    // With the version the profile holds, prepare_login refuses the same.
+    const auto outcome = session.prepare_login(request, servers);
+    ASSERT_TRUE(std::holds_alternative<Box>(outcome));
+    EXPECT_EQ(std::get<Box>(outcome), *early);
+    EXPECT_TRUE(store_.entries().empty());
+    EXPECT_FALSE(file_written());
+}
+
+const std::vector<std::string> ONE_SERVER = {"one.example"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlyRefusal,
+    ::testing::Values(
+        EarlyCase{"nothing_selected", {}, "ivan", "pw", "client", "client", "", ONE},
+        EarlyCase{
+            "two_selected", {"one.example", "two.example"}, "", "", "missing", "missing", "", ONE},
+        EarlyCase{"no_client_at_all", ONE_SERVER, "", "", "missing", "missing", "8.4.1", MISSING},
+        EarlyCase{"no_client_at_all_without_a_version", ONE_SERVER, "ivan", "pw", "missing",
+                  "missing", "", MISSING},
+        EarlyCase{"login_empty", ONE_SERVER, " ", "pw", "client", "client", "8.4.1", "Нет логина"},
+        EarlyCase{"password_empty", ONE_SERVER, "ivan", "", "client", "missing", "", "Нет пароля"},
+        EarlyCase{"server_not_listed",
+                  {"gone.example"},
+                  "ivan",
+                  "pw",
+                  "client",
+                  "client",
+                  "",
+                  "Сервер не найден"},
+        // The main client is missing, the one for 8.4 is there: the answer may yet be 8.4.
+        EarlyCase{"only_a_client_by_version", ONE_SERVER, "ivan", "pw", "missing", "client", "",
+                  ""},
+        // The profile's 8.4 has no client, the main one is there: the answer may be 9.
+        EarlyCase{"only_the_main_client", ONE_SERVER, "ivan", "pw", "client", "missing", "8.4.1",
+                  ""},
+        EarlyCase{"all_there", ONE_SERVER, "ivan", "pw", "client", "client", "8.4.1", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Individual mode stores the typed values at an early refusal as prepare_login does, and
+// nothing when the login goes on to the wait (prepare_login stores them after it).
+TEST_F(Session, AnEarlyRefusalStoresWhatPrepareLoginStores) {
+    LoginSession& session = start({{"login_mode", "individual"},
+                                   {"iiko_exe", client()},
+                                   {"iiko_exe_by_version", {{"8.4", client()}}}});
+    const auto servers = servers_of({{"Один", "one.example"}});
+    EXPECT_FALSE(session.refusal_before_version(
+        {keys({"one.example"}), "пётр", platform::SecretString("пароль")}, servers));
+    EXPECT_TRUE(store_.entries().empty());
+    EXPECT_FALSE(file_written());
+
+    const auto early = session.refusal_before_version(
+        {keys({"one.example"}), " пётр ", platform::SecretString()}, servers);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->title, "Нет пароля");
+    EXPECT_EQ(store_.entries().at(own_entry("one.example")), "");
+    EXPECT_EQ(saved()["server_logins"]["one.example"]["login"], "пётр");
+}
+
+TEST(RefusalLine, IsTheBoxsTextOnOneLine) {
+    EXPECT_EQ(state::refusal_line(Box{Box::Kind::Error, "Нет пароля", "Введите пароль для входа."}),
+              "⚠ Вход не выполнен: Введите пароль для входа.");
+    EXPECT_EQ(state::refusal_line(Box{Box::Kind::Error, "Файл не найден",
+                                      "Не найден BackOffice.exe:\nC:\\iiko\\BackOffice.exe\n\n"
+                                      "Проверьте путь в настройках."}),
+              "⚠ Вход не выполнен: Не найден BackOffice.exe: C:\\iiko\\BackOffice.exe Проверьте "
+              "путь в настройках.");
 }
 
 }  // namespace

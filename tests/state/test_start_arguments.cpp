@@ -76,7 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"NotALink", {"host:8080"}, Action::REFUSED_ARGUMENTS, "", "host:8080"},
         ArgumentsCase{
             "LinkAndMore", {LINK, "extra", "more"}, Action::REFUSED_ARGUMENTS, "", "extra more"},
-        ArgumentsCase{"TwoLinks", {LINK, LINK}, Action::REFUSED_ARGUMENTS, "", LINK},
+        // Two links: both are named, the first as well.
+        ArgumentsCase{"TwoLinks",
+                      {LINK, "orvinta://server/other"},
+                      Action::REFUSED_ARGUMENTS,
+                      "",
+                      LINK + " orvinta://server/other"},
+        ArgumentsCase{"TwoLinksAndMore",
+                      {LINK, "extra", "ORVINTA://server/b"},
+                      Action::REFUSED_ARGUMENTS,
+                      "",
+                      LINK + " extra ORVINTA://server/b"},
+        ArgumentsCase{"RefusedLinkThenLink",
+                      {"orvinta://server/a?b", LINK},
+                      Action::REFUSED_ARGUMENTS,
+                      "",
+                      "orvinta://server/a?b " + LINK},
         // A link only ever comes first: after it "--login" is not understood.
         ArgumentsCase{"LinkThenLogin", {LINK, "--login"}, Action::REFUSED_ARGUMENTS, "", "--login"},
         ArgumentsCase{"LoginAlone", {"--login"}, Action::REFUSED_ARGUMENTS, "", "--login"},
@@ -85,8 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Action::REFUSED_ARGUMENTS,
                       "",
                       "--login host"},
+        ArgumentsCase{"LoginTwoLinks",
+                      {"--login", LINK, LINK},
+                      Action::REFUSED_ARGUMENTS,
+                      "",
+                      LINK + " " + LINK},
         ArgumentsCase{
-            "LoginTwoLinks", {"--login", LINK, LINK}, Action::REFUSED_ARGUMENTS, "", LINK},
+            "RegisterAndALink", {"--register-links", LINK}, Action::REFUSED_ARGUMENTS, "", LINK},
         ArgumentsCase{
             "LoginUpperCase", {"--LOGIN", LINK}, Action::REFUSED_ARGUMENTS, "", "--LOGIN " + LINK},
         ArgumentsCase{
@@ -193,6 +213,9 @@ TEST(StartArguments, MessagesShownForRefusals) {
               "⚠ Сервера H:8081/resto2 нет в списке");
     EXPECT_EQ(state::link_unknown_server_message(parse_start_arguments({"orvinta://server/h:1"})),
               "⚠ Сервера h:1 нет в списке");
+    EXPECT_EQ(state::link_login_dropped_message(
+                  parse_start_arguments({"--login", "orvinta://server/h:8081/resto2"})),
+              "⚠ Вход по ссылке на сервер h:8081/resto2 пропущен: идёт другой вход");
 }
 
 }  // namespace

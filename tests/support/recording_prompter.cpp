@@ -4,6 +4,7 @@ namespace test_support {
 
 void RecordingPrompter::info(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("info"), title, text, owner, {}});
+    run_while_open();
     if (real_boxes) {
         real_boxes->info(owner, title, text);
     }
@@ -11,6 +12,7 @@ void RecordingPrompter::info(QWidget* owner, const QString& title, const QString
 
 void RecordingPrompter::warning(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("warning"), title, text, owner, {}});
+    run_while_open();
     if (real_boxes) {
         real_boxes->warning(owner, title, text);
     }
@@ -18,6 +20,7 @@ void RecordingPrompter::warning(QWidget* owner, const QString& title, const QStr
 
 void RecordingPrompter::error(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("error"), title, text, owner, {}});
+    run_while_open();
     if (real_boxes) {
         real_boxes->error(owner, title, text);
     }
@@ -25,7 +28,16 @@ void RecordingPrompter::error(QWidget* owner, const QString& title, const QStrin
 
 bool RecordingPrompter::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
     shown.push_back({QStringLiteral("ask"), title, text, owner, {}});
+    run_while_open();
     return real_boxes ? real_boxes->ask_yes_no(owner, title, text) : answer_yes;
+}
+
+void RecordingPrompter::run_while_open() {
+    // Taken first: what it does may open a box of its own, which must not run it again.
+    if (auto run = std::move(while_open)) {
+        while_open = nullptr;
+        run();
+    }
 }
 
 QString RecordingPrompter::open_file(QWidget* owner, const QString& title, const QString& start_dir,

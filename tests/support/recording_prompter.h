@@ -3,6 +3,7 @@
 // program shows, answers questions as told and "chooses" the files it was given; or,
 // told to, shows the real boxes too and takes their answers.
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -43,8 +44,12 @@ public:
     // When set, every box is also shown through this prompter (the real boxes, for the
     // suites that read their buttons and press their keys), and its answer counts.
     gui::Prompter* real_boxes = nullptr;
+    // When set, runs once, while the next box is open (before a real one is shown): what
+    // the program's event loop may do meanwhile, such as a later start's request.
+    std::function<void()> while_open;
 
 private:
+    void run_while_open();
     QString next_file();
 };
 

@@ -209,10 +209,10 @@ private slots:
                 std::string::npos);
         QCOMPARE(window.messages_after(first),
                  QStringList{QStringLiteral("✅ Сервер 'Alpha' добавлен (cafe.iiko.it)")});
-        // The new row is not selected; the selection is kept, and the status line shows
-        // it again instead of the add's line.
+        // The new row is not selected; the selection is kept, and the status line keeps
+        // the add's line.
         QCOMPARE(window.selected_rows(), std::vector<int>{1});
-        QCOMPARE(window.status(), QStringLiteral("Выбран сервер: Beta"));
+        QCOMPARE(window.status(), QStringLiteral("✅ Сервер 'Alpha' добавлен (cafe.iiko.it)"));
         // An add writes no settings.
         QVERIFY(!std::filesystem::exists(sandbox.settings_file()));
     }

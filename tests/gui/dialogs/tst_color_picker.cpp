@@ -137,9 +137,9 @@ private slots:
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(window.row_color(row), QColor("#D9F2E2"));
         }
-        // The selection stays, and the status line shows it again.
+        // The selection stays, and the status line keeps the change's line.
         QCOMPARE(window.selected_rows(), (std::vector<int>{0, 1, 2}));
-        QCOMPARE(window.status(), QStringLiteral("Выбрано серверов: 3"));
+        QCOMPARE(window.status(), QStringLiteral("Обновлён цвет серверов: 3"));
 
         // "Без цвета" for Beta takes its entry under the name as well: no tint left.
         window.select_rows({1});
