@@ -51,7 +51,10 @@ std::string refusal_line(const Box& refusal) {
     while (from <= refusal.text.size()) {
         const std::size_t end = std::min(refusal.text.find('\n', from), refusal.text.size());
         if (end > from) {
-            text += (text.empty() ? "" : " ") + refusal.text.substr(from, end - from);
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text.append(refusal.text, from, end - from);
         }
         from = end + 1;
     }
