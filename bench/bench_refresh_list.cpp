@@ -51,7 +51,7 @@ struct Bench {
         state::ServerChecker::Options no_requests;
         no_requests.get = [](const std::string&, std::chrono::milliseconds, platform::HttpCancel*) {
             platform::HttpResult none;
-            none.failure = platform::HttpFailure::cancelled;
+            none.failure = platform::HttpFailure::CANCELLED;
             return none;
         };
         window = std::make_unique<gui::MainWindow>(

@@ -44,7 +44,7 @@ void BM_CheckServers(benchmark::State& state) {
         state::ServerChecker checker([&](const state::CheckTarget&, const state::CheckOutcome& o) {
             std::lock_guard lock(mutex);
             ++ended;
-            answered += o.kind == state::CheckOutcome::Kind::answered ? 1 : 0;
+            answered += o.kind == state::CheckOutcome::Kind::ANSWERED ? 1 : 0;
             done.notify_all();
         });
         for (const auto& s : servers) {

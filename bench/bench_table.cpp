@@ -98,7 +98,7 @@ std::map<std::string, Measured> read_medians(const std::vector<std::string>& fil
     return out;
 }
 
-enum class Goal { None, Ratio, Millis };
+enum class Goal { NONE, RATIO, MILLIS };
 
 struct Row {
     const char* figure;
@@ -113,61 +113,61 @@ struct Row {
 // clang-format off
 const Row ROWS[] = {
     {"load_servers, 1,000 entries", "BM_LoadServers/entries:1000",
-     "read + bare expat parse", "BM_ExpatFloor/entries:1000", nullptr, Goal::Ratio, 1.5},
+     "read + bare expat parse", "BM_ExpatFloor/entries:1000", nullptr, Goal::RATIO, 1.5},
     {"load_servers, 5,000 entries", "BM_LoadServers/entries:5000",
-     "read + bare expat parse", "BM_ExpatFloor/entries:5000", nullptr, Goal::Ratio, 1.5},
+     "read + bare expat parse", "BM_ExpatFloor/entries:5000", nullptr, Goal::RATIO, 1.5},
     {"load_servers, 20,000 entries", "BM_LoadServers/entries:20000",
-     "read + bare expat parse", "BM_ExpatFloor/entries:20000", nullptr, Goal::Ratio, 1.5},
+     "read + bare expat parse", "BM_ExpatFloor/entries:20000", nullptr, Goal::RATIO, 1.5},
     // Every edit reads and parses the profile whole, as after the client changed it.
     {"login profile work, domain profile created (5,000)", "BM_LoginCreatesDomainProfile",
-     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::None, 0},
+     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::NONE, 0},
     {"login profile work, domain profile updated (5,000)", "BM_LoginUpdatesDomainProfile",
-     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::None, 0},
+     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::NONE, 0},
     {"do_login whole, no-op client started (5,000)", "BM_DoLoginWithNoopClient",
-     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::None, 0},
+     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::NONE, 0},
     {"add_server (5,000)", "BM_AddServer",
-     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::None, 0},
+     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::NONE, 0},
     {"remove_server (5,000)", "BM_RemoveServer",
-     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::None, 0},
+     "read + crash-safe write", "BM_ReadWriteFloor/entries:5000", nullptr, Goal::NONE, 0},
     {"delete of 100 servers out of 10,000 (remove_servers)", "BM_DeleteServers",
-     "read + crash-safe write", "BM_ReadWriteFloor/entries:10000", nullptr, Goal::None, 0},
+     "read + crash-safe write", "BM_ReadWriteFloor/entries:10000", nullptr, Goal::NONE, 0},
     {"import plan of a 10,000-row file against 10,000 servers", "BM_ImportPlan",
-     nullptr, nullptr, nullptr, Goal::Millis, 1000},
+     nullptr, nullptr, nullptr, Goal::MILLIS, 1000},
     {"import of 10,000 entries into 10,000, one edit", "BM_ImportWrite",
-     "read + crash-safe write", "BM_ImportWriteFloor", nullptr, Goal::None, 0},
+     "read + crash-safe write", "BM_ImportWriteFloor", nullptr, Goal::NONE, 0},
     {"start to first paint, 12 servers", "BM_Startup/servers:12",
-     "bare Qt window", "BM_Startup/bare_window", nullptr, Goal::None, 0},
+     "bare Qt window", "BM_Startup/bare_window", nullptr, Goal::NONE, 0},
     {"start to first paint, 1,000 servers", "BM_Startup/servers:1000",
-     "bare Qt window", "BM_Startup/bare_window", nullptr, Goal::Ratio, 1.2},
+     "bare Qt window", "BM_Startup/bare_window", nullptr, Goal::RATIO, 1.2},
     {"start to first paint, 10,000 servers", "BM_Startup/servers:10000",
-     "bare Qt window", "BM_Startup/bare_window", nullptr, Goal::Ratio, 2},
+     "bare Qt window", "BM_Startup/bare_window", nullptr, Goal::RATIO, 2},
     {"peak RSS, 12 servers", "BM_Startup/servers:12",
-     "bare Qt window", "BM_Startup/bare_window", "peak_rss_MB", Goal::None, 0},
+     "bare Qt window", "BM_Startup/bare_window", "peak_rss_MB", Goal::NONE, 0},
     {"peak RSS, 1,000 servers", "BM_Startup/servers:1000",
-     "bare Qt window", "BM_Startup/bare_window", "peak_rss_MB", Goal::None, 0},
+     "bare Qt window", "BM_Startup/bare_window", "peak_rss_MB", Goal::NONE, 0},
     {"peak RSS, 10,000 servers", "BM_Startup/servers:10000",
-     "bare Qt window", "BM_Startup/bare_window", "peak_rss_MB", Goal::Ratio, 1.3},
+     "bare Qt window", "BM_Startup/bare_window", "peak_rss_MB", Goal::RATIO, 1.3},
     // As a user waits: from the start to a mapped window titled Orvinta on an X server.
     {"start to mapped window (Xvfb), 12 servers", "BM_StartupMapped/servers:12",
-     "bare Qt window", "BM_StartupMapped/bare_window", nullptr, Goal::None, 0},
+     "bare Qt window", "BM_StartupMapped/bare_window", nullptr, Goal::NONE, 0},
     {"start to mapped window (Xvfb), 1,000 servers", "BM_StartupMapped/servers:1000",
-     "bare Qt window", "BM_StartupMapped/bare_window", nullptr, Goal::Ratio, 1.3},
+     "bare Qt window", "BM_StartupMapped/bare_window", nullptr, Goal::RATIO, 1.3},
     {"start to mapped window (Xvfb), 10,000 servers", "BM_StartupMapped/servers:10000",
-     "bare Qt window", "BM_StartupMapped/bare_window", nullptr, Goal::Ratio, 1.6},
+     "bare Qt window", "BM_StartupMapped/bare_window", nullptr, Goal::RATIO, 1.6},
     {"peak RSS (Xvfb), 1,000 servers", "BM_StartupMapped/servers:1000",
-     "bare Qt window", "BM_StartupMapped/bare_window", "peak_rss_MB", Goal::Ratio, 1.3},
+     "bare Qt window", "BM_StartupMapped/bare_window", "peak_rss_MB", Goal::RATIO, 1.3},
     {"search keystroke, 10,000 servers, no repaint", "BM_RefreshOnKeystroke",
-     nullptr, nullptr, nullptr, Goal::None, 0},
+     nullptr, nullptr, nullptr, Goal::NONE, 0},
     {"search keystroke, 10,000 servers, repaint", "BM_RefreshAndRepaintOnKeystroke",
-     nullptr, nullptr, nullptr, Goal::Millis, 5},
+     nullptr, nullptr, nullptr, Goal::MILLIS, 5},
     {"search keystroke, 10,000 servers, repaint, a check of all running",
-     "BM_RefreshAndRepaintOnKeystrokeWhileChecking", nullptr, nullptr, nullptr, Goal::Millis, 16},
+     "BM_RefreshAndRepaintOnKeystrokeWhileChecking", nullptr, nullptr, nullptr, Goal::MILLIS, 16},
     {"color filter change, 10,000 servers, no repaint", "BM_ColorFilterAll",
-     nullptr, nullptr, nullptr, Goal::None, 0},
+     nullptr, nullptr, nullptr, Goal::NONE, 0},
     {"color filter change, 10,000 servers, repaint", "BM_ColorFilterAndRepaint",
-     nullptr, nullptr, nullptr, Goal::Millis, 5},
+     nullptr, nullptr, nullptr, Goal::MILLIS, 5},
     {"check of 1,000 stand-in servers, 8 at a time", "BM_CheckServers/servers:1000",
-     nullptr, nullptr, nullptr, Goal::Millis, 2000},
+     nullptr, nullptr, nullptr, Goal::MILLIS, 2000},
 };
 // clang-format on
 
@@ -246,10 +246,10 @@ int main(int argc, char** argv) {
         }
         char goal_text[32] = "—";
         const char* held = "—";
-        if (row.goal == Goal::Ratio) {
+        if (row.goal == Goal::RATIO) {
             std::snprintf(goal_text, sizeof goal_text, "≤ %g×", row.limit);
             held = !ratio ? "not run" : *ratio <= row.limit ? "held" : "MISSED";
-        } else if (row.goal == Goal::Millis) {
+        } else if (row.goal == Goal::MILLIS) {
             std::snprintf(goal_text, sizeof goal_text, "≤ %g ms", row.limit);
             held = !value ? "not run" : *value <= row.limit ? "held" : "MISSED";
         }

@@ -58,7 +58,7 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
         // while to answer (on Linux a D-Bus round trip and a key exchange with the
         // keyring): the window is painted first, and the field filled right after. Till
         // then the focus waits in the search, unless the login is to be typed first.
-        if (session_.start_field(without_password) == state::StartField::password) {
+        if (session_.start_field(without_password) == state::StartField::PASSWORD) {
             server_list_->focus_search();
         } else {
             focus_start_field(without_password);
@@ -189,13 +189,13 @@ void MainWindow::focus_start_field(const state::Credentials& shared) {
 
 void MainWindow::focus_field(state::StartField field) {
     switch (field) {
-        case state::StartField::login:
+        case state::StartField::LOGIN:
             credentials_panel_->focus_login();
             break;
-        case state::StartField::password:
+        case state::StartField::PASSWORD:
             credentials_panel_->focus_password();
             break;
-        case state::StartField::search:
+        case state::StartField::SEARCH:
             server_list_->focus_search();
             break;
     }

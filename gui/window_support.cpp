@@ -110,13 +110,13 @@ void show_box(Prompter& prompter, QWidget* owner, const state::Box& box) {
     const QString title = qs(box.title);
     const QString text = qs(box.text);
     switch (box.kind) {
-        case state::Box::Kind::Info:
+        case state::Box::Kind::INFO:
             prompter.info(owner, title, text);
             return;
-        case state::Box::Kind::Warning:
+        case state::Box::Kind::WARNING:
             prompter.warning(owner, title, text);
             return;
-        case state::Box::Kind::Error:
+        case state::Box::Kind::FAILURE:
             prompter.error(owner, title, text);
             return;
     }

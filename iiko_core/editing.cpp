@@ -28,7 +28,7 @@ std::string shown(const fs::path& path) {
 
 // The line for an add that the profile's text refused; nothing was written.
 std::string add_refused_line(const std::string& name, EditRefusal why) {
-    if (why == EditRefusal::RootEndNotSingle) {
+    if (why == EditRefusal::ROOT_END_NOT_SINGLE) {
         return "❌ Сервер '" + name + "' не добавлен: закрывающий тег </config> должен быть в " +
                shown(DEFAULT_CONFIG) + " ровно один раз, файл оставлен без изменений";
     }
@@ -177,14 +177,14 @@ std::vector<std::string> remove_entries(const std::vector<EntryToRemove>& entrie
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& key = entries[i].key;
         switch (removal->cuts.outcome[i]) {
-            case EntryCut::NotListed:
+            case EntryCut::NOT_LISTED:
                 out("❌ Сервер с адресом '" + key + "' не найден");
                 break;
-            case EntryCut::NoBlock:
-            case EntryCut::WouldBreakDocument:
+            case EntryCut::NO_BLOCK:
+            case EntryCut::WOULD_BREAK_DOCUMENT:
                 out("❌ Не удалось найти отдельный блок для '" + key + "'");
                 break;
-            case EntryCut::Cut:
+            case EntryCut::CUT:
                 out("✅ Сервер '" + server_key(removal->cut[cut]) + "' удалён из конфига");
                 if (const std::string first = domain_from_addr(removal->cut[cut].addr);
                     names_default_profile_folder(first) || !is_usable_domain(first)) {
@@ -214,7 +214,7 @@ AddServersResult add_servers(const std::vector<ServerRecord>& servers, const Log
     {
         const auto lock = lock_profiles();
         if (!platform::is_file(DEFAULT_CONFIG)) {
-            result.outcome = Outcome::NoProfile;
+            result.outcome = Outcome::NO_PROFILE;
             return result;
         }
         const std::string bytes = platform::read_file(DEFAULT_CONFIG);
@@ -237,9 +237,9 @@ AddServersResult add_servers(const std::vector<ServerRecord>& servers, const Log
         }
         const TextEditResult edit = append_server_entries(text, fresh);
         if (!edit.ok()) {
-            result.outcome = edit.refusal == EditRefusal::RootEndNotSingle
-                                 ? Outcome::RootEndNotSingle
-                                 : Outcome::WouldBreakDocument;
+            result.outcome = edit.refusal == EditRefusal::ROOT_END_NOT_SINGLE
+                                 ? Outcome::ROOT_END_NOT_SINGLE
+                                 : Outcome::WOULD_BREAK_DOCUMENT;
             result.added.clear();
             result.held.clear();
             return result;

@@ -81,12 +81,12 @@ bool remove_server(const std::string& addr, const LogCallback& log = {});
 // What add_servers came to.
 struct AddServersResult {
     enum class Outcome {
-        Added,               // the entries not held already were written (none: nothing written)
-        NoProfile,           // there is no Default profile; nothing written
-        RootEndNotSingle,    // "</config>" is not in it exactly once; nothing written
-        WouldBreakDocument,  // the edit would break it; nothing written
+        ADDED,                 // the entries not held already were written (none: nothing written)
+        NO_PROFILE,            // there is no Default profile; nothing written
+        ROOT_END_NOT_SINGLE,   // "</config>" is not in it exactly once; nothing written
+        WOULD_BREAK_DOCUMENT,  // the edit would break it; nothing written
     };
-    Outcome outcome = Outcome::Added;
+    Outcome outcome = Outcome::ADDED;
     std::vector<std::size_t> added;  // places in the list given of the entries written
     std::vector<std::size_t> held;   // of those left out: the profile holds the server
 };

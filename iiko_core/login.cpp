@@ -26,7 +26,7 @@ std::string shown(const fs::path& path) {
 
 [[noreturn]] void refuse_login_edit(const fs::path& cfg_path, EditRefusal why) {
     const std::string file = shown(cfg_path);
-    if (why == EditRefusal::RootEndNotSingle) {
+    if (why == EditRefusal::ROOT_END_NOT_SINGLE) {
         throw ProfileEditError("логин не записан в " + file +
                                ": закрывающий тег </config> должен быть в файле ровно один "
                                "раз, файл оставлен без изменений");

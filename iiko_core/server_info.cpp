@@ -82,7 +82,7 @@ CheckUrl check_url(const ServerRecord& record) {
     CheckUrl result;
     const std::string protocol = ascii_lower(record.protocol);
     if (protocol != "http" && protocol != "https") {
-        result.problem = CheckUrlProblem::bad_protocol;
+        result.problem = CheckUrlProblem::BAD_PROTOCOL;
         return result;
     }
     std::string_view addr = record.addr;
@@ -95,17 +95,17 @@ CheckUrl check_url(const ServerRecord& record) {
     } else if (is_host_name(addr)) {
         host = std::string(addr);
     } else {
-        result.problem = CheckUrlProblem::bad_address;
+        result.problem = CheckUrlProblem::BAD_ADDRESS;
         return result;
     }
     const auto port = port_number(record.port);
     if (!port) {
-        result.problem = CheckUrlProblem::bad_port;
+        result.problem = CheckUrlProblem::BAD_PORT;
         return result;
     }
     const auto path = sub_url_path(record.server_sub_url);
     if (!path) {
-        result.problem = CheckUrlProblem::bad_sub_url;
+        result.problem = CheckUrlProblem::BAD_SUB_URL;
         return result;
     }
     result.url =

@@ -12,11 +12,11 @@ namespace iiko_core {
 
 // Why a record gives no address to ask.
 enum class CheckUrlProblem {
-    bad_address,   // empty, or holds what no host name or IP literal does (a space, "/",
+    BAD_ADDRESS,   // empty, or holds what no host name or IP literal does (a space, "/",
                    // "@", "?", "#", "%", a control character, invalid UTF-8, ...)
-    bad_port,      // not a number from 1 to 65535
-    bad_protocol,  // neither http nor https
-    bad_sub_url,   // holds what a path may not ("?", "#", "\", a space, a control character,
+    BAD_PORT,      // not a number from 1 to 65535
+    BAD_PROTOCOL,  // neither http nor https
+    BAD_SUB_URL,   // holds what a path may not ("?", "#", "\", a space, a control character,
                    // a non-ASCII character)
 };
 

@@ -74,11 +74,11 @@ std::optional<std::size_t> insertion_point(std::string_view text,
                                            EditRefusal& why) {
     const auto at = single_root_end(text);
     if (!at) {
-        why = EditRefusal::RootEndNotSingle;
+        why = EditRefusal::ROOT_END_NOT_SINGLE;
         return std::nullopt;
     }
     if (layout && layout->root_end != at) {
-        why = EditRefusal::WouldBreakDocument;
+        why = EditRefusal::WOULD_BREAK_DOCUMENT;
         return std::nullopt;
     }
     return at;
@@ -262,16 +262,16 @@ TextEditResult checked(std::string_view text, const std::optional<ProfileLayout>
         for (const Splice& s : splices) {
             const auto piece = splice_in_place(whole, *before, s);
             if (!piece || !piece_ok(piece->entries)) {
-                return refused(EditRefusal::WouldBreakDocument);
+                return refused(EditRefusal::WOULD_BREAK_DOCUMENT);
             }
         }
     } else if (before) {
         const auto now = parse_if_well_formed(after);
         if (!now || !list_ok(before->entries, now->entries)) {
-            return refused(EditRefusal::WouldBreakDocument);
+            return refused(EditRefusal::WOULD_BREAK_DOCUMENT);
         }
     }
-    return {std::move(after), EditRefusal::None};
+    return {std::move(after), EditRefusal::NONE};
 }
 
 // The login elements as the textual marks find them, for a profile that does not parse.
@@ -430,7 +430,7 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
     }
     std::string inserted;
     if (splices.empty()) {
-        EditRefusal why = EditRefusal::None;
+        EditRefusal why = EditRefusal::NONE;
         const auto at = insertion_point(text, parse, why);
         if (!at) {
             return refused(why);
@@ -442,7 +442,7 @@ TextEditResult set_login_in_text(std::string_view text, std::string_view login) 
         return text.substr(s.begin, s.end - s.begin) == s.with;
     });
     if (unchanged) {
-        return {std::string(text), EditRefusal::None};
+        return {std::string(text), EditRefusal::NONE};
     }
     return checked(
         text, parse, splices, [](const auto&) { return true; },
@@ -486,7 +486,7 @@ std::string server_entry_block(std::string_view name, std::string_view addr) {
 TextEditResult append_server_entry(std::string_view text, std::string_view name,
                                    std::string_view addr) {
     const auto parse = parse_if_well_formed(text);
-    EditRefusal why = EditRefusal::None;
+    EditRefusal why = EditRefusal::NONE;
     const auto at = insertion_point(text, parse, why);
     if (!at) {
         return refused(why);
@@ -510,10 +510,10 @@ TextEditResult append_server_entry(std::string_view text, std::string_view name,
 TextEditResult append_server_entries(std::string_view text,
                                      const std::vector<ServerRecord>& servers) {
     if (servers.empty()) {
-        return {std::string(text), EditRefusal::None};
+        return {std::string(text), EditRefusal::NONE};
     }
     const auto parse = parse_if_well_formed(text);
-    EditRefusal why = EditRefusal::None;
+    EditRefusal why = EditRefusal::NONE;
     const auto at = insertion_point(text, parse, why);
     if (!at) {
         return refused(why);
@@ -665,10 +665,10 @@ EntryCut cut_one(CutText& text, const ProfileLayout& layout, std::vector<bool>& 
         }
     }
     if (!listed) {
-        return EntryCut::NotListed;
+        return EntryCut::NOT_LISTED;
     }
     if (!found) {
-        return EntryCut::NoBlock;
+        return EntryCut::NO_BLOCK;
     }
     // The entry and the one line break right after it, as the text stands now.
     const TextSpan span = layout.entry_spans[*found];
@@ -685,7 +685,7 @@ EntryCut cut_one(CutText& text, const ProfileLayout& layout, std::vector<bool>& 
         const auto piece =
             splice_in_place(text, layout, {span.begin, line_break ? next + 1 : span.end, {}});
         if (!piece || !piece->entries.empty()) {
-            return EntryCut::WouldBreakDocument;
+            return EntryCut::WOULD_BREAK_DOCUMENT;
         }
     } else {
         CutText trial = text;
@@ -699,13 +699,13 @@ EntryCut cut_one(CutText& text, const ProfileLayout& layout, std::vector<bool>& 
             }
         }
         if (!now || now->entries != expected) {
-            return EntryCut::WouldBreakDocument;
+            return EntryCut::WOULD_BREAK_DOCUMENT;
         }
     }
     cut(text);
     gone[*found] = true;
     place = found;
-    return EntryCut::Cut;
+    return EntryCut::CUT;
 }
 
 }  // namespace
@@ -744,25 +744,25 @@ TextEditResult cut_server_entry(std::string_view text, std::string_view addr) {
     if (parse) {
         EntryCuts cuts = cut_server_entries(text, {std::string(addr)}, *parse);
         switch (cuts.outcome.front()) {
-            case EntryCut::Cut:
-                return {std::move(cuts.text), EditRefusal::None};
-            case EntryCut::WouldBreakDocument:
-                return refused(EditRefusal::WouldBreakDocument);
-            case EntryCut::NotListed:
-            case EntryCut::NoBlock:
+            case EntryCut::CUT:
+                return {std::move(cuts.text), EditRefusal::NONE};
+            case EntryCut::WOULD_BREAK_DOCUMENT:
+                return refused(EditRefusal::WOULD_BREAK_DOCUMENT);
+            case EntryCut::NOT_LISTED:
+            case EntryCut::NO_BLOCK:
                 break;
         }
-        return refused(EditRefusal::EntryNotFound);
+        return refused(EditRefusal::ENTRY_NOT_FOUND);
     }
     const auto span = find_textual_entry(text, addr);
     if (!span) {
-        return refused(EditRefusal::EntryNotFound);
+        return refused(EditRefusal::ENTRY_NOT_FOUND);
     }
     std::size_t end = span->end;
     if (end < text.size() && text[end] == '\n') {
         ++end;
     }
-    return {spliced(text, {{span->begin, end, {}}}), EditRefusal::None};
+    return {spliced(text, {{span->begin, end, {}}}), EditRefusal::NONE};
 }
 
 std::string resolve_xml_references(std::string_view text) {

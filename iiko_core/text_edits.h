@@ -44,22 +44,22 @@ std::string fill_minimal_template(const ServerRecord& server, std::string_view l
 
 // Why an edit left the text as it was.
 enum class EditRefusal {
-    None,
+    NONE,
     // "</config>" is not in the text exactly once (twice, or a root written as an
     // empty-element tag), so there is no one place to insert before.
-    RootEndNotSingle,
+    ROOT_END_NOT_SINGLE,
     // The text was well-formed XML and the edit would have broken it, or would not have
     // changed the server list the way it is meant to (an insertion or a cut that lands
     // inside a comment, a value holding characters XML cannot carry, ...).
-    WouldBreakDocument,
+    WOULD_BREAK_DOCUMENT,
     // No server entry block with this address.
-    EntryNotFound,
+    ENTRY_NOT_FOUND,
 };
 
 struct TextEditResult {
     std::string text;  // the edited text; empty when refused
-    EditRefusal refusal = EditRefusal::None;
-    bool ok() const { return refusal == EditRefusal::None; }
+    EditRefusal refusal = EditRefusal::NONE;
+    bool ok() const { return refusal == EditRefusal::NONE; }
 };
 
 // Every login element becomes "<Login>", the escaped login and "</Login>". In a
@@ -116,15 +116,15 @@ TextEditResult cut_server_entry(std::string_view text, std::string_view addr);
 
 // What a cut of several entries came to for one of its addresses.
 enum class EntryCut {
-    Cut,
+    CUT,
     // No list entry (a direct ServersList child of the root) with this address is left.
-    NotListed,
+    NOT_LISTED,
     // There is, but none of them is a server entry block (its start tag carries
     // attributes or white space, say).
-    NoBlock,
+    NO_BLOCK,
     // The first block of this address cannot be cut: the profile would no longer be
     // well-formed, or its list would not lose just that entry.
-    WouldBreakDocument,
+    WOULD_BREAK_DOCUMENT,
 };
 
 // An entry to cut: its address and, when the caller knows which of several entries

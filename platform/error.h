@@ -27,7 +27,7 @@ std::string error_words(int code);
 // words: the file or a folder on its way is not there; the system refuses the access
 // (rights, a read-only disk or share); another program holds the file; the network
 // folder does not answer or went away; anything else.
-enum class ErrorKind { NotFound, AccessDenied, Busy, Unreachable, Other };
+enum class ErrorKind { NOT_FOUND, ACCESS_DENIED, BUSY, UNREACHABLE, OTHER };
 ErrorKind error_kind(int code);
 
 }  // namespace platform

@@ -42,14 +42,14 @@ ErrorKind error_kind(int code) {
     switch (code) {
         case ENOENT:
         case ENOTDIR:
-            return ErrorKind::NotFound;
+            return ErrorKind::NOT_FOUND;
         case EACCES:
         case EPERM:
         case EROFS:
-            return ErrorKind::AccessDenied;
+            return ErrorKind::ACCESS_DENIED;
         case ETXTBSY:
         case EBUSY:
-            return ErrorKind::Busy;
+            return ErrorKind::BUSY;
         case ESTALE:
         case EHOSTDOWN:
         case EHOSTUNREACH:
@@ -60,9 +60,9 @@ ErrorKind error_kind(int code) {
         case ECONNABORTED:
         case ECONNRESET:
         case EIO:
-            return ErrorKind::Unreachable;
+            return ErrorKind::UNREACHABLE;
         default:
-            return ErrorKind::Other;
+            return ErrorKind::OTHER;
     }
 }
 

@@ -41,14 +41,14 @@ ErrorKind error_kind(int code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
-            return ErrorKind::NotFound;
+            return ErrorKind::NOT_FOUND;
         case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
         case ERROR_NETWORK_ACCESS_DENIED:
-            return ErrorKind::AccessDenied;
+            return ErrorKind::ACCESS_DENIED;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return ErrorKind::Busy;
+            return ErrorKind::BUSY;
         case ERROR_BAD_NETPATH:
         case ERROR_BAD_NET_NAME:
         case ERROR_NETNAME_DELETED:
@@ -58,9 +58,9 @@ ErrorKind error_kind(int code) {
         case ERROR_SEM_TIMEOUT:
         case ERROR_DEV_NOT_EXIST:
         case ERROR_NOT_READY:
-            return ErrorKind::Unreachable;
+            return ErrorKind::UNREACHABLE;
         default:
-            return ErrorKind::Other;
+            return ErrorKind::OTHER;
     }
 }
 

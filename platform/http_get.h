@@ -32,21 +32,21 @@ inline constexpr const char* HTTP_LIBRARY = "libcurl";
 #endif
 
 enum class HttpFailure {
-    none,            // an answer came: `status` and `body` hold it
-    timeout,         // no whole answer within the time limit
-    refused,         // the connection was refused (nothing listens there)
-    name_not_found,  // the host name does not resolve
-    certificate,     // the server's certificate was not accepted
-    tls,             // the TLS handshake failed otherwise
-    redirect,        // a 3xx answer: `status` and `location` hold it
-    empty_reply,     // the server closed the connection without an answer
-    cancelled,       // HttpCancel::cancel() stopped it
-    no_library,      // the HTTP library (HTTP_LIBRARY) could not be loaded: `detail` says why
-    other,           // anything else: `detail` says what
+    NONE,            // an answer came: `status` and `body` hold it
+    TIMEOUT,         // no whole answer within the time limit
+    REFUSED,         // the connection was refused (nothing listens there)
+    NAME_NOT_FOUND,  // the host name does not resolve
+    CERTIFICATE,     // the server's certificate was not accepted
+    TLS,             // the TLS handshake failed otherwise
+    REDIRECT,        // a 3xx answer: `status` and `location` hold it
+    EMPTY_REPLY,     // the server closed the connection without an answer
+    CANCELLED,       // HttpCancel::cancel() stopped it
+    NO_LIBRARY,      // the HTTP library (HTTP_LIBRARY) could not be loaded: `detail` says why
+    OTHER,           // anything else: `detail` says what
 };
 
 struct HttpResult {
-    HttpFailure failure = HttpFailure::none;
+    HttpFailure failure = HttpFailure::NONE;
     long status = 0;       // the HTTP status when an answer came (also for a redirect)
     std::string body;      // at most HTTP_BODY_LIMIT bytes, as received
     std::string location;  // a redirect's Location header as sent (may be empty)

@@ -142,18 +142,18 @@ size_t keep_body(char* data, size_t size, size_t count, void* user) {
 HttpFailure failure_of(CURLcode code) {
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
-            return HttpFailure::timeout;
+            return HttpFailure::TIMEOUT;
         case CURLE_COULDNT_CONNECT:
-            return HttpFailure::refused;
+            return HttpFailure::REFUSED;
         case CURLE_COULDNT_RESOLVE_HOST:
-            return HttpFailure::name_not_found;
+            return HttpFailure::NAME_NOT_FOUND;
         case CURLE_GOT_NOTHING:
-            return HttpFailure::empty_reply;
+            return HttpFailure::EMPTY_REPLY;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
-            return HttpFailure::certificate;
+            return HttpFailure::CERTIFICATE;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
@@ -164,9 +164,9 @@ HttpFailure failure_of(CURLcode code) {
         case CURLE_SSL_SHUTDOWN_FAILED:
         case CURLE_SSL_CRL_BADFILE:
         case CURLE_USE_SSL_FAILED:
-            return HttpFailure::tls;
+            return HttpFailure::TLS;
         default:
-            return HttpFailure::other;
+            return HttpFailure::OTHER;
     }
 }
 
@@ -185,7 +185,7 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     HttpResult result;
     const Loaded& library = curl_library();
     if (!library.ok) {
-        result.failure = HttpFailure::no_library;
+        result.failure = HttpFailure::NO_LIBRARY;
         result.detail = library.error;
         return result;
     }
@@ -216,7 +216,7 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     CURLM* m = multi.get();
     if (cancel != nullptr && !cancel->set_wake([m, &curl] { curl.multi_wakeup(m); })) {
         curl.multi_remove_handle(m, e);
-        result.failure = HttpFailure::cancelled;
+        result.failure = HttpFailure::CANCELLED;
         return result;
     }
     CURLcode code = CURLE_OK;
@@ -249,7 +249,7 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     }
     curl.multi_remove_handle(m, e);
     if (cancel != nullptr && cancel->is_cancelled()) {
-        return HttpResult{HttpFailure::cancelled, 0, {}, {}, {}};
+        return HttpResult{HttpFailure::CANCELLED, 0, {}, {}, {}};
     }
     if (code == CURLE_WRITE_ERROR && body.cut) {
         code = CURLE_OK;
@@ -262,7 +262,7 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     }
     curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
     if (result.status >= 300 && result.status < 400) {
-        result.failure = HttpFailure::redirect;
+        result.failure = HttpFailure::REDIRECT;
         curl_header* location = nullptr;
         if (curl.easy_header(e, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
             result.location = location->value;

@@ -130,12 +130,12 @@ HttpFailure failure_of(DWORD code) {
     switch (code) {
         case ERROR_WINHTTP_TIMEOUT:
         case WSAETIMEDOUT:  // what Wine reports for a time limit
-            return HttpFailure::timeout;
+            return HttpFailure::TIMEOUT;
         case ERROR_WINHTTP_CANNOT_CONNECT:
         case ERROR_WINHTTP_CONNECTION_ERROR:
-            return HttpFailure::refused;
+            return HttpFailure::REFUSED;
         case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-            return HttpFailure::name_not_found;
+            return HttpFailure::NAME_NOT_FOUND;
         case ERROR_WINHTTP_SECURE_FAILURE:
         case ERROR_WINHTTP_SECURE_INVALID_CA:
         case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
@@ -144,15 +144,15 @@ HttpFailure failure_of(DWORD code) {
         case ERROR_WINHTTP_SECURE_CERT_REVOKED:
         case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
         case ERROR_WINHTTP_SECURE_INVALID_CERT:
-            return HttpFailure::certificate;
+            return HttpFailure::CERTIFICATE;
         case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-            return HttpFailure::tls;
+            return HttpFailure::TLS;
         case ERROR_WINHTTP_OPERATION_CANCELLED:
-            return HttpFailure::cancelled;
+            return HttpFailure::CANCELLED;
         case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-            return HttpFailure::empty_reply;
+            return HttpFailure::EMPTY_REPLY;
         default:
-            return HttpFailure::other;
+            return HttpFailure::OTHER;
     }
 }
 
@@ -191,11 +191,11 @@ HttpResult run(HINTERNET request, Clock::time_point deadline,
     auto fail = [&](DWORD code) {
         result = HttpResult{};
         result.failure = (code == ERROR_INVALID_HANDLE || cancelled_by_close)
-                             ? HttpFailure::cancelled
-                         : Clock::now() >= deadline && failure_of(code) == HttpFailure::other
-                             ? HttpFailure::timeout
+                             ? HttpFailure::CANCELLED
+                         : Clock::now() >= deadline && failure_of(code) == HttpFailure::OTHER
+                             ? HttpFailure::TIMEOUT
                              : failure_of(code);
-        if (result.failure != HttpFailure::cancelled) {
+        if (result.failure != HttpFailure::CANCELLED) {
             result.detail = winhttp_message(code);
         }
         return result;
@@ -214,7 +214,7 @@ HttpResult run(HINTERNET request, Clock::time_point deadline,
     }
     result.status = static_cast<long>(status);
     if (status >= 300 && status < 400) {
-        result.failure = HttpFailure::redirect;
+        result.failure = HttpFailure::REDIRECT;
         DWORD bytes = 0;
         api().QueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
                            WINHTTP_NO_OUTPUT_BUFFER, &bytes, WINHTTP_NO_HEADER_INDEX);
@@ -287,7 +287,7 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
     parts.dwSchemeLength = static_cast<DWORD>(-1);
     if (!api().CrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
-        result.failure = HttpFailure::other;
+        result.failure = HttpFailure::OTHER;
         result.detail = "неверный адрес запроса";
         return result;
     }
@@ -295,7 +295,7 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (session() == nullptr) {
-        result.failure = HttpFailure::other;
+        result.failure = HttpFailure::OTHER;
         result.detail = winhttp_message(GetLastError());
         return result;
     }
@@ -311,7 +311,7 @@ HttpResult request_on_this_thread(const std::string& url, Clock::time_point dead
                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure);
     if (request == nullptr) {
         const DWORD code = GetLastError();
-        result.failure = HttpFailure::other;
+        result.failure = HttpFailure::OTHER;
         result.detail = winhttp_message(code);
         return result;
     }
@@ -345,20 +345,20 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
     const auto deadline = Clock::now() + limit;
     if (const Loaded& library = winhttp(); !library.ok) {
         HttpResult failed;
-        failed.failure = HttpFailure::no_library;
+        failed.failure = HttpFailure::NO_LIBRARY;
         failed.detail = winhttp_message(library.error);
         return failed;
     }
     auto flight = std::make_shared<InFlight>();
     if (cancel != nullptr && !cancel->set_wake([flight] { flight->close_for_cancel(); })) {
-        return HttpResult{HttpFailure::cancelled, 0, {}, {}, {}};
+        return HttpResult{HttpFailure::CANCELLED, 0, {}, {}, {}};
     }
     std::thread worker([flight, url, deadline] {
         HttpResult r;
         try {
             r = request_on_this_thread(url, deadline, *flight);
         } catch (...) {
-            r.failure = HttpFailure::other;
+            r.failure = HttpFailure::OTHER;
         }
         std::lock_guard lock(flight->mutex);
         flight->result = std::move(r);
@@ -373,7 +373,7 @@ HttpResult http_get(const std::string& url, std::chrono::milliseconds limit, Htt
         if (flight->done && !flight->closed_by_cancel) {
             result = std::move(flight->result);
         } else {
-            result.failure = HttpFailure::cancelled;
+            result.failure = HttpFailure::CANCELLED;
         }
     }
     if (cancel != nullptr) {

@@ -7,8 +7,8 @@ namespace state {
 
 // Its kind, title and text, exactly as the user sees them.
 struct Box {
-    enum class Kind { Info, Warning, Error };
-    Kind kind = Kind::Info;
+    enum class Kind { INFO, WARNING, FAILURE };
+    Kind kind = Kind::INFO;
     std::string title;
     std::string text;
 

@@ -33,11 +33,11 @@ CheckMark check_mark(const std::optional<CheckOutcome>& outcome) {
         return CheckMark::NONE;
     }
     switch (outcome->kind) {
-        case CheckOutcome::Kind::answered:
+        case CheckOutcome::Kind::ANSWERED:
             return outcome->running() ? CheckMark::RUNNING : CheckMark::WARNING;
-        case CheckOutcome::Kind::not_iiko:
+        case CheckOutcome::Kind::NOT_IIKO:
             return CheckMark::WARNING;
-        case CheckOutcome::Kind::no_answer:
+        case CheckOutcome::Kind::NO_ANSWER:
             return CheckMark::SILENT;
     }
     return CheckMark::NONE;
@@ -45,7 +45,7 @@ CheckMark check_mark(const std::optional<CheckOutcome>& outcome) {
 
 ShownVersion shown_version(const iiko_core::ServerRecord& server,
                            const std::optional<CheckOutcome>& outcome) {
-    if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
+    if (outcome && outcome->kind == CheckOutcome::Kind::ANSWERED) {
         return {cut_text(outcome->page.version, VERSION_SHOWN_CHARS), false};
     }
     return {cut_text(server.version, VERSION_SHOWN_CHARS), true};
@@ -74,7 +74,7 @@ std::string version_accessible_name(const ShownVersion& version, CheckMark mark)
 std::string server_tooltip(const iiko_core::ServerRecord& server,
                            const std::optional<CheckOutcome>& outcome) {
     std::string tip;
-    if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
+    if (outcome && outcome->kind == CheckOutcome::Kind::ANSWERED) {
         tip = "Версия сервера: " + outcome->page.version + " (ответ сервера, " +
               clock_time(outcome->at) + ")";
         if (!outcome->running()) {
@@ -82,7 +82,7 @@ std::string server_tooltip(const iiko_core::ServerRecord& server,
         }
         return tip;
     }
-    if (outcome && outcome->kind == CheckOutcome::Kind::no_answer) {
+    if (outcome && outcome->kind == CheckOutcome::Kind::NO_ANSWER) {
         tip = "Сервер не ответил (" + clock_time(outcome->at) + "): " + outcome->why + "\n";
     } else if (outcome) {
         tip = "Сервер ответил не как сервер iiko (" + clock_time(outcome->at) +
@@ -95,15 +95,15 @@ std::string server_tooltip(const iiko_core::ServerRecord& server,
 
 std::string selected_check_line(const std::string& name, const CheckOutcome& outcome) {
     switch (outcome.kind) {
-        case CheckOutcome::Kind::answered:
+        case CheckOutcome::Kind::ANSWERED:
             if (outcome.running()) {
                 return "Сервер «" + name + "» отвечает: версия " +
                        cut_text(outcome.page.version, VERSION_SHOWN_CHARS);
             }
             return "⚠ Сервер «" + name + "»: состояние " + outcome.page.server_state;
-        case CheckOutcome::Kind::not_iiko:
+        case CheckOutcome::Kind::NOT_IIKO:
             return "⚠ Сервер «" + name + "» ответил не как сервер iiko: " + not_iiko_text(outcome);
-        case CheckOutcome::Kind::no_answer:
+        case CheckOutcome::Kind::NO_ANSWER:
             break;
     }
     return "⚠ Сервер «" + name + "» не отвечает: " + outcome.why;
@@ -123,9 +123,9 @@ std::string check_started_line(std::size_t total) {
 
 void CheckTally::count(const CheckOutcome& outcome) {
     ++done;
-    if (outcome.kind == CheckOutcome::Kind::answered) {
+    if (outcome.kind == CheckOutcome::Kind::ANSWERED) {
         ++answering;
-    } else if (outcome.kind == CheckOutcome::Kind::not_iiko) {
+    } else if (outcome.kind == CheckOutcome::Kind::NOT_IIKO) {
         ++not_iiko;
     }
 }
@@ -144,7 +144,7 @@ std::string check_ended_line(const CheckTally& tally) {
 
 LoginVersion login_version(const iiko_core::ServerRecord& server,
                            const std::optional<CheckOutcome>& outcome) {
-    if (outcome && outcome->kind == CheckOutcome::Kind::answered) {
+    if (outcome && outcome->kind == CheckOutcome::Kind::ANSWERED) {
         return {outcome->page.version,
                 {"Версия сервера " + cut_text(outcome->page.version, VERSION_SHOWN_CHARS) +
                  ": ответ сервера"}};

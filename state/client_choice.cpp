@@ -43,13 +43,13 @@ std::variant<Box, VersionClients> checked_version_clients(const VersionClients& 
         VersionClient client{iiko_core::trim_unicode_ws(row.prefix),
                              iiko_core::trim_unicode_ws(row.path)};
         if (client.prefix.empty()) {
-            return Box{Box::Kind::Warning, "Клиенты по версиям",
+            return Box{Box::Kind::WARNING, "Клиенты по версиям",
                        "Укажите версию сервера для каждого клиента."};
         }
         const bool twice = std::any_of(clients.begin(), clients.end(),
                                        [&](const auto& c) { return c.prefix == client.prefix; });
         if (twice) {
-            return Box{Box::Kind::Warning, "Клиенты по версиям",
+            return Box{Box::Kind::WARNING, "Клиенты по версиям",
                        "Версия «" + client.prefix + "» указана дважды."};
         }
         clients.push_back(std::move(client));

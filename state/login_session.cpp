@@ -22,7 +22,7 @@ const std::string NO_LOGIN_TITLE = "Нет логина";
 const std::string NO_PASSWORD_TITLE = "Нет пароля";
 
 Box refusal(std::string title, std::string text) {
-    return Box{Box::Kind::Error, std::move(title), std::move(text)};
+    return Box{Box::Kind::FAILURE, std::move(title), std::move(text)};
 }
 
 bool names_a_file(const std::string& path) {
@@ -37,10 +37,10 @@ bool names_a_file(const std::string& path) {
 
 std::optional<StartField> field_to_fill(const Box& refusal) {
     if (refusal.title == NO_LOGIN_TITLE) {
-        return StartField::login;
+        return StartField::LOGIN;
     }
     if (refusal.title == NO_PASSWORD_TITLE) {
-        return StartField::password;
+        return StartField::PASSWORD;
     }
     return std::nullopt;
 }
@@ -76,16 +76,16 @@ Credentials LoginSession::shared_credentials() const {
 
 StartField LoginSession::start_field(const Credentials& fields) const {
     if (!shared_mode()) {
-        return StartField::search;
+        return StartField::SEARCH;
     }
     // The same emptiness that prepare_login refuses: a login of blanks is empty.
     if (iiko_core::trim_unicode_ws(fields.login).empty()) {
-        return StartField::login;
+        return StartField::LOGIN;
     }
     if (fields.password.empty()) {
-        return StartField::password;
+        return StartField::PASSWORD;
     }
-    return StartField::search;
+    return StartField::SEARCH;
 }
 
 Credentials LoginSession::server_credentials(const ServerKeys& keys) const {

@@ -37,7 +37,7 @@ struct Credentials {
 };
 
 // Where the keyboard focus starts when the window is shown.
-enum class StartField { search, login, password };
+enum class StartField { SEARCH, LOGIN, PASSWORD };
 
 // The field a login refused with `refusal` found missing, which is typed next; none for
 // another refusal.

@@ -23,13 +23,13 @@ std::string describe_profile_error(const std::exception& error) {
 }
 
 Box unread_at_start_box(std::string_view load_error) {
-    return Box{Box::Kind::Error, "Список серверов не прочитан",
+    return Box{Box::Kind::FAILURE, "Список серверов не прочитан",
                "Профиль клиента Default не удалось прочитать, список серверов пуст.\n\n" +
                    std::string(load_error) + FIX_AND_RESTART};
 }
 
 Box unread_list_box(std::string_view load_error) {
-    return Box{Box::Kind::Error, "Список серверов не прочитан",
+    return Box{Box::Kind::FAILURE, "Список серверов не прочитан",
                "Профиль клиента Default не удалось прочитать при запуске, поэтому список "
                "серверов нельзя изменить.\n\n" +
                    std::string(load_error) + FIX_AND_RESTART};

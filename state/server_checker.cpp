@@ -80,57 +80,57 @@ CheckOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseco
     CheckOutcome o;
     o.at = at;
     switch (http.failure) {
-        case HttpFailure::none:
+        case HttpFailure::NONE:
             if (auto info = iiko_core::read_server_answer(http.status, http.body)) {
                 if (is_server_version(info->version)) {
-                    o.kind = CheckOutcome::Kind::answered;
+                    o.kind = CheckOutcome::Kind::ANSWERED;
                     o.page = std::move(*info);
                     return o;
                 }
                 o.why = "версия «" + cut_text(info->version, VERSION_SHOWN_CHARS) + "»";
             }
-            o.kind = CheckOutcome::Kind::not_iiko;
+            o.kind = CheckOutcome::Kind::NOT_IIKO;
             o.http_status = http.status;
             return o;
-        case HttpFailure::timeout:
+        case HttpFailure::TIMEOUT:
             o.why = "нет ответа за " + seconds_text(limit) + " с";
             break;
-        case HttpFailure::refused:
+        case HttpFailure::REFUSED:
             o.why = "соединение отклонено";
             break;
-        case HttpFailure::name_not_found:
+        case HttpFailure::NAME_NOT_FOUND:
             o.why = "имя не найдено";
             break;
-        case HttpFailure::certificate:
+        case HttpFailure::CERTIFICATE:
             o.why = "сертификат не принят";
             break;
-        case HttpFailure::tls:
+        case HttpFailure::TLS:
             o.why = "ошибка TLS";
             break;
-        case HttpFailure::redirect:
+        case HttpFailure::REDIRECT:
             // Something answered, only not as a server's page does.
-            o.kind = CheckOutcome::Kind::not_iiko;
+            o.kind = CheckOutcome::Kind::NOT_IIKO;
             o.http_status = http.status;
             o.why = http.location.empty()
                         ? "перенаправление (HTTP " + std::to_string(http.status) + ")"
                         : "перенаправление на " + one_line(http.location);
             return o;
-        case HttpFailure::empty_reply:
+        case HttpFailure::EMPTY_REPLY:
             o.why = "пустой ответ сервера";
             break;
-        case HttpFailure::cancelled:
+        case HttpFailure::CANCELLED:
             o.why = "проверка остановлена";
             break;
-        case HttpFailure::no_library:
+        case HttpFailure::NO_LIBRARY:
             o.why = std::string("не удалось загрузить ") + platform::HTTP_LIBRARY;
             o.detail = one_line(http.detail);
             break;
-        case HttpFailure::other:
+        case HttpFailure::OTHER:
             o.why = "ошибка соединения";
             o.detail = one_line(http.detail);
             break;
     }
-    o.kind = CheckOutcome::Kind::no_answer;
+    o.kind = CheckOutcome::Kind::NO_ANSWER;
     return o;
 }
 
@@ -139,18 +139,18 @@ CheckOutcome outcome_of(iiko_core::CheckUrlProblem problem, const iiko_core::Ser
     using iiko_core::CheckUrlProblem;
     CheckOutcome o;
     o.at = at;
-    o.kind = CheckOutcome::Kind::no_answer;
+    o.kind = CheckOutcome::Kind::NO_ANSWER;
     switch (problem) {
-        case CheckUrlProblem::bad_address:
+        case CheckUrlProblem::BAD_ADDRESS:
             o.why = "недопустимый адрес сервера";
             break;
-        case CheckUrlProblem::bad_port:
+        case CheckUrlProblem::BAD_PORT:
             o.why = "недопустимый порт «" + one_line(record.port, 40) + "»";
             break;
-        case CheckUrlProblem::bad_protocol:
+        case CheckUrlProblem::BAD_PROTOCOL:
             o.why = "неизвестный протокол «" + one_line(record.protocol, 40) + "»";
             break;
-        case CheckUrlProblem::bad_sub_url:
+        case CheckUrlProblem::BAD_SUB_URL:
             o.why = "недопустимый путь сервера «" + one_line(record.server_sub_url, 80) + "»";
             break;
     }

@@ -26,14 +26,14 @@ namespace state {
 // What a check of one server came to: the one name, from here up, for a check's result.
 struct CheckOutcome {
     enum class Kind {
-        answered,   // the server's page came: `page` holds what it says
-        no_answer,  // nothing usable came: `why` says what happened instead
-        not_iiko,   // an answer came, but not a server's page: `http_status` holds its
+        ANSWERED,   // the server's page came: `page` holds what it says
+        NO_ANSWER,  // nothing usable came: `why` says what happened instead
+        NOT_IIKO,   // an answer came, but not a server's page: `http_status` holds its
                     // status, `why` what it was when more can be said (a redirect, a version
                     // no server gives)
     };
 
-    Kind kind = Kind::no_answer;
+    Kind kind = Kind::NO_ANSWER;
     iiko_core::ServerInfo page;  // answered
     std::string why;  // no_answer, not_iiko: a short Russian text ("соединение отклонено")
     // The library's or the system's own words for a failure, for the log alone; may be
@@ -44,7 +44,7 @@ struct CheckOutcome {
 
     // Answered, and the server runs (STARTED_SUCCESSFULLY).
     bool running() const {
-        return kind == Kind::answered && page.server_state == iiko_core::SERVER_RUNNING;
+        return kind == Kind::ANSWERED && page.server_state == iiko_core::SERVER_RUNNING;
     }
 };
 

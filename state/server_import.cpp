@@ -40,7 +40,7 @@ std::string full_path(const fs::path& file) {
 // ---- What a file holds ----
 
 ImportFileError too_large(const fs::path& file) {
-    return {ImportFileError::Kind::TooLarge,
+    return {ImportFileError::Kind::TOO_LARGE,
             "Файл " + shown(file) + " больше 20 МБ — это не список серверов. Ничего не изменено."};
 }
 
@@ -70,14 +70,14 @@ std::vector<ImportEntry> read_profile_entries(std::string_view bytes, const fs::
     try {
         layout = iiko_core::parse_profile_layout(bytes, file);
     } catch (const iiko_core::ProfileParseError& e) {
-        throw ImportFileError(ImportFileError::Kind::NotWellFormed,
+        throw ImportFileError(ImportFileError::Kind::NOT_WELL_FORMED,
                               "Файл " + shown(file) +
                                   " не является корректным профилем клиента (XML).\nСтрока " +
                                   std::to_string(e.line()) + ", столбец " +
                                   std::to_string(e.column()) + ": " + e.message());
     }
     if (layout.has_doctype) {
-        throw ImportFileError(ImportFileError::Kind::Doctype,
+        throw ImportFileError(ImportFileError::Kind::DOCTYPE,
                               "Файл " + shown(file) +
                                   " содержит объявление типа документа (DOCTYPE). Профиль "
                                   "клиента его не содержит, а такой файл может быть опасен, "
@@ -212,7 +212,7 @@ std::vector<ImportEntry> read_csv_entries(std::string_view bytes, const fs::path
                                          [](const CsvRow& row) { return row.cells.size() >= 2; });
     if (!has_addr_column) {
         throw ImportFileError(
-            ImportFileError::Kind::NoAddressColumn,
+            ImportFileError::Kind::NO_ADDRESS_COLUMN,
             "В файле " + shown(file) +
                 " нет столбца с адресом сервера. Назовите столбцы в первой строке (например, "
                 "«Имя;Адрес;Порт;Протокол;Путь») или расположите их в порядке: имя, адрес, "
@@ -263,48 +263,48 @@ SkipReason address_skip(iiko_core::AddressProblem problem) {
     using Problem = iiko_core::AddressProblem;
     switch (problem) {
         case Problem::NONE:
-            return SkipReason::None;
+            return SkipReason::NONE;
         case Problem::USER_OR_PASSWORD:
-            return SkipReason::UserOrPassword;
+            return SkipReason::USER_OR_PASSWORD;
         case Problem::QUERY:
-            return SkipReason::Query;
+            return SkipReason::QUERY;
         case Problem::FRAGMENT:
-            return SkipReason::Fragment;
+            return SkipReason::FRAGMENT;
         case Problem::OTHER_SCHEME:
-            return SkipReason::BadProtocol;
+            return SkipReason::BAD_PROTOCOL;
         case Problem::IPV6_WITHOUT_BRACKETS:
-            return SkipReason::Ipv6WithoutBrackets;
+            return SkipReason::IPV6_WITHOUT_BRACKETS;
         case Problem::BAD_IPV6:
-            return SkipReason::BadIpv6;
+            return SkipReason::BAD_IPV6;
         case Problem::BAD_HOST:
-            return SkipReason::BadAddr;
+            return SkipReason::BAD_ADDR;
         case Problem::BAD_PORT:
-            return SkipReason::BadPort;
+            return SkipReason::BAD_PORT;
         case Problem::BAD_PATH:
-            return SkipReason::BadPath;
+            return SkipReason::BAD_PATH;
     }
-    return SkipReason::BadAddr;
+    return SkipReason::BAD_ADDR;
 }
 
 // The server of an entry, or why it is skipped.
 SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
     // Its values are not what the file meant: the quote would have held more of them.
     if (e.unclosed_quote) {
-        return SkipReason::UnclosedQuote;
+        return SkipReason::UNCLOSED_QUOTE;
     }
     if (e.name.empty()) {
-        return SkipReason::EmptyName;
+        return SkipReason::EMPTY_NAME;
     }
     if (e.addr.empty()) {
-        return SkipReason::EmptyAddr;
+        return SkipReason::EMPTY_ADDR;
     }
     for (const std::string* value : {&e.name, &e.addr, &e.port, &e.protocol, &e.path, &e.version}) {
         if (has_bad_character(*value)) {
-            return SkipReason::BadCharacter;
+            return SkipReason::BAD_CHARACTER;
         }
     }
     iiko_core::ServerAddress parts = check_server_address(e.addr);
-    if (const SkipReason reason = address_skip(parts.problem); reason != SkipReason::None) {
+    if (const SkipReason reason = address_skip(parts.problem); reason != SkipReason::NONE) {
         return reason;
     }
     server.name = e.name;
@@ -316,14 +316,14 @@ SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
     server.protocol =
         protocol.empty() ? std::string("https") : iiko_core::ascii_lower(std::move(protocol));
     if (server.protocol != "http" && server.protocol != "https") {
-        return SkipReason::BadProtocol;
+        return SkipReason::BAD_PROTOCOL;
     }
     if (port.empty()) {
         server.port = std::string(iiko_core::default_port(server.protocol));
     } else if (auto number = iiko_core::port_number(port)) {
         server.port = std::move(*number);
     } else {
-        return SkipReason::BadPort;
+        return SkipReason::BAD_PORT;
     }
     if (!path.starts_with('/')) {
         path.insert(0, "/");
@@ -336,42 +336,42 @@ SkipReason make_server(const ImportEntry& e, iiko_core::ServerRecord& server) {
     } else if (iiko_core::is_server_path(path)) {
         server.server_sub_url = std::move(path);
     } else {
-        return SkipReason::BadPath;
+        return SkipReason::BAD_PATH;
     }
-    return SkipReason::None;
+    return SkipReason::NONE;
 }
 
 std::string_view reason_text(SkipReason reason) {
     switch (reason) {
-        case SkipReason::UnclosedQuote:
+        case SkipReason::UNCLOSED_QUOTE:
             return "незакрытая кавычка";
-        case SkipReason::EmptyName:
+        case SkipReason::EMPTY_NAME:
             return "нет имени";
-        case SkipReason::EmptyAddr:
+        case SkipReason::EMPTY_ADDR:
             return "нет адреса";
-        case SkipReason::BadCharacter:
+        case SkipReason::BAD_CHARACTER:
             return "недопустимый символ";
-        case SkipReason::UserOrPassword:
+        case SkipReason::USER_OR_PASSWORD:
             return "в адресе имя пользователя или пароль";
-        case SkipReason::Query:
+        case SkipReason::QUERY:
             return "в адресе есть параметры после «?»";
-        case SkipReason::Fragment:
+        case SkipReason::FRAGMENT:
             return "в адресе есть часть после «#»";
-        case SkipReason::Ipv6WithoutBrackets:
+        case SkipReason::IPV6_WITHOUT_BRACKETS:
             return "адрес IPv6 без квадратных скобок";
-        case SkipReason::BadIpv6:
+        case SkipReason::BAD_IPV6:
             return "в квадратных скобках не адрес IPv6";
-        case SkipReason::BadAddr:
+        case SkipReason::BAD_ADDR:
             return "адрес не может быть именем сервера";
-        case SkipReason::BadProtocol:
+        case SkipReason::BAD_PROTOCOL:
             return "протокол не http и не https";
-        case SkipReason::BadPort:
+        case SkipReason::BAD_PORT:
             return "порт не от 1 до 65535";
-        case SkipReason::BadPath:
+        case SkipReason::BAD_PATH:
             return "недопустимый путь";
-        case SkipReason::Repeated:
+        case SkipReason::REPEATED:
             return "адрес уже был выше в файле";
-        case SkipReason::None:
+        case SkipReason::NONE:
             break;
     }
     return "";
@@ -380,7 +380,7 @@ std::string_view reason_text(SkipReason reason) {
 // ---- The write ----
 
 Box import_error_box(const std::string& text) {
-    return Box{Box::Kind::Error, "Серверы не импортированы",
+    return Box{Box::Kind::FAILURE, "Серверы не импортированы",
                "Профиль клиента Default не изменён, ни один сервер не добавлен.\n\n" + text};
 }
 
@@ -388,14 +388,14 @@ std::optional<Box> refusal_box(iiko_core::AddServersResult::Outcome outcome) {
     using Outcome = iiko_core::AddServersResult::Outcome;
     const std::string file = shown(iiko_core::DEFAULT_CONFIG);
     switch (outcome) {
-        case Outcome::Added:
+        case Outcome::ADDED:
             return std::nullopt;
-        case Outcome::NoProfile:
+        case Outcome::NO_PROFILE:
             return import_error_box("Не найден " + file);
-        case Outcome::RootEndNotSingle:
+        case Outcome::ROOT_END_NOT_SINGLE:
             return import_error_box("Закрывающий тег </config> должен быть в " + file +
                                     " ровно один раз.");
-        case Outcome::WouldBreakDocument:
+        case Outcome::WOULD_BREAK_DOCUMENT:
             return import_error_box("После правки " + file + " перестал бы быть корректным XML.");
     }
     return std::nullopt;
@@ -424,7 +424,7 @@ std::vector<ImportEntry> read_import_entries(std::string_view bytes, const fs::p
         return read_profile_entries(bytes, file);
     }
     if (looks_binary(bytes)) {
-        throw ImportFileError(ImportFileError::Kind::Binary,
+        throw ImportFileError(ImportFileError::Kind::BINARY,
                               "Файл " + shown(file) +
                                   " не текстовый. Импорт читает таблицу CSV (в Excel: «Сохранить "
                                   "как» → «CSV (разделители — точки с запятой)») или профиль "
@@ -444,7 +444,7 @@ std::vector<ImportEntry> read_import_file(const fs::path& file) {
     } catch (const ImportFileError&) {
         throw;
     } catch (const std::exception& e) {
-        throw ImportFileError(ImportFileError::Kind::Unreadable,
+        throw ImportFileError(ImportFileError::Kind::UNREADABLE,
                               "Не удалось прочитать файл " + shown(file) + ".\n\n" + e.what());
     }
     return read_import_entries(bytes, file);
@@ -452,11 +452,11 @@ std::vector<ImportEntry> read_import_file(const fs::path& file) {
 
 std::string import_status(const ImportRow& row) {
     switch (row.action) {
-        case ImportAction::Add:
+        case ImportAction::ADD:
             return "добавить";
-        case ImportAction::Listed:
+        case ImportAction::LISTED:
             return "уже в списке";
-        case ImportAction::Skipped:
+        case ImportAction::SKIPPED:
             break;
     }
     return "пропущен: " + std::string(reason_text(row.reason));
@@ -464,7 +464,7 @@ std::string import_status(const ImportRow& row) {
 
 std::size_t ImportPlan::addable() const {
     return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const ImportRow& r) {
-        return r.action == ImportAction::Add;
+        return r.action == ImportAction::ADD;
     }));
 }
 
@@ -478,16 +478,16 @@ ImportPlan plan_import(const std::vector<ImportEntry>& entries,
     ImportPlan plan;
     plan.rows.reserve(entries.size());
     for (const ImportEntry& entry : entries) {
-        ImportRow row{entry, {}, ImportAction::Skipped, SkipReason::None};
+        ImportRow row{entry, {}, ImportAction::SKIPPED, SkipReason::NONE};
         row.reason = make_server(entry, row.server);
-        if (row.reason == SkipReason::None) {
+        if (row.reason == SkipReason::NONE) {
             iiko_core::ServerIdentity key = duplicate_identity(row.server);
             if (listed_servers.contains(key)) {
-                row.action = ImportAction::Listed;
+                row.action = ImportAction::LISTED;
             } else if (!added_servers.insert(std::move(key)).second) {
-                row.reason = SkipReason::Repeated;
+                row.reason = SkipReason::REPEATED;
             } else {
-                row.action = ImportAction::Add;
+                row.action = ImportAction::ADD;
             }
         }
         plan.rows.push_back(std::move(row));
@@ -511,11 +511,11 @@ ImportPreview prepare_import(const fs::path& file,
     try {
         entries = read_import_file(file);
     } catch (const ImportFileError& e) {
-        preview.box = Box{Box::Kind::Error, std::string(IMPORT_TITLE), e.what()};
+        preview.box = Box{Box::Kind::FAILURE, std::string(IMPORT_TITLE), e.what()};
         return preview;
     }
     if (entries.empty()) {
-        preview.box = Box{Box::Kind::Info, std::string(IMPORT_TITLE),
+        preview.box = Box{Box::Kind::INFO, std::string(IMPORT_TITLE),
                           "В файле " + shown(file) + " нет ни одного сервера."};
         return preview;
     }
@@ -529,7 +529,7 @@ ImportOutcome import_servers(const ImportPlan& plan, const std::vector<std::size
     std::vector<iiko_core::ServerRecord> servers;
     for (const std::size_t place : chosen) {
         const ImportRow& row = plan.rows.at(place);
-        if (row.action == ImportAction::Add) {
+        if (row.action == ImportAction::ADD) {
             servers.push_back(row.server);
         }
     }
@@ -556,7 +556,7 @@ ImportOutcome import_servers(const ImportPlan& plan, const std::vector<std::size
     try {
         outcome.fresh = iiko_core::read_server_list();
     } catch (const std::exception& e) {
-        outcome.box = Box{Box::Kind::Error, "Список серверов не обновлён",
+        outcome.box = Box{Box::Kind::FAILURE, "Список серверов не обновлён",
                           "Серверы импортированы. Профиль клиента Default не удалось прочитать "
                           "заново, в списке показано прежнее содержимое.\n\n" +
                               describe_profile_error(e)};
@@ -599,7 +599,7 @@ std::optional<Box> export_servers(const std::vector<iiko_core::ServerRecord>& se
     try {
         platform::write_file_atomic(file, servers_csv(servers, server_colors, listed));
     } catch (const std::exception& e) {
-        return Box{Box::Kind::Error, "Список не экспортирован",
+        return Box{Box::Kind::FAILURE, "Список не экспортирован",
                    "Не удалось записать файл " + shown(file) + ".\n\n" + e.what()};
     }
     iiko_core::log_or_stdout(log)("Экспортировано серверов: " + std::to_string(servers.size()) +

@@ -32,12 +32,12 @@ inline constexpr std::string_view IMPORT_TITLE = "Импорт серверов"
 class ImportFileError : public std::runtime_error {
 public:
     enum class Kind {
-        Unreadable,       // the system could not read it (its message follows)
-        TooLarge,         // over IMPORT_FILE_LIMIT
-        Binary,           // not text: a spreadsheet's own format, a picture, ...
-        NotWellFormed,    // looks like XML and is not well-formed
-        Doctype,          // XML with a document type declaration
-        NoAddressColumn,  // a CSV table without a column of addresses
+        UNREADABLE,         // the system could not read it (its message follows)
+        TOO_LARGE,          // over IMPORT_FILE_LIMIT
+        BINARY,             // not text: a spreadsheet's own format, a picture, ...
+        NOT_WELL_FORMED,    // looks like XML and is not well-formed
+        DOCTYPE,            // XML with a document type declaration
+        NO_ADDRESS_COLUMN,  // a CSV table without a column of addresses
     };
     ImportFileError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -83,25 +83,25 @@ std::vector<ImportEntry> read_import_entries(std::string_view bytes,
 std::vector<ImportEntry> read_import_file(const std::filesystem::path& file);
 
 // What an import does with one entry.
-enum class ImportAction { Add, Listed, Skipped };
+enum class ImportAction { ADD, LISTED, SKIPPED };
 
 // Why an entry is skipped.
 enum class SkipReason {
-    None,
-    UnclosedQuote,  // the CSV row opens a quote that nothing closes
-    EmptyName,
-    EmptyAddr,
-    BadCharacter,         // a value holds a control character (a line break, say)
-    UserOrPassword,       // "user:password@" in the address
-    Query,                // "?..." in the address
-    Fragment,             // "#..." in the address
-    Ipv6WithoutBrackets,  // an IPv6 literal not in brackets
-    BadIpv6,              // brackets that hold no IPv6 literal
-    BadAddr,              // the address check of the add dialog refuses its host
-    BadProtocol,          // not http or https (a scheme in the address included)
-    BadPort,              // not a number from 1 to 65535
-    BadPath,              // a path that check_server_address would refuse
-    Repeated,             // an earlier entry of the file brings the same server
+    NONE,
+    UNCLOSED_QUOTE,  // the CSV row opens a quote that nothing closes
+    EMPTY_NAME,
+    EMPTY_ADDR,
+    BAD_CHARACTER,          // a value holds a control character (a line break, say)
+    USER_OR_PASSWORD,       // "user:password@" in the address
+    QUERY,                  // "?..." in the address
+    FRAGMENT,               // "#..." in the address
+    IPV6_WITHOUT_BRACKETS,  // an IPv6 literal not in brackets
+    BAD_IPV6,               // brackets that hold no IPv6 literal
+    BAD_ADDR,               // the address check of the add dialog refuses its host
+    BAD_PROTOCOL,           // not http or https (a scheme in the address included)
+    BAD_PORT,               // not a number from 1 to 65535
+    BAD_PATH,               // a path that check_server_address would refuse
+    REPEATED,               // an earlier entry of the file brings the same server
 };
 
 // One row of the preview: the entry as the file gives it, the server it would become,
@@ -109,8 +109,8 @@ enum class SkipReason {
 struct ImportRow {
     ImportEntry entry;
     iiko_core::ServerRecord server;  // filled in for Add and Listed
-    ImportAction action = ImportAction::Skipped;
-    SkipReason reason = SkipReason::None;
+    ImportAction action = ImportAction::SKIPPED;
+    SkipReason reason = SkipReason::NONE;
 };
 
 // "добавить", "уже в списке" or "пропущен: {why}".

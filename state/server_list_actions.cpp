@@ -103,11 +103,11 @@ ServerFields check_server_fields(std::string_view name, std::string_view addr) {
     ServerFields fields{iiko_core::trim_unicode_ws(name), iiko_core::trim_unicode_ws(addr), {}};
     if (fields.name.empty() || fields.addr.empty()) {
         fields.refusal =
-            Box{Box::Kind::Warning, "Не все поля заполнены", "Укажите название и адрес сервера."};
+            Box{Box::Kind::WARNING, "Не все поля заполнены", "Укажите название и адрес сервера."};
     } else if (const auto problem = check_server_address(fields.addr).problem;
                problem != iiko_core::AddressProblem::NONE) {
         fields.refusal =
-            Box{Box::Kind::Warning, "Проверьте адрес", std::string(address_problem_text(problem))};
+            Box{Box::Kind::WARNING, "Проверьте адрес", std::string(address_problem_text(problem))};
     }
     return fields;
 }
@@ -159,7 +159,7 @@ const iiko_core::ServerRecord* find_listed_server(
 
 Box duplicate_server_box(const iiko_core::ServerRecord& listed) {
     return Box{
-        Box::Kind::Warning, "Сервер уже добавлен",
+        Box::Kind::WARNING, "Сервер уже добавлен",
         "Сервер с адресом «" + iiko_core::server_key(listed) + "» уже существует:\n" + listed.name};
 }
 
@@ -191,7 +191,7 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
         added = server.protocol.empty() ? iiko_core::add_server(name, addr, log)
                                         : iiko_core::add_server(server, log);
     } catch (const std::exception& e) {
-        outcome.box = Box{Box::Kind::Error, "Сервер не добавлен",
+        outcome.box = Box{Box::Kind::FAILURE, "Сервер не добавлен",
                           "Не удалось добавить сервер «" + name +
                               "» в профиль клиента Default.\n\n" + describe_profile_error(e)};
         // The entry may have been written before the error: show what the file holds
@@ -205,7 +205,7 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
     Reread reread = read_list_again();
     if (!reread.list) {
         outcome.box =
-            Box{Box::Kind::Error, "Список серверов не обновлён",
+            Box{Box::Kind::FAILURE, "Список серверов не обновлён",
                 "Сервер «" + name + "» добавлен. " + NOT_REREAD_TEXT + "\n\n" + reread.error};
         return outcome;
     }
@@ -221,7 +221,7 @@ std::optional<Box> delete_refusal(const std::vector<std::string>& keys,
         return unread_list_box(*load_error);
     }
     if (keys.empty()) {
-        return Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."};
+        return Box{Box::Kind::INFO, "Удаление", "Сначала выберите сервер(а)."};
     }
     return std::nullopt;
 }
@@ -329,14 +329,14 @@ DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers
         text += std::string(NOT_REREAD_TEXT) + "\n\n" + reread.error;
     }
     if (!text.empty()) {
-        outcome.box = Box{Box::Kind::Error,
+        outcome.box = Box{Box::Kind::FAILURE,
                           failure ? "Серверы не удалены" : "Список серверов не обновлён", text};
     }
     return outcome;
 }
 
 Box color_refusal_box() {
-    return Box{Box::Kind::Info, "Цвет сервера", "Сначала выберите сервер или несколько серверов."};
+    return Box{Box::Kind::INFO, "Цвет сервера", "Сначала выберите сервер или несколько серверов."};
 }
 
 void apply_server_color(SettingsMap& server_colors,

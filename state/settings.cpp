@@ -240,9 +240,9 @@ namespace {
 
 // When a save writes a setting.
 enum class Written {
-    always,                // every save, a default as well
-    once_read_or_set,      // once it was read or set
-    once_read_or_changed,  // once it was read or set to a value other than the one it has
+    ALWAYS,                // every save, a default as well
+    ONCE_READ_OR_SET,      // once it was read or set
+    ONCE_READ_OR_CHANGED,  // once it was read or set to a value other than the one it has
 };
 
 // One row of the table of settings.
@@ -265,24 +265,24 @@ std::pair<std::size_t, Row> row(Setting<T> setting, const char* key, T default_v
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = [] {
         const std::pair<std::size_t, Row> numbered[] = {
-            row(LOGIN_MODE, "login_mode", std::string(LOGIN_MODE_SHARED), Written::always),
-            row(CLOSE_AFTER_LAUNCH, "close_after_launch", false, Written::once_read_or_set),
+            row(LOGIN_MODE, "login_mode", std::string(LOGIN_MODE_SHARED), Written::ALWAYS),
+            row(CLOSE_AFTER_LAUNCH, "close_after_launch", false, Written::ONCE_READ_OR_SET),
             row(CLOSE_EXISTING_BACKOFFICE, "close_existing_backoffice", false,
-                Written::once_read_or_set),
-            row(IIKO_EXE, "iiko_exe", std::string(iiko_core::IIKO_EXE_DEFAULT), Written::always),
-            row(LOGIN, "login", std::string(), Written::once_read_or_set),
-            row(LAST_SERVER, "last_server", std::string(), Written::once_read_or_set),
-            row(SAVE_PASSWORD, "save_password", false, Written::always),
-            row(TOPMOST, "topmost", false, Written::always),
-            row(SERVER_COLORS, "server_colors", SettingsMap::object(), Written::always),
-            row(SERVER_LOGINS, "server_logins", SettingsMap::object(), Written::always),
+                Written::ONCE_READ_OR_SET),
+            row(IIKO_EXE, "iiko_exe", std::string(iiko_core::IIKO_EXE_DEFAULT), Written::ALWAYS),
+            row(LOGIN, "login", std::string(), Written::ONCE_READ_OR_SET),
+            row(LAST_SERVER, "last_server", std::string(), Written::ONCE_READ_OR_SET),
+            row(SAVE_PASSWORD, "save_password", false, Written::ALWAYS),
+            row(TOPMOST, "topmost", false, Written::ALWAYS),
+            row(SERVER_COLORS, "server_colors", SettingsMap::object(), Written::ALWAYS),
+            row(SERVER_LOGINS, "server_logins", SettingsMap::object(), Written::ALWAYS),
             // Set only when changed: the settings dialog's table left alone keeps a
             // hand-edited value it could not show, and a file without clients by version
             // gains no empty key.
             row(IIKO_EXE_BY_VERSION, "iiko_exe_by_version", VersionClients(),
-                Written::once_read_or_changed),
-            row(CHECK_SERVERS, "check_servers", true, Written::once_read_or_changed),
-            row(LAST_IMPORT_DIR, "last_import_dir", std::string(), Written::once_read_or_changed),
+                Written::ONCE_READ_OR_CHANGED),
+            row(CHECK_SERVERS, "check_servers", true, Written::ONCE_READ_OR_CHANGED),
+            row(LAST_IMPORT_DIR, "last_import_dir", std::string(), Written::ONCE_READ_OR_CHANGED),
         };
         std::vector<Row> table;
         for (const auto& [number, r] : numbered) {
@@ -378,7 +378,7 @@ void Settings::set_value(std::size_t row, Value value) {
     if (auto* map = std::get_if<SettingsMap>(&value); map && !map->is_object()) {
         *map = SettingsMap::object();
     }
-    if (rows()[row].written == Written::once_read_or_changed && value == this->value(row)) {
+    if (rows()[row].written == Written::ONCE_READ_OR_CHANGED && value == this->value(row)) {
         return;
     }
     values_[row] = std::move(value);
@@ -395,7 +395,7 @@ SettingsMap Settings::map() const {
         const Row& r = rows()[i];
         if (values_[i]) {
             map[r.key] = to_json(*values_[i]);
-        } else if (r.written == Written::always) {
+        } else if (r.written == Written::ALWAYS) {
             map[r.key] = to_json(r.default_value);
         }
     }

@@ -129,15 +129,15 @@ bool ends_inside_quotes(std::string_view text, char separator) {
 
 std::string reason_of(const platform::Error& e) {
     switch (platform::error_kind(e.code())) {
-        case platform::ErrorKind::NotFound:
+        case platform::ErrorKind::NOT_FOUND:
             return "файл не найден";
-        case platform::ErrorKind::AccessDenied:
+        case platform::ErrorKind::ACCESS_DENIED:
             return "нет доступа к файлу";
-        case platform::ErrorKind::Busy:
+        case platform::ErrorKind::BUSY:
             return "файл занят другой программой";
-        case platform::ErrorKind::Unreachable:
+        case platform::ErrorKind::UNREACHABLE:
             return "папка недоступна";
-        case platform::ErrorKind::Other:
+        case platform::ErrorKind::OTHER:
             break;
     }
     return "не удалось прочитать файл: " + platform::error_words(e.code());
@@ -221,7 +221,7 @@ TeamList parse_team_list(std::string_view bytes) {
     };
     const ImportPlan plan = plan_import(entries, {});
     for (const ImportRow& row : plan.rows) {
-        if (row.action != ImportAction::Add) {
+        if (row.action != ImportAction::ADD) {
             ++list.skipped;
             continue;
         }
@@ -288,7 +288,7 @@ TeamRead read_team_list(const fs::path& file) {
         }
         read.bytes = platform::read_file(file);
     } catch (const platform::Error& e) {
-        read.why = platform::error_kind(e.code()) == platform::ErrorKind::NotFound
+        read.why = platform::error_kind(e.code()) == platform::ErrorKind::NOT_FOUND
                        ? missing_reason(file)
                        : reason_of(e);
         return read;

@@ -185,14 +185,14 @@ bool break_stale_lock(const fs::path& lock, const FoundLock& stale, const TeamLo
 
 std::string write_reason(const platform::Error& e, std::string_view other) {
     switch (platform::error_kind(e.code())) {
-        case platform::ErrorKind::AccessDenied:
+        case platform::ErrorKind::ACCESS_DENIED:
             return "нет прав на запись в папку списка";
-        case platform::ErrorKind::Busy:
+        case platform::ErrorKind::BUSY:
             return "файл занят другой программой";
-        case platform::ErrorKind::NotFound:
-        case platform::ErrorKind::Unreachable:
+        case platform::ErrorKind::NOT_FOUND:
+        case platform::ErrorKind::UNREACHABLE:
             return "папка недоступна";
-        case platform::ErrorKind::Other:
+        case platform::ErrorKind::OTHER:
             break;
     }
     return std::string(other) + platform::error_words(e.code());
@@ -264,7 +264,7 @@ private:
 
 Result failed(std::string why) {
     Result result;
-    result.outcome = Outcome::Failed;
+    result.outcome = Outcome::FAILED;
     result.why = std::move(why);
     return result;
 }
@@ -288,9 +288,9 @@ Result edit_team_list(const fs::path& file, const TeamEditOptions& options, bool
     const HeldLock held(lock_path, *take.token);
     struct Unlocking {
         const std::function<void(TeamEditStage)>& stage;
-        ~Unlocking() { stage(TeamEditStage::Unlocking); }
+        ~Unlocking() { stage(TeamEditStage::UNLOCKING); }
     } const unlocking{stage};
-    stage(TeamEditStage::Locked);
+    stage(TeamEditStage::LOCKED);
 
     TeamRead read = read_team_list(file);
     if (!read.ok()) {
@@ -299,7 +299,7 @@ Result edit_team_list(const fs::path& file, const TeamEditOptions& options, bool
     std::vector<TeamRow> rows = read.list->rows;
     if (std::optional<std::string> refusal = change(rows)) {
         Result result;
-        result.outcome = Outcome::Refused;
+        result.outcome = Outcome::REFUSED;
         result.why = std::move(*refusal);
         result.list = std::move(read.list);
         return result;
@@ -331,7 +331,7 @@ Result edit_team_list(const fs::path& file, const TeamEditOptions& options, bool
     } catch (const std::exception& e) {
         return failed(std::string("не удалось записать файл: ") + e.what());
     }
-    stage(TeamEditStage::Replaced);
+    stage(TeamEditStage::REPLACED);
     try {
         if (platform::read_file(file) != bytes) {
             return failed("после записи в файле не то, что записано");
@@ -339,7 +339,7 @@ Result edit_team_list(const fs::path& file, const TeamEditOptions& options, bool
     } catch (const std::exception&) {
         return failed("после записи в файле не то, что записано");
     }
-    result.outcome = Outcome::Done;
+    result.outcome = Outcome::DONE;
     result.list = TeamList{std::move(rows), 0, {}};
     return result;
 }
@@ -418,7 +418,7 @@ TeamEditResult create_team_list(const fs::path& file) {
     if (!read.ok()) {
         return failed(std::move(read.why));
     }
-    result.outcome = Outcome::Done;
+    result.outcome = Outcome::DONE;
     result.list = std::move(read.list);
     return result;
 }

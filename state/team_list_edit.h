@@ -40,9 +40,9 @@ struct TeamLockTiming {
 // Where an edit has got to, for a caller that watches (the crash tests stop a writer
 // there).
 enum class TeamEditStage {
-    Locked,     // the lock is held, the file not read yet
-    Replaced,   // the new file is in place, the lock still held
-    Unlocking,  // the lock is about to be dropped (after every edit that took it)
+    LOCKED,     // the lock is held, the file not read yet
+    REPLACED,   // the new file is in place, the lock still held
+    UNLOCKING,  // the lock is about to be dropped (after every edit that took it)
 };
 
 struct TeamEditOptions {
@@ -54,11 +54,11 @@ struct TeamEditOptions {
 
 struct TeamEditResult {
     enum class Outcome {
-        Done,  // the change is in the file
-        Refused,  // it no longer makes sense: "уже в списке", "уже удалён"; nothing written
-        Failed,  // it could not be made; the file is as it was
+        DONE,  // the change is in the file
+        REFUSED,  // it no longer makes sense: "уже в списке", "уже удалён"; nothing written
+        FAILED,  // it could not be made; the file is as it was
     };
-    Outcome outcome = Outcome::Failed;
+    Outcome outcome = Outcome::FAILED;
     // For Refused and Failed, the reason in Russian, in lower case: "уже в списке",
     // "уже удалён", "список команды правит {user} на {computer}" (the lock not had in
     // time), "файл не найден", "папка недоступна", "нет доступа к файлу", "нет прав на
@@ -68,7 +68,7 @@ struct TeamEditResult {
     std::string why;
     std::optional<TeamList> list;               // the file as this edit left it (Done, Refused)
     std::optional<std::filesystem::path> copy;  // the copy kept before a delete
-    bool done() const { return outcome == Outcome::Done; }
+    bool done() const { return outcome == Outcome::DONE; }
 };
 
 // Adds `row` at the end. Refused, "уже в списке", when the file has a row of the same

@@ -119,7 +119,7 @@ void ImportDialog::fill_rows() {
     for (const state::ImportRow& row : plan_.rows) {
         auto* item = new QTreeWidgetItem;
         // A row that is skipped shows the file's values, the others the server to add.
-        const bool made = row.action != state::ImportAction::Skipped;
+        const bool made = row.action != state::ImportAction::SKIPPED;
         item->setText(NAME, qs(row.entry.name));
         item->setToolTip(NAME, item->text(NAME));
         item->setText(ADDR, qs(made ? row.server.addr : row.entry.addr));
@@ -130,12 +130,12 @@ void ImportDialog::fill_rows() {
         item->setText(STATUS, qs(state::import_status(row)));
         item->setToolTip(STATUS, item->text(STATUS));
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (row.action == state::ImportAction::Add) {
+        if (row.action == state::ImportAction::ADD) {
             flags |= Qt::ItemIsUserCheckable;
         }
         item->setFlags(flags);
         item->setCheckState(NAME,
-                            row.action == state::ImportAction::Add ? Qt::Checked : Qt::Unchecked);
+                            row.action == state::ImportAction::ADD ? Qt::Checked : Qt::Unchecked);
         items.push_back(item);
     }
     rows_->addTopLevelItems(items);

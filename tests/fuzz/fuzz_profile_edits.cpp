@@ -106,9 +106,9 @@ void check_login(std::string_view text, std::string_view login) {
             }
         }
         if (!r.ok()) {
-            require(r.refusal == EditRefusal::RootEndNotSingle
+            require(r.refusal == EditRefusal::ROOT_END_NOT_SINGLE
                         ? spans.empty() && count_occurrences(text, "</config>") != 1
-                        : r.refusal == EditRefusal::WouldBreakDocument);
+                        : r.refusal == EditRefusal::WOULD_BREAK_DOCUMENT);
             return;
         }
         if (spans.empty()) {
@@ -121,7 +121,7 @@ void check_login(std::string_view text, std::string_view login) {
     }
     const Pieces before = split_logins(text);
     if (!r.ok()) {
-        require(r.refusal == EditRefusal::RootEndNotSingle && before.elements.empty() &&
+        require(r.refusal == EditRefusal::ROOT_END_NOT_SINGLE && before.elements.empty() &&
                 count_occurrences(text, "</config>") != 1);
         return;
     }
@@ -145,7 +145,7 @@ void check_append(std::string_view text, std::string_view value) {
     const std::string_view addr = cut == std::string_view::npos ? "" : value.substr(cut + 1);
     const TextEditResult r = append_server_entry(text, name, addr);
     if (!r.ok()) {
-        require(r.refusal == EditRefusal::RootEndNotSingle
+        require(r.refusal == EditRefusal::ROOT_END_NOT_SINGLE
                     ? count_occurrences(text, "</config>") != 1
                     : well_formed(text));
         return;
@@ -178,21 +178,21 @@ void check_cuts(std::string_view text, std::string_view addr, const ProfileLayou
                         [&](const ServerEntryTexts& e) { return e.addr == addrs[i]; });
         TextEditResult one = cut_server_entry(now, addrs[i]);
         switch (all.outcome[i]) {
-            case EntryCut::Cut: {
+            case EntryCut::CUT: {
                 require(one.ok());
                 now = std::move(one.text);
                 const auto after = layout_of(now);
                 require(after && after->entries.size() + 1 == listed->entries.size());
                 break;
             }
-            case EntryCut::NotListed:
-                require(!in_list && one.refusal == EditRefusal::EntryNotFound);
+            case EntryCut::NOT_LISTED:
+                require(!in_list && one.refusal == EditRefusal::ENTRY_NOT_FOUND);
                 break;
-            case EntryCut::NoBlock:
-                require(in_list && one.refusal == EditRefusal::EntryNotFound);
+            case EntryCut::NO_BLOCK:
+                require(in_list && one.refusal == EditRefusal::ENTRY_NOT_FOUND);
                 break;
-            case EntryCut::WouldBreakDocument:
-                require(one.refusal == EditRefusal::WouldBreakDocument);
+            case EntryCut::WOULD_BREAK_DOCUMENT:
+                require(one.refusal == EditRefusal::WOULD_BREAK_DOCUMENT);
                 break;
         }
     }
@@ -207,7 +207,7 @@ void check_cut(std::string_view text, std::string_view addr) {
         check_cuts(text, addr, *layout);
     }
     if (!r.ok()) {
-        require(r.refusal == EditRefusal::EntryNotFound ? !span : span && layout);
+        require(r.refusal == EditRefusal::ENTRY_NOT_FOUND ? !span : span && layout);
         return;
     }
     require(span.has_value());

@@ -52,7 +52,7 @@ state::ServerChecker::Options loopback_checks() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         platform::HttpResult none;
-        none.failure = platform::HttpFailure::cancelled;
+        none.failure = platform::HttpFailure::CANCELLED;
         return none;
     };
     return options;
@@ -70,7 +70,7 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
     auto prompter = std::make_unique<RecordingPrompter>();
     prompter_ = prompter.get();
     window_ = std::make_unique<gui::MainWindow>(std::move(other_store), std::move(prompter),
-                                                    nullptr, loopback_checks());
+                                                nullptr, loopback_checks());
     if (show) {
         this->show();
     } else {

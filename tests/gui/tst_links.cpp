@@ -114,20 +114,20 @@ QAction* item(QMenu& menu, const char* object_name) {
 
 // How the menu is opened, and its item chosen: by keys (Down to it, then Enter), or by
 // a right click on the selected row and a click on the item.
-enum class Way { shift_f10, menu_key, right_click };
+enum class Way { SHIFT_F10, MENU_KEY, RIGHT_CLICK };
 
 QMenu* open_menu(Window& window, Way way) {
     QTreeView* list = window.list();
     switch (way) {
-        case Way::shift_f10:
+        case Way::SHIFT_F10:
             window.search_field()->setFocus();
             QTest::keyClick(window.search_field(), Qt::Key_F10, Qt::ShiftModifier);
             break;
-        case Way::menu_key:
+        case Way::MENU_KEY:
             list->setFocus();
             QTest::keyClick(list, Qt::Key_Menu);
             break;
-        case Way::right_click: {
+        case Way::RIGHT_CLICK: {
             const QModelIndexList rows = list->selectionModel()->selectedRows();
             const QPoint at =
                 list->visualRect(rows.isEmpty() ? list->model()->index(0, 0) : rows.first())
@@ -144,7 +144,7 @@ QMenu* open_menu(Window& window, Way way) {
 }
 
 bool choose(QMenu& menu, QAction& action, Way way) {
-    if (way == Way::right_click) {
+    if (way == Way::RIGHT_CLICK) {
         QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(&action).center());
     } else {
         for (int i = 0; i < 12 && menu.activeAction() != &action; ++i) {
@@ -289,11 +289,11 @@ private slots:
         Window::settle();
         const std::string link = "orvinta://server/host.example:8081/resto2";
 
-        QMenu* menu = open_menu(window, Way::menu_key);
+        QMenu* menu = open_menu(window, Way::MENU_KEY);
         QVERIFY(menu);
         QAction* action = ::item(*menu, item.toLatin1().constData());
         QVERIFY(action);
-        QVERIFY(choose(*menu, *action, Way::menu_key));
+        QVERIFY(choose(*menu, *action, Way::MENU_KEY));
         if (item == "copy_link_action") {
             QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(link));
         } else {
@@ -470,7 +470,7 @@ private slots:
         sandbox.write_settings({{"check_servers", checks}});
         Window window;
         window.select_rows(rows);
-        QMenu* menu = open_menu(window, Way::menu_key);
+        QMenu* menu = open_menu(window, Way::MENU_KEY);
         QVERIFY(menu);
         const QStringList expected_texts{"Войти\tEnter",
                                          "Проверить",
@@ -503,19 +503,19 @@ private slots:
         const std::vector<int> one{1};
         const std::vector<int> both{0, 1};
         QTest::newRow("Войти, by Shift+F10")
-            << QStringLiteral("login_action") << int(Way::shift_f10) << one;
+            << QStringLiteral("login_action") << int(Way::SHIFT_F10) << one;
         QTest::newRow("Проверить, by a right click")
-            << QStringLiteral("check_action") << int(Way::right_click) << both;
+            << QStringLiteral("check_action") << int(Way::RIGHT_CLICK) << both;
         QTest::newRow("Скопировать адрес, by the Menu key")
-            << QStringLiteral("copy_address_action") << int(Way::menu_key) << both;
+            << QStringLiteral("copy_address_action") << int(Way::MENU_KEY) << both;
         QTest::newRow("Скопировать ссылку, by a right click")
-            << QStringLiteral("copy_link_action") << int(Way::right_click) << both;
+            << QStringLiteral("copy_link_action") << int(Way::RIGHT_CLICK) << both;
         QTest::newRow("Создать ярлык, by Shift+F10")
-            << QStringLiteral("shortcut_action") << int(Way::shift_f10) << one;
+            << QStringLiteral("shortcut_action") << int(Way::SHIFT_F10) << one;
         QTest::newRow("Назначить цвет, by a right click")
-            << QStringLiteral("color_action") << int(Way::right_click) << both;
+            << QStringLiteral("color_action") << int(Way::RIGHT_CLICK) << both;
         QTest::newRow("Удалить, by the Menu key")
-            << QStringLiteral("delete_action") << int(Way::menu_key) << one;
+            << QStringLiteral("delete_action") << int(Way::MENU_KEY) << one;
     }
     void each_item_acts_on_the_selection() {
         QFETCH(QString, item);
@@ -591,9 +591,9 @@ private slots:
         Home home;  // its desktop folder is missing
         Window window;
         window.select_rows({0});
-        QMenu* menu = open_menu(window, Way::menu_key);
+        QMenu* menu = open_menu(window, Way::MENU_KEY);
         QVERIFY(menu);
-        QVERIFY(choose(*menu, *::item(*menu, "shortcut_action"), Way::menu_key));
+        QVERIFY(choose(*menu, *::item(*menu, "shortcut_action"), Way::MENU_KEY));
         QCOMPARE(window.shown().size(), std::size_t(1));
         QCOMPARE(window.shown().front().kind, QStringLiteral("error"));
         QCOMPARE(window.shown().front().title, QStringLiteral("Ярлык не создан"));

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(name(0, ServerListModel::NAME), QStringLiteral("Старый"));
 
         state::CheckOutcome running;
-        running.kind = state::CheckOutcome::Kind::answered;
+        running.kind = state::CheckOutcome::Kind::ANSWERED;
         running.page = {"9.1.1012.7", std::string(iiko_core::SERVER_RUNNING), "Старый", "default"};
         model.record_outcome(state::check_target(servers[0]), running);
         state::CheckOutcome silent;

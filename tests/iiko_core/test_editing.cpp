@@ -155,7 +155,7 @@ TEST(AddServers, OneWriteOfTheNewOnesAfterTheHookAndNothingOnARefusal) {
         {"Beta, another path", "beta.example.com", "8080", "http", "", "/resto2"},
     };
     const auto result = add_servers(servers, log.callback(), hook);
-    EXPECT_EQ(result.outcome, AddServersResult::Outcome::Added);
+    EXPECT_EQ(result.outcome, AddServersResult::Outcome::ADDED);
     EXPECT_EQ(result.added, (std::vector<std::size_t>{1, 3, 4, 5}));
     EXPECT_EQ(result.held, (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(seen, std::vector<std::string>{std::string(DEFAULT_PROFILE)});
@@ -175,7 +175,7 @@ TEST(AddServers, OneWriteOfTheNewOnesAfterTheHookAndNothingOnARefusal) {
     // A refusal writes nothing and runs no hook.
     box.write_default("<config/>");
     EXPECT_EQ(add_servers({{"D", "d.example.com", "", "", "", ""}}, log.callback(), hook).outcome,
-              AddServersResult::Outcome::RootEndNotSingle);
+              AddServersResult::Outcome::ROOT_END_NOT_SINGLE);
     EXPECT_EQ(box.read_default(), "<config/>");
     EXPECT_TRUE(seen.empty());
 }

@@ -17,7 +17,7 @@ struct EditCase {
     std::string input;
     std::string value;                    // the login, or the address to cut
     std::optional<std::string> expected;  // nullopt: refused
-    EditRefusal refusal = EditRefusal::None;
+    EditRefusal refusal = EditRefusal::NONE;
 };
 
 void expect_edit(const EditCase& c, const TextEditResult& r) {
@@ -57,9 +57,9 @@ TEST(LoginTextEdit, WritesLoginVerbatimIntoEveryLoginElementOrAddsOne) {
         {"a profile that is not XML is still edited as text", "<config><Login>a</Login>", "u",
          "<config><Login>u</Login>"},
         {"root end twice and no element", "<config>\n<!-- </config> -->\n</config>\n", "u",
-         std::nullopt, EditRefusal::RootEndNotSingle},
+         std::nullopt, EditRefusal::ROOT_END_NOT_SINGLE},
         {"root as an empty-element tag", "<?xml version=\"1.0\"?>\n<config/>\n", "u", std::nullopt,
-         EditRefusal::RootEndNotSingle},
+         EditRefusal::ROOT_END_NOT_SINGLE},
         {"a closing tag inside a comment in the element is part of the element",
          "<config><Login>a<!-- </Login> --></Login></config>", "u",
          "<config><Login>u</Login></config>"},
@@ -70,9 +70,9 @@ TEST(LoginTextEdit, WritesLoginVerbatimIntoEveryLoginElementOrAddsOne) {
          "<config><Login a=\"1\">x</Login><Login>y</Login></config>", "u",
          "<config><Login a=\"1\">x</Login><Login>u</Login></config>"},
         {"the only </config> is inside a CDATA section", "<Config><![CDATA[</config>]]></Config>",
-         "u", std::nullopt, EditRefusal::WouldBreakDocument},
+         "u", std::nullopt, EditRefusal::WOULD_BREAK_DOCUMENT},
         {"a login XML cannot carry", "<config><Login>a</Login></config>", "a\x01z", std::nullopt,
-         EditRefusal::WouldBreakDocument},
+         EditRefusal::WOULD_BREAK_DOCUMENT},
     };
     for (const auto& c : cases) {
         expect_edit(c, set_login_in_text(c.input, c.value));
@@ -124,8 +124,9 @@ TEST(ServerEntryTextEdit, AppendsManyEntriesEachWithItsOwnValuesInOneInsertion) 
     // One value XML cannot carry refuses the whole insertion.
     const auto bad = append_server_entries(
         text, {servers[0], ServerRecord{"Bell\x07", "b.example", "", "", "", ""}});
-    EXPECT_EQ(bad.refusal, EditRefusal::WouldBreakDocument);
-    EXPECT_EQ(append_server_entries("<config/>", servers).refusal, EditRefusal::RootEndNotSingle);
+    EXPECT_EQ(bad.refusal, EditRefusal::WOULD_BREAK_DOCUMENT);
+    EXPECT_EQ(append_server_entries("<config/>", servers).refusal,
+              EditRefusal::ROOT_END_NOT_SINGLE);
     EXPECT_EQ(append_server_entries(text, {}).text, text);
 }
 
@@ -137,14 +138,14 @@ TEST(ServerEntryTextEdit, RefusesAnAppendWithoutOneSafePlace) {
         EditRefusal refusal;
     } cases[] = {
         {"root end twice", "<config>\n<!-- </config> -->\n</config>\n", "N",
-         EditRefusal::RootEndNotSingle},
-        {"root as an empty-element tag", "<config/>\n", "N", EditRefusal::RootEndNotSingle},
+         EditRefusal::ROOT_END_NOT_SINGLE},
+        {"root as an empty-element tag", "<config/>\n", "N", EditRefusal::ROOT_END_NOT_SINGLE},
         {"the only root end is inside a comment", "<config/>\n<!-- </config> -->\n", "N",
-         EditRefusal::WouldBreakDocument},
+         EditRefusal::WOULD_BREAK_DOCUMENT},
         {"a name XML cannot carry", "<config>\n</config>\n", "N\x02",
-         EditRefusal::WouldBreakDocument},
+         EditRefusal::WOULD_BREAK_DOCUMENT},
         {"the only root end is inside a CDATA section", "<Config><![CDATA[</config>]]></Config>",
-         "N", EditRefusal::WouldBreakDocument},
+         "N", EditRefusal::WOULD_BREAK_DOCUMENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,23 +217,23 @@ TEST(ServerEntryTextEdit, CutsTheFirstTextualEntryOfTheAddress) {
         {"a start tag with attributes",
          "<config><ServersList id=\"1\"><ServerAddr>a.b</ServerAddr>"
          "</ServersList></config>",
-         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+         "a.b", std::nullopt, EditRefusal::ENTRY_NOT_FOUND},
         {"a start tag with white space",
          "<config><ServersList ><ServerAddr>a.b</ServerAddr>"
          "</ServersList></config>",
-         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+         "a.b", std::nullopt, EditRefusal::ENTRY_NOT_FOUND},
         {"letter case counts",
          "<config><ServersList><ServerAddr>A.b</ServerAddr>"
          "</ServersList></config>",
-         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+         "a.b", std::nullopt, EditRefusal::ENTRY_NOT_FOUND},
         {"a textual entry inside a comment is not the listed one",
          "<config><!-- <ServersList><ServerAddr>a.b</ServerAddr></ServersList> -->"
          "<ServersList a=\"\"><ServerAddr>a.b</ServerAddr></ServersList></config>",
-         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+         "a.b", std::nullopt, EditRefusal::ENTRY_NOT_FOUND},
         {"a nested entry is not the listed one",
          "<config><Wrap><ServersList><ServerAddr>a.b</ServerAddr></ServersList></Wrap>"
          "<ServersList x=\"1\"><ServerAddr>a.b</ServerAddr></ServersList></config>",
-         "a.b", std::nullopt, EditRefusal::EntryNotFound},
+         "a.b", std::nullopt, EditRefusal::ENTRY_NOT_FOUND},
         {"a commented-out entry before the real one: the real one is cut",
          "<config>\n  <!-- <ServersList><ServerAddr>a.b</ServerAddr></ServersList> -->\n"
          "  <ServersList><ServerAddr>a.b</ServerAddr></ServersList>\n  <X/>\n</config>\n",
@@ -281,38 +282,38 @@ TEST(ServerEntryTextEdit, CutsSeveralEntriesAsSingleCutsOneAfterAnother) {
         {"the later cut takes the line break both entries are followed by",
          side_by_side,
          {"a", "b"},
-         {C::Cut, C::Cut},
+         {C::CUT, C::CUT},
          "<config>\n<Login>u</Login>\n</config>\n"},
         {"the same entries the other way round",
          side_by_side,
          {"b", "a"},
-         {C::Cut, C::Cut},
+         {C::CUT, C::CUT},
          "<config>\n\n<Login>u</Login>\n</config>\n"},
         {"a cut that would join ]] and > across an earlier cut",
          brackets,
          {"a", "b"},
-         {C::Cut, C::WouldBreakDocument},
+         {C::CUT, C::WOULD_BREAK_DOCUMENT},
          "<config>]]" + e("b") + "></config>"},
         {"the same the other way round",
          brackets,
          {"b", "a"},
-         {C::Cut, C::WouldBreakDocument},
+         {C::CUT, C::WOULD_BREAK_DOCUMENT},
          "<config>]" + e("a") + "]></config>"},
         {"an address given until none is left",
          "<config>" + e("x") + e("y") + e("x") + "</config>",
          {"x", "y", "x", "x"},
-         {C::Cut, C::Cut, C::Cut, C::NotListed},
+         {C::CUT, C::CUT, C::CUT, C::NOT_LISTED},
          "<config></config>"},
         {"an entry without a block of its own is passed over, then refused",
          "<config><ServersList a=\"1\"><ServerAddr>x</ServerAddr></ServersList>" + e("x") + e("y") +
              "</config>",
          {"x", "x", "y"},
-         {C::Cut, C::NoBlock, C::Cut},
+         {C::CUT, C::NO_BLOCK, C::CUT},
          "<config><ServersList a=\"1\"><ServerAddr>x</ServerAddr></ServersList></config>"},
         {"a document type: the whole text is checked after each cut",
          doctype,
          {"c", "a", "b", "a"},
-         {C::Cut, C::Cut, C::WouldBreakDocument, C::NotListed},
+         {C::CUT, C::CUT, C::WOULD_BREAK_DOCUMENT, C::NOT_LISTED},
          "<!DOCTYPE config [<!ENTITY h \"a\">]>\n<config>]]" + e("b") + ">\n</config>\n"},
     };
     for (const auto& c : cases) {
@@ -409,7 +410,7 @@ TEST(TextEdits, TheEditedPlaceIsCheckedWithWhatSurroundsIt) {
                                      : cut_server_entry(c.input, c.value);
         EXPECT_EQ(r.ok(), c.made) << static_cast<int>(r.refusal);
         if (!c.made) {
-            EXPECT_EQ(r.refusal, EditRefusal::WouldBreakDocument);
+            EXPECT_EQ(r.refusal, EditRefusal::WOULD_BREAK_DOCUMENT);
         }
     }
 }

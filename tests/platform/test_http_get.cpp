@@ -59,7 +59,7 @@ protected:
 
 TEST_F(HttpGet, an_answer_comes_with_its_status_and_whole_body) {
     const auto r = http_get(url("127.0.0.51"), 5s);
-    EXPECT_EQ(r.failure, HttpFailure::none) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::NONE) << r.detail;
     EXPECT_EQ(r.status, 200);
     EXPECT_NE(r.body.find("<version>8.4.6023.0</version>"), std::string::npos) << r.body;
     EXPECT_NE(r.body.find("</r>"), std::string::npos);
@@ -67,14 +67,14 @@ TEST_F(HttpGet, an_answer_comes_with_its_status_and_whole_body) {
 
 TEST_F(HttpGet, a_status_other_than_success_is_an_answer_too) {
     const auto r = http_get(url("127.0.0.56"), 5s);
-    EXPECT_EQ(r.failure, HttpFailure::none) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::NONE) << r.detail;
     EXPECT_EQ(r.status, 404);
 }
 
 TEST_F(HttpGet, a_port_nobody_listens_on_is_refused_at_once) {
     const auto start = Clock::now();
     const auto r = http_get(url("127.0.0.52"), 5s);
-    EXPECT_EQ(r.failure, HttpFailure::refused) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::REFUSED) << r.detail;
     EXPECT_LT(Clock::now() - start, 2s);
 }
 
@@ -82,7 +82,7 @@ TEST_F(HttpGet, a_server_that_never_answers_ends_at_the_time_limit) {
     const auto start = Clock::now();
     const auto r = http_get(url("127.0.0.53"), 1s);
     const auto took = Clock::now() - start;
-    EXPECT_EQ(r.failure, HttpFailure::timeout) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::TIMEOUT) << r.detail;
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 2s);
 }
@@ -90,7 +90,7 @@ TEST_F(HttpGet, a_server_that_never_answers_ends_at_the_time_limit) {
 TEST_F(HttpGet, an_endless_body_is_cut_at_the_limit) {
     for (int i = 0; i < 3; ++i) {
         const auto r = http_get(url("127.0.0.54"), 5s);
-        EXPECT_EQ(r.failure, HttpFailure::none) << r.detail;
+        EXPECT_EQ(r.failure, HttpFailure::NONE) << r.detail;
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body.size(), platform::HTTP_BODY_LIMIT);
         EXPECT_EQ(r.body.rfind("<r><x>", 0), 0u);
@@ -99,16 +99,16 @@ TEST_F(HttpGet, an_endless_body_is_cut_at_the_limit) {
 
 TEST_F(HttpGet, a_body_of_the_limit_is_whole_and_one_byte_more_is_cut) {
     const auto whole = http_get(url("127.0.0.57"), 5s);
-    EXPECT_EQ(whole.failure, HttpFailure::none) << whole.detail;
+    EXPECT_EQ(whole.failure, HttpFailure::NONE) << whole.detail;
     EXPECT_EQ(whole.body.size(), platform::HTTP_BODY_LIMIT);
     const auto cut = http_get(url("127.0.0.58"), 5s);
-    EXPECT_EQ(cut.failure, HttpFailure::none) << cut.detail;
+    EXPECT_EQ(cut.failure, HttpFailure::NONE) << cut.detail;
     EXPECT_EQ(cut.body.size(), platform::HTTP_BODY_LIMIT);
 }
 
 TEST_F(HttpGet, a_redirect_is_not_followed_and_says_where_it_leads) {
     const auto r = http_get(url("127.0.0.55"), 5s);
-    EXPECT_EQ(r.failure, HttpFailure::redirect) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::REDIRECT) << r.detail;
     EXPECT_EQ(r.status, 302);
     EXPECT_EQ(r.location, "https://127.0.0.1/resto/login.jsp");
     EXPECT_TRUE(r.body.empty());
@@ -124,7 +124,7 @@ TEST_F(HttpGet, a_cancel_ends_a_request_in_flight_without_waiting_for_its_limit)
     const auto r = http_get(url("127.0.0.53"), 20s, &cancel);
     const auto took = Clock::now() - start;
     canceller.join();
-    EXPECT_EQ(r.failure, HttpFailure::cancelled) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::CANCELLED) << r.detail;
     EXPECT_LT(took, 1500ms);
 }
 
@@ -133,7 +133,7 @@ TEST_F(HttpGet, a_request_cancelled_before_it_starts_sends_nothing) {
     cancel.cancel();
     const auto start = Clock::now();
     const auto r = http_get(url("127.0.0.53"), 20s, &cancel);
-    EXPECT_EQ(r.failure, HttpFailure::cancelled);
+    EXPECT_EQ(r.failure, HttpFailure::CANCELLED);
     EXPECT_LT(Clock::now() - start, 500ms);
 }
 
@@ -147,7 +147,7 @@ TEST_F(HttpGet, several_requests_run_at_once_from_several_threads) {
         t.join();
     }
     for (const auto& r : results) {
-        EXPECT_EQ(r.failure, HttpFailure::none) << r.detail;
+        EXPECT_EQ(r.failure, HttpFailure::NONE) << r.detail;
         EXPECT_EQ(r.status, 200);
     }
 }
@@ -225,7 +225,7 @@ TEST(HttpsGet, a_certificate_nobody_trusts_is_its_own_outcome) {
     const auto r = http_get("https://127.0.0.1:" + std::to_string(server.port()) +
                                 "/resto/get_server_info.jsp?encoding=UTF-8",
                             5s);
-    EXPECT_EQ(r.failure, HttpFailure::certificate) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::CERTIFICATE) << r.detail;
     EXPECT_TRUE(r.body.empty());
 }
 
@@ -233,7 +233,7 @@ TEST_F(HttpGet, https_to_a_plain_http_server_is_a_tls_failure) {
     const auto r = http_get("https://127.0.0.51:" + std::to_string(standin_port()) +
                                 "/resto/get_server_info.jsp?encoding=UTF-8",
                             5s);
-    EXPECT_EQ(r.failure, HttpFailure::tls) << r.detail;
+    EXPECT_EQ(r.failure, HttpFailure::TLS) << r.detail;
 }
 
 // The SONAME a loaded library declares in its dynamic section; "" when none.

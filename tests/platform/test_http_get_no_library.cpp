@@ -28,7 +28,7 @@ TEST(HttpGetWithoutLibrary, EveryRequestSaysTheLibraryCouldNotBeLoaded) {
     // A later request gets the same answer: the failed load is not tried again and again.
     results.push_back(http_get("https://127.0.0.1:9/x", 2s));
     for (const auto& result : results) {
-        EXPECT_EQ(result.failure, HttpFailure::no_library);
+        EXPECT_EQ(result.failure, HttpFailure::NO_LIBRARY);
         EXPECT_NE(result.detail.find(ORVINTA_CURL_SONAME), std::string::npos) << result.detail;
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.body.empty());
@@ -39,7 +39,7 @@ TEST(HttpGetWithoutLibrary, EveryRequestSaysTheLibraryCouldNotBeLoaded) {
 TEST(HttpGetWithoutLibrary, ACancelHandleChangesNothing) {
     platform::HttpCancel cancel;
     const auto result = http_get("http://127.0.0.1:9/", 2s, &cancel);
-    EXPECT_EQ(result.failure, HttpFailure::no_library);
+    EXPECT_EQ(result.failure, HttpFailure::NO_LIBRARY);
     cancel.cancel();
     EXPECT_TRUE(cancel.is_cancelled());
 }

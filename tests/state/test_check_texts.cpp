@@ -32,7 +32,7 @@ std::chrono::system_clock::time_point at_14_05_09() {
 
 CheckOutcome answered(const std::string& version, const std::string& state) {
     CheckOutcome outcome;
-    outcome.kind = CheckOutcome::Kind::answered;
+    outcome.kind = CheckOutcome::Kind::ANSWERED;
     outcome.page = {version, state, "Сервер", "default"};
     outcome.at = at_14_05_09();
     return outcome;
@@ -40,7 +40,7 @@ CheckOutcome answered(const std::string& version, const std::string& state) {
 
 CheckOutcome silent(const std::string& why) {
     CheckOutcome outcome;
-    outcome.kind = CheckOutcome::Kind::no_answer;
+    outcome.kind = CheckOutcome::Kind::NO_ANSWER;
     outcome.why = why;
     outcome.at = at_14_05_09();
     return outcome;
@@ -48,7 +48,7 @@ CheckOutcome silent(const std::string& why) {
 
 CheckOutcome not_iiko(long status, const std::string& why = {}) {
     CheckOutcome outcome;
-    outcome.kind = CheckOutcome::Kind::not_iiko;
+    outcome.kind = CheckOutcome::Kind::NOT_IIKO;
     outcome.http_status = status;
     outcome.why = why;
     outcome.at = at_14_05_09();

@@ -83,7 +83,7 @@ TEST(VersionClientsTable, SavedTrimmedOrRefusedWithTheBoxToShow) {
         const auto outcome = state::checked_version_clients(c.rows);
         ASSERT_TRUE(std::holds_alternative<state::Box>(outcome)) << c.text;
         EXPECT_EQ(std::get<state::Box>(outcome),
-                  (state::Box{state::Box::Kind::Warning, "Клиенты по версиям", c.text}));
+                  (state::Box{state::Box::Kind::WARNING, "Клиенты по версиям", c.text}));
     }
 }
 

@@ -310,18 +310,18 @@ TEST_P(StartField, IsTheFieldALoginWouldRefuseAsEmptyElseTheSearch) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartField,
     ::testing::Values(
-        StartCase{"shared_both_filled", "unified", {"иван", "пароль"}, state::StartField::search},
-        StartCase{"shared_login_empty", "unified", {"", "пароль"}, state::StartField::login},
+        StartCase{"shared_both_filled", "unified", {"иван", "пароль"}, state::StartField::SEARCH},
+        StartCase{"shared_login_empty", "unified", {"", "пароль"}, state::StartField::LOGIN},
         StartCase{
-            "shared_login_of_blanks", "unified", {" \u00A0", "пароль"}, state::StartField::login},
-        StartCase{"shared_both_empty", "unified", {"", ""}, state::StartField::login},
-        StartCase{"shared_password_empty", "unified", {"иван", ""}, state::StartField::password},
+            "shared_login_of_blanks", "unified", {" \u00A0", "пароль"}, state::StartField::LOGIN},
+        StartCase{"shared_both_empty", "unified", {"", ""}, state::StartField::LOGIN},
+        StartCase{"shared_password_empty", "unified", {"иван", ""}, state::StartField::PASSWORD},
         StartCase{"shared_password_of_blanks_is_typed",
                   "unified",
                   {"иван", " "},
-                  state::StartField::search},
+                  state::StartField::SEARCH},
         StartCase{
-            "individual_always_the_search", "individual", {"", ""}, state::StartField::search}),
+            "individual_always_the_search", "individual", {"", ""}, state::StartField::SEARCH}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The check box "Сохранять пароль в системе" ---
@@ -543,7 +543,7 @@ TEST_P(Refusal, EachFailedCheckRefusesAndStoresNothing) {
     if (auto at = text.find("{exe}"); at != std::string::npos) {
         text.replace(at, 5, exe);
     }
-    EXPECT_EQ(std::get<Box>(outcome), (Box{Box::Kind::Error, c.title, text}));
+    EXPECT_EQ(std::get<Box>(outcome), (Box{Box::Kind::FAILURE, c.title, text}));
     EXPECT_TRUE(store_.entries().empty());
     EXPECT_FALSE(file_written());
     EXPECT_TRUE(logged_.empty());
@@ -553,13 +553,13 @@ TEST(FieldToFill, ARefusalForAnEmptyFieldLeavesTheFocusThere) {
     const struct {
         const char* title;
         std::optional<state::StartField> field;
-    } cases[] = {{"Нет логина", state::StartField::login},
-                 {"Нет пароля", state::StartField::password},
+    } cases[] = {{"Нет логина", state::StartField::LOGIN},
+                 {"Нет пароля", state::StartField::PASSWORD},
                  {"Нужен один сервер", std::nullopt},
                  {"Файл не найден", std::nullopt},
                  {"Сервер не найден", std::nullopt}};
     for (const auto& c : cases) {
-        EXPECT_EQ(state::field_to_fill(Box{Box::Kind::Error, c.title, "текст"}), c.field)
+        EXPECT_EQ(state::field_to_fill(Box{Box::Kind::FAILURE, c.title, "текст"}), c.field)
             << c.title;
     }
 }
@@ -842,7 +842,7 @@ TEST_F(Session, TheChosenClientIsTheOneChecked) {
         {keys({"old.example"}), "ivan", platform::SecretString("pw")}, servers);
     ASSERT_TRUE(std::holds_alternative<Box>(outcome));
     EXPECT_EQ(std::get<Box>(outcome),
-              (Box{Box::Kind::Error, "Файл не найден",
+              (Box{Box::Kind::FAILURE, "Файл не найден",
                    "Не найден BackOffice.exe:\n" + missing + "\n\nПроверьте путь в настройках."}));
     EXPECT_FALSE(file_written());
 
@@ -957,9 +957,10 @@ TEST_F(Session, AnEarlyRefusalStoresWhatPrepareLoginStores) {
 }
 
 TEST(RefusalLine, IsTheBoxsTextOnOneLine) {
-    EXPECT_EQ(state::refusal_line(Box{Box::Kind::Error, "Нет пароля", "Введите пароль для входа."}),
-              "⚠ Вход не выполнен: Введите пароль для входа.");
-    EXPECT_EQ(state::refusal_line(Box{Box::Kind::Error, "Файл не найден",
+    EXPECT_EQ(
+        state::refusal_line(Box{Box::Kind::FAILURE, "Нет пароля", "Введите пароль для входа."}),
+        "⚠ Вход не выполнен: Введите пароль для входа.");
+    EXPECT_EQ(state::refusal_line(Box{Box::Kind::FAILURE, "Файл не найден",
                                       "Не найден BackOffice.exe:\nC:\\iiko\\BackOffice.exe\n\n"
                                       "Проверьте путь в настройках."}),
               "⚠ Вход не выполнен: Не найден BackOffice.exe: C:\\iiko\\BackOffice.exe Проверьте "

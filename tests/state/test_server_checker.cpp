@@ -42,43 +42,43 @@ TEST(ServerOutcomeOf, ARequestThatFailedSaysWhyInShortRussian) {
         HttpResult http;
         std::chrono::milliseconds limit;
         const char* why;
-        CheckOutcome::Kind kind = CheckOutcome::Kind::no_answer;
+        CheckOutcome::Kind kind = CheckOutcome::Kind::NO_ANSWER;
     } cases[] = {
-        {failed(HttpFailure::timeout), 5s, "нет ответа за 5 с"},
-        {failed(HttpFailure::timeout), 3s, "нет ответа за 3 с"},
-        {failed(HttpFailure::timeout), 1500ms, "нет ответа за 1,5 с"},
-        {failed(HttpFailure::refused), 5s, "соединение отклонено"},
-        {failed(HttpFailure::name_not_found), 5s, "имя не найдено"},
-        {failed(HttpFailure::certificate, "self-signed"), 5s, "сертификат не принят"},
-        {failed(HttpFailure::tls), 5s, "ошибка TLS"},
+        {failed(HttpFailure::TIMEOUT), 5s, "нет ответа за 5 с"},
+        {failed(HttpFailure::TIMEOUT), 3s, "нет ответа за 3 с"},
+        {failed(HttpFailure::TIMEOUT), 1500ms, "нет ответа за 1,5 с"},
+        {failed(HttpFailure::REFUSED), 5s, "соединение отклонено"},
+        {failed(HttpFailure::NAME_NOT_FOUND), 5s, "имя не найдено"},
+        {failed(HttpFailure::CERTIFICATE, "self-signed"), 5s, "сертификат не принят"},
+        {failed(HttpFailure::TLS), 5s, "ошибка TLS"},
         // A redirect is an answer, only not a server's page.
-        {failed(HttpFailure::redirect, "", "https://sso.example/login", 302), 5s,
-         "перенаправление на https://sso.example/login", CheckOutcome::Kind::not_iiko},
-        {failed(HttpFailure::redirect, "", "/x\r\nSet-Cookie: a", 301), 5s,
-         "перенаправление на /x  Set-Cookie: a", CheckOutcome::Kind::not_iiko},
-        {failed(HttpFailure::redirect, "", "", 304), 5s, "перенаправление (HTTP 304)",
-         CheckOutcome::Kind::not_iiko},
-        {failed(HttpFailure::empty_reply, "Empty reply from server"), 5s, "пустой ответ сервера"},
+        {failed(HttpFailure::REDIRECT, "", "https://sso.example/login", 302), 5s,
+         "перенаправление на https://sso.example/login", CheckOutcome::Kind::NOT_IIKO},
+        {failed(HttpFailure::REDIRECT, "", "/x\r\nSet-Cookie: a", 301), 5s,
+         "перенаправление на /x  Set-Cookie: a", CheckOutcome::Kind::NOT_IIKO},
+        {failed(HttpFailure::REDIRECT, "", "", 304), 5s, "перенаправление (HTTP 304)",
+         CheckOutcome::Kind::NOT_IIKO},
+        {failed(HttpFailure::EMPTY_REPLY, "Empty reply from server"), 5s, "пустой ответ сервера"},
         // The library's own words stay out of what the user reads; the log gets them.
-        {failed(HttpFailure::other, "Network is unreachable"), 5s, "ошибка соединения"},
-        {failed(HttpFailure::other), 5s, "ошибка соединения"},
-        {failed(HttpFailure::no_library,
+        {failed(HttpFailure::OTHER, "Network is unreachable"), 5s, "ошибка соединения"},
+        {failed(HttpFailure::OTHER), 5s, "ошибка соединения"},
+        {failed(HttpFailure::NO_LIBRARY,
                 "libcurl.so.4: cannot open shared object file: No such file or directory"),
          5s, "не удалось загрузить libcurl"},
-        {failed(HttpFailure::no_library), 5s, "не удалось загрузить libcurl"},
+        {failed(HttpFailure::NO_LIBRARY), 5s, "не удалось загрузить libcurl"},
     };
     for (const auto& c : cases) {
         const auto o = state::outcome_of(c.http, c.limit, AT);
         EXPECT_EQ(o.kind, c.kind) << c.why;
         // Russian only: no Latin letter but in a name or a place it quotes.
-        if (c.http.failure != HttpFailure::redirect && c.http.failure != HttpFailure::no_library &&
-            c.http.failure != HttpFailure::tls) {
+        if (c.http.failure != HttpFailure::REDIRECT && c.http.failure != HttpFailure::NO_LIBRARY &&
+            c.http.failure != HttpFailure::TLS) {
             EXPECT_EQ(o.why.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
                       std::string::npos)
                 << o.why;
         }
         const bool with_words =
-            (c.http.failure == HttpFailure::other || c.http.failure == HttpFailure::no_library) &&
+            (c.http.failure == HttpFailure::OTHER || c.http.failure == HttpFailure::NO_LIBRARY) &&
             !c.http.detail.empty();
         EXPECT_EQ(state::log_detail(o), with_words ? " (" + c.http.detail + ")" : std::string());
         EXPECT_EQ(o.why, c.why);
@@ -94,7 +94,7 @@ TEST(ServerOutcomeOf, AnAnswerIsTheServersPageOrNotAnIikoAnswerWithItsStatus) {
         "<r><version>8.4.6023.0</version><serverState>STARTED_SUCCESSFULLY</serverState>"
         "<serverName>Офис</serverName><edition>default</edition></r>";
     const auto answered = state::outcome_of(page, 5s, AT);
-    EXPECT_EQ(answered.kind, CheckOutcome::Kind::answered);
+    EXPECT_EQ(answered.kind, CheckOutcome::Kind::ANSWERED);
     EXPECT_EQ(answered.page.version, "8.4.6023.0");
     EXPECT_EQ(answered.page.server_name, "Офис");
     EXPECT_TRUE(answered.running());
@@ -106,7 +106,7 @@ TEST(ServerOutcomeOf, AnAnswerIsTheServersPageOrNotAnIikoAnswerWithItsStatus) {
     html.status = 200;
     html.body = "<!DOCTYPE html><html></html>";
     const auto not_iiko = state::outcome_of(html, 5s, AT);
-    EXPECT_EQ(not_iiko.kind, CheckOutcome::Kind::not_iiko);
+    EXPECT_EQ(not_iiko.kind, CheckOutcome::Kind::NOT_IIKO);
     EXPECT_EQ(not_iiko.http_status, 200);
 
     HttpResult missing;
@@ -121,13 +121,13 @@ TEST(ServerOutcomeOf, OnlyAVersionOfDigitsAndDotsAtItsStartIsAServersAnswer) {
         CheckOutcome::Kind kind;
         std::string why;  // not_iiko
     } cases[] = {
-        {"9.1.1012.7", CheckOutcome::Kind::answered, ""},
-        {"9.1.1012.7 бета", CheckOutcome::Kind::answered, ""},
-        {"8", CheckOutcome::Kind::answered, ""},
-        {"<b>9.1</b>", CheckOutcome::Kind::not_iiko, "версия «<b>9.1</b>»"},
-        {"v9.1", CheckOutcome::Kind::not_iiko, "версия «v9.1»"},
-        {"9.1-beta", CheckOutcome::Kind::not_iiko, "версия «9.1-beta»"},
-        {long_one, CheckOutcome::Kind::not_iiko, "версия «9.1." + std::string(35, '7') + "…»"},
+        {"9.1.1012.7", CheckOutcome::Kind::ANSWERED, ""},
+        {"9.1.1012.7 бета", CheckOutcome::Kind::ANSWERED, ""},
+        {"8", CheckOutcome::Kind::ANSWERED, ""},
+        {"<b>9.1</b>", CheckOutcome::Kind::NOT_IIKO, "версия «<b>9.1</b>»"},
+        {"v9.1", CheckOutcome::Kind::NOT_IIKO, "версия «v9.1»"},
+        {"9.1-beta", CheckOutcome::Kind::NOT_IIKO, "версия «9.1-beta»"},
+        {long_one, CheckOutcome::Kind::NOT_IIKO, "версия «9.1." + std::string(35, '7') + "…»"},
     };
     for (const auto& c : cases) {
         HttpResult page;
@@ -142,7 +142,7 @@ TEST(ServerOutcomeOf, OnlyAVersionOfDigitsAndDotsAtItsStartIsAServersAnswer) {
         const auto o = state::outcome_of(page, 5s, AT);
         EXPECT_EQ(o.kind, c.kind) << c.version.substr(0, 40);
         EXPECT_EQ(o.why, c.why);
-        EXPECT_FALSE(o.kind == CheckOutcome::Kind::not_iiko && o.running());
+        EXPECT_FALSE(o.kind == CheckOutcome::Kind::NOT_IIKO && o.running());
     }
 }
 
@@ -229,7 +229,7 @@ TEST(ServerChecker, EachServerEndsWithItsOutcome) {
     ASSERT_TRUE(reports.wait_for(8));
 
     const auto running = reports.of("127.0.0.61");
-    EXPECT_EQ(running.kind, CheckOutcome::Kind::answered);
+    EXPECT_EQ(running.kind, CheckOutcome::Kind::ANSWERED);
     EXPECT_EQ(running.page.version, "8.4.6023.0");
     EXPECT_EQ(running.page.server_name, "Главный офис");
     EXPECT_TRUE(running.running());
@@ -240,10 +240,10 @@ TEST(ServerChecker, EachServerEndsWithItsOutcome) {
     EXPECT_EQ(reports.of("127.0.0.63").why, "соединение отклонено");
     EXPECT_EQ(reports.of("127.0.0.64").why, "нет ответа за 1 с");
     EXPECT_EQ(reports.of("127.0.0.65").why, "перенаправление на https://127.0.0.1/login");
-    EXPECT_EQ(reports.of("127.0.0.65").kind, CheckOutcome::Kind::not_iiko);
-    EXPECT_EQ(reports.of("127.0.0.66").kind, CheckOutcome::Kind::not_iiko);
+    EXPECT_EQ(reports.of("127.0.0.65").kind, CheckOutcome::Kind::NOT_IIKO);
+    EXPECT_EQ(reports.of("127.0.0.66").kind, CheckOutcome::Kind::NOT_IIKO);
     EXPECT_EQ(reports.of("127.0.0.66").http_status, 200);
-    EXPECT_EQ(reports.of("127.0.0.67").kind, CheckOutcome::Kind::not_iiko);
+    EXPECT_EQ(reports.of("127.0.0.67").kind, CheckOutcome::Kind::NOT_IIKO);
     EXPECT_EQ(reports.of("evil.example/x").why, "недопустимый адрес сервера");
     // The address that cannot be a host was never asked: six requests, none of it.
     EXPECT_EQ(standin.requests().size(), 6u);
@@ -290,7 +290,7 @@ TEST(ServerChecker, OneRequestPerAddressAtATime) {
     // Once it ended, the address may be asked again; a limit of its own applies.
     EXPECT_TRUE(checker.check(server("127.0.0.72", standin.port()), 3s));
     ASSERT_TRUE(reports.wait_for(2));
-    EXPECT_EQ(reports.of("127.0.0.72").kind, CheckOutcome::Kind::answered);
+    EXPECT_EQ(reports.of("127.0.0.72").kind, CheckOutcome::Kind::ANSWERED);
 }
 
 TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
@@ -315,7 +315,7 @@ TEST(ServerChecker, AStopDropsTheQueuedAndAbortsThoseOutWithoutOutcomes) {
     EXPECT_LT(SteadyClock::now() - start, 2s);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(reports.calls(), 1u);
-    EXPECT_EQ(reports.of("127.0.2.100").kind, CheckOutcome::Kind::answered);
+    EXPECT_EQ(reports.of("127.0.2.100").kind, CheckOutcome::Kind::ANSWERED);
     EXPECT_EQ(standin.requests().size(), 9u);
 }
 

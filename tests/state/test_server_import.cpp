@@ -244,21 +244,21 @@ TEST(ImportFile, RefusesWhatIsNoListOfServersWithTheReason) {
     };
     const std::vector<Case> cases = {
         {"a workbook", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "xl/workbook.xml",
-         ImportFileError::Kind::Binary, "не текстовый"},
-        {"a picture", "\x89PNG\r\n\x1A\n", ImportFileError::Kind::Binary, "не текстовый"},
+         ImportFileError::Kind::BINARY, "не текстовый"},
+        {"a picture", "\x89PNG\r\n\x1A\n", ImportFileError::Kind::BINARY, "не текстовый"},
         {"a DTD",
          "<?xml version=\"1.0\"?><!DOCTYPE config [<!ENTITY a \"x\">]><config>"
          "<ServersList><ServerName>&a;</ServerName><ServerAddr>a.ru</ServerAddr>"
          "</ServersList></config>",
-         ImportFileError::Kind::Doctype, "DOCTYPE"},
-        {"broken XML", "<config><ServersList></config>", ImportFileError::Kind::NotWellFormed,
+         ImportFileError::Kind::DOCTYPE, "DOCTYPE"},
+        {"broken XML", "<config><ServersList></config>", ImportFileError::Kind::NOT_WELL_FORMED,
          "Строка 1"},
         {"a header without an address", "Имя;Порт\nКафе;443\n",
-         ImportFileError::Kind::NoAddressColumn, "нет столбца с адресом"},
-        {"one column without a header", "Кафе\nБар\n", ImportFileError::Kind::NoAddressColumn,
+         ImportFileError::Kind::NO_ADDRESS_COLUMN, "нет столбца с адресом"},
+        {"one column without a header", "Кафе\nБар\n", ImportFileError::Kind::NO_ADDRESS_COLUMN,
          "нет столбца с адресом"},
         {"over 20 MB", std::string(state::IMPORT_FILE_LIMIT + 1, 'a'),
-         ImportFileError::Kind::TooLarge, "больше 20 МБ"},
+         ImportFileError::Kind::TOO_LARGE, "больше 20 МБ"},
     };
     for (const auto& c : cases) {
         try {
@@ -364,7 +364,7 @@ TEST(ImportPlan, SaysForEachRowWhatHappensAndWhy) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(state::import_status(plan.rows[i]), cases[i].status) << i;
         EXPECT_EQ(plan.rows[i].entry, cases[i].entry) << i;
-        if (plan.rows[i].action != state::ImportAction::Skipped) {
+        if (plan.rows[i].action != state::ImportAction::SKIPPED) {
             EXPECT_EQ(plan.rows[i].server, cases[i].server) << i;
         }
     }
@@ -479,7 +479,7 @@ TEST_F(Import, BadInputLeavesTheProfileByteForByte) {
         const auto preview = state::prepare_import(file(name, bytes), listed(), std::nullopt);
         EXPECT_FALSE(preview.plan) << name;
         ASSERT_TRUE(preview.box) << name;
-        EXPECT_EQ(preview.box->kind, state::Box::Kind::Error) << name;
+        EXPECT_EQ(preview.box->kind, state::Box::Kind::FAILURE) << name;
         EXPECT_EQ(preview.box->title, "Импорт серверов") << name;
     }
     const auto missing = state::prepare_import(dir_ / "nowhere.csv", listed(), std::nullopt);

@@ -25,7 +25,7 @@ const auto AT = std::chrono::system_clock::time_point(std::chrono::hours(480000)
 
 CheckOutcome answered(const std::string& version, const std::string& server_state) {
     CheckOutcome o;
-    o.kind = CheckOutcome::Kind::answered;
+    o.kind = CheckOutcome::Kind::ANSWERED;
     o.page = {version, server_state, "Сервер", "default"};
     o.at = AT;
     return o;
@@ -38,7 +38,7 @@ state::CheckTarget at(const std::string& addr) {
 
 CheckOutcome silent() {
     CheckOutcome o;
-    o.kind = CheckOutcome::Kind::no_answer;
+    o.kind = CheckOutcome::Kind::NO_ANSWER;
     o.why = "соединение отклонено";
     o.at = AT;
     return o;

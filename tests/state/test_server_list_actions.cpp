@@ -15,7 +15,6 @@
 #include "iiko_core/servers.h"
 #include "iiko_core/text.h"
 #include "iiko_core/text_edits.h"
-#include "state/server_filter.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/fs.h"
@@ -23,6 +22,7 @@
 #include "sandbox.h"
 #include "state/profile_backups.h"
 #include "state/profile_messages.h"
+#include "state/server_filter.h"
 #include "state/server_list_actions.h"
 #include "utf8.h"
 
@@ -98,9 +98,9 @@ const char* const BROKEN_PROFILE = "<config>\n  <ServersList>\n</config>\n";
 // ---- The add dialog's fields ----
 
 TEST(ServerFields, TrimsAndRefusesAsTheDialogMust) {
-    const Box empty{Box::Kind::Warning, "Не все поля заполнены",
+    const Box empty{Box::Kind::WARNING, "Не все поля заполнены",
                     "Укажите название и адрес сервера."};
-    const Box bad_addr{Box::Kind::Warning, "Проверьте адрес",
+    const Box bad_addr{Box::Kind::WARNING, "Проверьте адрес",
                        "Введите доменное имя сервера без пробелов."};
     struct Case {
         std::string name, addr;
@@ -139,7 +139,7 @@ TEST(ServerFields, TrimsAndRefusesAsTheDialogMust) {
 
 TEST(NewServer, AnAddressIsTakenApartOrRefusedWithItsReason) {
     const auto warning = [](std::string text) {
-        return Box{Box::Kind::Warning, "Проверьте адрес", std::move(text)};
+        return Box{Box::Kind::WARNING, "Проверьте адрес", std::move(text)};
     };
     const Box bad_addr = warning("Введите доменное имя сервера без пробелов.");
     const Box bad_port = warning("Порт в адресе должен быть числом от 1 до 65535.");
@@ -269,10 +269,10 @@ TEST(DuplicateServer, IsTheSameHostInAnyCaseAtTheSamePortAndPath) {
     }
     // The box names the listed server by its key.
     EXPECT_EQ(state::duplicate_server_box(servers[0]),
-              (Box{Box::Kind::Warning, "Сервер уже добавлен",
+              (Box{Box::Kind::WARNING, "Сервер уже добавлен",
                    "Сервер с адресом «alpha.example.com» уже существует:\nAlpha"}));
     EXPECT_EQ(state::duplicate_server_box(servers[6]),
-              (Box{Box::Kind::Warning, "Сервер уже добавлен",
+              (Box{Box::Kind::WARNING, "Сервер уже добавлен",
                    "Сервер с адресом «alpha.example.com:8081/resto2» уже существует:\nAlpha "
                    "8081 resto2"}));
 }
@@ -336,7 +336,7 @@ TEST_F(ListRules, AddOfAUrlWritesItsProtocolPortAndPathUnderTheHost) {
     const auto again = state::check_new_server("Склад 2", "stock.EXAMPLE.com:8080/rms/");
     outcome = state::add_listed_server(listed(), std::nullopt, again.server, log());
     EXPECT_FALSE(outcome.close_dialog);
-    EXPECT_EQ(outcome.box, (Box{Box::Kind::Warning, "Сервер уже добавлен",
+    EXPECT_EQ(outcome.box, (Box{Box::Kind::WARNING, "Сервер уже добавлен",
                                 "Сервер с адресом «Stock.example.com:8080/rms» уже "
                                 "существует:\nСклад"}));
     EXPECT_EQ(profile(), before);
@@ -388,7 +388,7 @@ TEST_F(ListRules, AddAndDeleteRefuseWhileTheListWasNeverRead) {
     const auto before = profile();
     const std::string load_error = "Файл: x\nСтрока 3, столбец 1: mismatched tag";
     const auto outcome = state::add_listed_server({}, load_error, "Кафе", "cafe.iiko.it", log());
-    const Box expected{Box::Kind::Error, "Список серверов не прочитан",
+    const Box expected{Box::Kind::FAILURE, "Список серверов не прочитан",
                        "Профиль клиента Default не удалось прочитать при запуске, поэтому "
                        "список серверов нельзя изменить.\n\n" +
                            load_error +
@@ -434,7 +434,7 @@ TEST_F(ListRules, AddFailingOnTheFileNamesItAndKeepsTheDialogOpen) {
             state::add_listed_server({}, std::nullopt, "Кафе", "cafe.iiko.it", log());
         EXPECT_FALSE(outcome.close_dialog);
         ASSERT_TRUE(outcome.box);
-        EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
+        EXPECT_EQ(outcome.box->kind, Box::Kind::FAILURE);
         EXPECT_EQ(outcome.box->title, "Сервер не добавлен");
         EXPECT_EQ(outcome.box->text.rfind("Не удалось добавить сервер «Кафе» в профиль клиента "
                                           "Default.\n\nФайл: " +
@@ -462,7 +462,7 @@ TEST_F(ListRules, AddWhoseListCannotBeReadAgainSaysSoAndKeepsTheOldList) {
     EXPECT_FALSE(outcome.close_dialog);
     EXPECT_FALSE(outcome.fresh);
     ASSERT_TRUE(outcome.box);
-    EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
+    EXPECT_EQ(outcome.box->kind, Box::Kind::FAILURE);
     EXPECT_EQ(outcome.box->title, "Список серверов не обновлён");
     EXPECT_EQ(
         outcome.box->text.rfind("Сервер «Кафе» добавлен. Профиль клиента Default не удалось "
@@ -521,7 +521,7 @@ TEST_F(ListRules, DeleteQuestionNamesEachServerAndTellsOfFoldersThatWouldGo) {
     EXPECT_TRUE(fs::exists(iiko_core::domain_config_path("a")));  // only read
     EXPECT_EQ(state::DELETE_QUESTION_TITLE, "Подтверждение удаления");
     EXPECT_EQ(state::delete_refusal({}, std::nullopt),
-              (Box{Box::Kind::Info, "Удаление", "Сначала выберите сервер(а)."}));
+              (Box{Box::Kind::INFO, "Удаление", "Сначала выберите сервер(а)."}));
     EXPECT_FALSE(state::delete_refusal({"a.example.com"}, std::nullopt));
 }
 
@@ -608,7 +608,7 @@ TEST_F(ListRules, ADeleteIsOneEditThatRemovesAllOrNone) {
         EXPECT_EQ(outcome.not_removed, c.broken_before ? all : std::vector<std::string>{});
         EXPECT_FALSE(outcome.fresh);  // the profile stays broken
         ASSERT_TRUE(outcome.box);
-        EXPECT_EQ(outcome.box->kind, Box::Kind::Error);
+        EXPECT_EQ(outcome.box->kind, Box::Kind::FAILURE);
         const std::string& text = outcome.box->text;
         if (c.broken_before) {
             EXPECT_EQ(outcome.box->title, "Серверы не удалены");
@@ -750,7 +750,7 @@ TEST(ServerColors, SetForEverySelectedAddressAndClearedWithTheNameKeyedEntry) {
                               "");
     EXPECT_EQ(colors.size(), 3u);
     EXPECT_EQ(state::color_applied_line(3), "Обновлён цвет серверов: 3");
-    EXPECT_EQ(state::color_refusal_box(), (Box{Box::Kind::Info, "Цвет сервера",
+    EXPECT_EQ(state::color_refusal_box(), (Box{Box::Kind::INFO, "Цвет сервера",
                                                "Сначала выберите сервер или несколько серверов."}));
 }
 

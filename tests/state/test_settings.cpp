@@ -400,7 +400,7 @@ TEST(TypedSettings, DefaultsAndValuesOfTheWrongKind) {
 
 namespace {
 
-enum class Written { always, once_set, once_changed };
+enum class Written { ALWAYS, ONCE_SET, ONCE_CHANGED };
 
 // A setting's value as the file holds it, and back.
 Settings as_json(const bool& v) {
@@ -461,25 +461,25 @@ const std::string DEFAULT_CLIENT = "C:\\Program Files\\iiko\\iikoRMS\\Office\\Ba
 // In the order of the table.
 const std::vector<SettingRow>& setting_rows() {
     static const std::vector<SettingRow> rows = {
-        row(state::LOGIN_MODE, "login_mode", "unified", "individual", Written::always),
-        row(state::CLOSE_AFTER_LAUNCH, "close_after_launch", false, true, Written::once_set),
+        row(state::LOGIN_MODE, "login_mode", "unified", "individual", Written::ALWAYS),
+        row(state::CLOSE_AFTER_LAUNCH, "close_after_launch", false, true, Written::ONCE_SET),
         row(state::CLOSE_EXISTING_BACKOFFICE, "close_existing_backoffice", false, true,
-            Written::once_set),
-        row(state::IIKO_EXE, "iiko_exe", DEFAULT_CLIENT, "D:\\Б\\BackOffice.exe", Written::always),
-        row(state::LOGIN, "login", "", "Иван", Written::once_set),
-        row(state::LAST_SERVER, "last_server", "", "a.example", Written::once_set),
-        row(state::SAVE_PASSWORD, "save_password", false, true, Written::always),
-        row(state::TOPMOST, "topmost", false, true, Written::always),
+            Written::ONCE_SET),
+        row(state::IIKO_EXE, "iiko_exe", DEFAULT_CLIENT, "D:\\Б\\BackOffice.exe", Written::ALWAYS),
+        row(state::LOGIN, "login", "", "Иван", Written::ONCE_SET),
+        row(state::LAST_SERVER, "last_server", "", "a.example", Written::ONCE_SET),
+        row(state::SAVE_PASSWORD, "save_password", false, true, Written::ALWAYS),
+        row(state::TOPMOST, "topmost", false, true, Written::ALWAYS),
         row(state::SERVER_COLORS, "server_colors", Settings::object(),
-            Settings{{"b.example", "#D9F2E2"}, {"a.example", "#FDE2E2"}}, Written::always),
+            Settings{{"b.example", "#D9F2E2"}, {"a.example", "#FDE2E2"}}, Written::ALWAYS),
         row(state::SERVER_LOGINS, "server_logins", Settings::object(),
             Settings{{"b.example", {{"login", "пётр"}}}, {"a.example", {{"login", "анна"}}}},
-            Written::always),
+            Written::ALWAYS),
         row(state::IIKO_EXE_BY_VERSION, "iiko_exe_by_version", Settings::object(),
-            Settings{{"9", "D:\\9.exe"}, {"8.4", "D:\\8.4.exe"}}, Written::once_changed),
-        row(state::CHECK_SERVERS, "check_servers", true, false, Written::once_changed),
+            Settings{{"9", "D:\\9.exe"}, {"8.4", "D:\\8.4.exe"}}, Written::ONCE_CHANGED),
+        row(state::CHECK_SERVERS, "check_servers", true, false, Written::ONCE_CHANGED),
         row(state::LAST_IMPORT_DIR, "last_import_dir", "", "\\\\nas\\Общие\\iiko",
-            Written::once_changed),
+            Written::ONCE_CHANGED),
     };
     return rows;
 }
@@ -510,8 +510,8 @@ TEST(SettingsTable, EachSettingIsReadWrittenAndKeepsItsPlace) {
             const state::Settings s;
             EXPECT_EQ(r.get(s), r.default_value);
             const Settings written = s.map();
-            EXPECT_EQ(written.contains(r.key), r.written == Written::always);
-            if (r.written == Written::always) {
+            EXPECT_EQ(written.contains(r.key), r.written == Written::ALWAYS);
+            if (r.written == Written::ALWAYS) {
                 EXPECT_EQ(written[r.key], r.default_value);
             }
         }
@@ -526,7 +526,7 @@ TEST(SettingsTable, EachSettingIsReadWrittenAndKeepsItsPlace) {
             const Settings wrong = Settings::array({"x"});
             const state::Settings s(Settings{{r.key, wrong}});
             EXPECT_EQ(r.get(s), r.default_value);
-            EXPECT_EQ(s.map()[r.key], r.written == Written::always ? r.default_value : wrong);
+            EXPECT_EQ(s.map()[r.key], r.written == Written::ALWAYS ? r.default_value : wrong);
         }
         // Set: written, and read back the same.
         {
@@ -540,7 +540,7 @@ TEST(SettingsTable, EachSettingIsReadWrittenAndKeepsItsPlace) {
         {
             state::Settings s;
             r.set(s, r.default_value);
-            EXPECT_EQ(s.map().contains(r.key), r.written != Written::once_changed);
+            EXPECT_EQ(s.map().contains(r.key), r.written != Written::ONCE_CHANGED);
         }
         // The key keeps its place in the file, also when set, and at the next save.
         {

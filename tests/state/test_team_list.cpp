@@ -227,15 +227,15 @@ TEST_F(TeamListTest, EditsAreMadeToTheFileAsItIsNowAndRefusedWhereTheyNoLongerAp
     const std::vector<Step> steps = {
         {"add A again (another letter case)",
          state::add_team_server(file, {server("A", "A.Example.RU"), "", ""}, options),
-         TeamEditResult::Outcome::Refused, "уже в списке"},
+         TeamEditResult::Outcome::REFUSED, "уже в списке"},
         {"delete A", state::remove_team_server(file, server("A", "a.EXAMPLE.ru"), options),
-         TeamEditResult::Outcome::Done, ""},
+         TeamEditResult::Outcome::DONE, ""},
         {"delete A again", state::remove_team_server(file, server("A", "a.example.ru"), options),
-         TeamEditResult::Outcome::Refused, "уже удалён"},
+         TeamEditResult::Outcome::REFUSED, "уже удалён"},
         {"color A", state::set_team_color(file, server("A", "a.example.ru"), "#D9F2E2", options),
-         TeamEditResult::Outcome::Refused, "уже удалён"},
+         TeamEditResult::Outcome::REFUSED, "уже удалён"},
         {"color B", state::set_team_color(file, server("B", "b.example.ru"), "#d4edda", options),
-         TeamEditResult::Outcome::Done, ""},
+         TeamEditResult::Outcome::DONE, ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -269,7 +269,7 @@ TEST_F(TeamListTest, ALiveLockIsWaitedForAndAStaleOneIsTakenOver) {
     write_bytes(lock, live);
     TeamEditResult busy =
         state::add_team_server(file, {server("A", "a.example.ru"), "", ""}, options);
-    EXPECT_EQ(busy.outcome, TeamEditResult::Outcome::Failed);
+    EXPECT_EQ(busy.outcome, TeamEditResult::Outcome::FAILED);
     EXPECT_EQ(busy.why, "список команды правит ivanov на PC-7");
     EXPECT_EQ(read_bytes(file), before);
     EXPECT_EQ(read_bytes(lock), live);  // another's lock is never dropped
@@ -309,7 +309,7 @@ TEST_F(TeamListTest, AnEditThatCannotBeWrittenLeavesTheFileAndSaysWhy) {
     no_copies.copies_dir = dir / "not-a-folder";
     const TeamEditResult no_copy =
         state::remove_team_server(file, server("A", "a.example.ru"), no_copies);
-    EXPECT_EQ(no_copy.outcome, TeamEditResult::Outcome::Failed);
+    EXPECT_EQ(no_copy.outcome, TeamEditResult::Outcome::FAILED);
     EXPECT_TRUE(no_copy.why.starts_with("не удалось сохранить копию списка: ")) << no_copy.why;
     EXPECT_EQ(read_bytes(file), before);
 

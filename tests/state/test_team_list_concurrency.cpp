@@ -71,7 +71,7 @@ void journal_line(const fs::path& journal, const std::string& line) {
     options.copies_dir = folder.dir / ("backups-" + std::to_string(writer));
     const std::string me = std::to_string(::getpid());
     options.on_stage = [&](state::TeamEditStage stage) {
-        if (stage == state::TeamEditStage::Locked) {
+        if (stage == state::TeamEditStage::LOCKED) {
             journal_line(folder.journal, "E " + me);
             if (hold_at > 0 && edits == hold_at) {
                 [[maybe_unused]] const auto n = ::write(signal_fd, "H", 1);
@@ -79,7 +79,7 @@ void journal_line(const fs::path& journal, const std::string& line) {
                     ::pause();
                 }
             }
-        } else if (stage == state::TeamEditStage::Unlocking) {
+        } else if (stage == state::TeamEditStage::UNLOCKING) {
             journal_line(folder.journal, "L " + me);
         }
     };
@@ -87,7 +87,7 @@ void journal_line(const fs::path& journal, const std::string& line) {
         ++edits;
         for (;;) {
             const TeamEditResult result = edit();
-            if (result.outcome != TeamEditResult::Outcome::Failed) {
+            if (result.outcome != TeamEditResult::Outcome::FAILED) {
                 return;
             }
         }
