@@ -175,11 +175,18 @@ void ServerListPanel::build_actions(QWidget* actions) {
     auto* layout = new QHBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* add_button = new QPushButton(QStringLiteral("＋ Добавить сервер"), actions);
+    // The icons are drawn (style.h); the accessible names stay what the buttons have
+    // always been called.
+    auto* add_button = new QPushButton(add_icon(), QStringLiteral("Добавить сервер"), actions);
     add_button->setObjectName(QStringLiteral("add_button"));
+    add_button->setAccessibleName(QStringLiteral("＋ Добавить сервер"));
+    add_button->setIconSize(BUTTON_ICON_SIZE);
     connect(add_button, &QPushButton::clicked, this, &ServerListPanel::add_requested);
-    auto* color_button = new QPushButton(QStringLiteral("🎨 Назначить цвет"), actions);
+    auto* color_button =
+        new QPushButton(color_icon(), QStringLiteral("Назначить цвет"), actions);
     color_button->setObjectName(QStringLiteral("color_button"));
+    color_button->setAccessibleName(QStringLiteral("🎨 Назначить цвет"));
+    color_button->setIconSize(BUTTON_ICON_SIZE);
     connect(color_button, &QPushButton::clicked, this, &ServerListPanel::color_requested);
     auto* delete_button = new QPushButton(QStringLiteral("Удалить"), actions);
     delete_button->setObjectName(QStringLiteral("delete_button"));

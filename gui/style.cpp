@@ -3,12 +3,25 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QColor>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
+#include <QPolygonF>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QStyleOption>
+
+#include <functional>
+#include <utility>
 
 namespace gui {
 
@@ -33,9 +46,90 @@ public:
         }
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+
+    // The arrow of a button with a menu: a small muted triangle centered where the
+    // style sheet places it, as the combo boxes' own, drawn rather than read from an
+    // image, so that no image reader (and none of its plugins) is loaded for the window.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorArrowDown && qobject_cast<const QPushButton*>(widget)) {
+            draw_arrow(*painter, option->rect);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    static void draw_arrow(QPainter& painter, const QRect& rect) {
+        const QPointF c = QRectF(rect).center();
+        constexpr double HALF_WIDTH = 3.75, HEIGHT = 4.5;
+        const QPolygonF triangle{QPointF(c.x() - HALF_WIDTH, c.y() - HEIGHT / 2),
+                                 QPointF(c.x() + HALF_WIDTH, c.y() - HEIGHT / 2),
+                                 QPointF(c.x(), c.y() + HEIGHT / 2)};
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(QLatin1String(MUTED)));
+        painter.drawPolygon(triangle);
+        painter.restore();
+    }
 };
 
+// An icon of BUTTON_ICON_SIZE logical pixels drawn by `paint`, at one and two device
+// pixels per pixel.
+QIcon painted_icon(const std::function<void(QPainter&)>& paint) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(BUTTON_ICON_SIZE * scale);
+        pixmap.fill(Qt::transparent);
+        pixmap.setDevicePixelRatio(scale);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
+
+QIcon add_icon() {
+    return painted_icon([](QPainter& p) {
+        // As thin as a glyph's strokes, on whole pixels; the icon's right part is the
+        // space that followed the glyph.
+        QPen pen(QColor(QLatin1String(TEXT)), 1.0);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(3, 6.5), QPointF(10, 6.5));
+        p.drawLine(QPointF(6.5, 3), QPointF(6.5, 10));
+    });
+}
+
+QIcon color_icon() {
+    return painted_icon([](QPainter& p) {
+        // A painter's palette: a wooden oval with a thumb hole and four dabs of paint,
+        // then the space that followed the glyph.
+        QPainterPath board;
+        board.addEllipse(QRectF(0.75, 1.5, 10.5, 9));
+        QPainterPath hole;
+        hole.addEllipse(QPointF(7.6, 7.7), 1.25, 1.25);
+        p.setPen(QPen(QColor(0xC0, 0x7A, 0x2E), 0.8));
+        p.setBrush(QColor(0xF2, 0xA9, 0x52));
+        p.drawPath(board.subtracted(hole));
+        p.setPen(Qt::NoPen);
+        const std::pair<QPointF, QColor> dabs[] = {
+            {{3.4, 4.6}, QColor(0xE5, 0x39, 0x35)},
+            {{6.0, 3.5}, QColor(0x1E, 0x88, 0xE5)},
+            {{8.7, 4.8}, QColor(0x43, 0xA0, 0x47)},
+            {{3.6, 7.6}, QColor(0xFD, 0xD8, 0x35)},
+        };
+        for (const auto& [at, color] : dabs) {
+            p.setBrush(color);
+            p.drawEllipse(at, 1.15, 1.15);
+        }
+    });
+}
 
 QStyle* make_application_style() {
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
@@ -114,10 +208,11 @@ QPushButton[role="primary"] {
 }
 QPushButton[role="primary"]:hover { background-color: @BLUE_HOVER; }
 QPushButton[role="primary"]:disabled { background-color: #A9CFF8; color: #FFFFFF; }
-/* A button that opens a menu ("Ещё") shows the combo box's arrow, clear of its text. */
+/* A button that opens a menu ("Ещё") shows the combo box's arrow, clear of its text.
+   The menu's arrow is drawn by the style (OrvintaStyle), not an image. */
 QPushButton#more_button { padding-right: 28px; }
 QPushButton::menu-indicator {
-    image: url(:/orvinta/arrow-down.png); width: 10px; height: 6px;
+    width: 10px; height: 6px;
     subcontrol-origin: padding; subcontrol-position: center right; right: 10px;
 }
 

@@ -6,6 +6,8 @@
 // the labels on it, "title", "muted", "card_muted" (secondary text on a card) and
 // "section" for labels, "primary" for the main button of a window.
 #include <QFont>
+#include <QIcon>
+#include <QSize>
 #include <QString>
 #include <Qt>
 
@@ -34,7 +36,16 @@ void set_role(QWidget* widget, const char* role);
 // The left inner spacing of the column headings; row text starts as far in.
 inline constexpr int HEADING_TEXT_INDENT = 10;
 
-// Fusion with the program's adjustments; nullptr when Fusion is not available.
+// The icons of the list's buttons "Добавить сервер" (a plus) and "Назначить цвет" (a
+// painter's palette) with the space after them, drawn by the program: as glyphs
+// ("＋", "🎨") they would make the font machinery load a CJK and a color emoji font for
+// two small pictures, and Windows' own fonts draw them unlike each other.
+inline constexpr QSize BUTTON_ICON_SIZE{13, 12};
+QIcon add_icon();
+QIcon color_icon();
+
+// Fusion with the program's adjustments (the arrow of a menu button drawn, not an
+// image); nullptr when Fusion is not available.
 QStyle* make_application_style();
 
 // "Segoe UI" first; where it is missing, Noto Sans or DejaVu Sans.

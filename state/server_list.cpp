@@ -1,28 +1,22 @@
 #include "state/server_list.h"
 
 #include <algorithm>
-#include <set>
+#include <functional>
+#include <utility>
 
 namespace state {
 
-namespace {
-
-const std::vector<std::size_t> NO_PLACES;
-
-}  // namespace
-
 void ServerList::set_records(std::vector<iiko_core::ServerRecord> records) {
     records_ = std::move(records);
-    places_.clear();
-    places_.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        places_[records_[i].addr].push_back(i);
-    }
-    std::set<CheckTarget> listed;
-    for (const auto& record : records_) {
-        listed.insert(check_target(record));
-    }
-    std::erase_if(outcomes_, [&](const auto& entry) { return !listed.contains(entry.first); });
+    places_.reset();
+    // An outcome stays while a record still has its target. Without outcomes (the
+    // start, the checks turned off) there is nothing to look up, and nothing is built.
+    std::erase_if(outcomes_, [&](const auto& entry) {
+        const CheckTarget& target = entry.first;
+        return std::ranges::none_of(places_of(target.addr), [&](std::size_t place) {
+            return check_target(records_[place]) == target;
+        });
+    });
 }
 
 void ServerList::set_colors(nlohmann::ordered_json colors) {
@@ -61,14 +55,66 @@ bool ServerList::clear_outcomes() {
     return had;
 }
 
-const std::vector<std::size_t>& ServerList::places_of(const std::string& addr) const {
-    const auto it = places_.find(addr);
-    return it == places_.end() ? NO_PLACES : it->second;
+const ServerList::AddressIndex& ServerList::address_index() const {
+    if (places_) {
+        return *places_;
+    }
+    const std::size_t count = records_.size();
+    AddressIndex index;
+    std::size_t capacity = 8;
+    while (capacity < count + count / 2) {  // at most two thirds full
+        capacity *= 2;
+    }
+    index.table.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    // One pass to find each record's group (a group is known by its first record),
+    // one to count them, one to place them.
+    std::vector<std::uint32_t> group_of(count);
+    std::vector<std::size_t> first_of;
+    for (std::size_t place = 0; place < count; ++place) {
+        const std::string& addr = records_[place].addr;
+        std::size_t slot = std::hash<std::string_view>{}(addr) & mask;
+        while (index.table[slot] != 0 && records_[first_of[index.table[slot] - 1]].addr != addr) {
+            slot = (slot + 1) & mask;
+        }
+        if (index.table[slot] == 0) {
+            first_of.push_back(place);
+            index.table[slot] = static_cast<std::uint32_t>(first_of.size());
+        }
+        group_of[place] = index.table[slot] - 1;
+    }
+    index.group_end.assign(first_of.size(), 0);
+    for (const std::uint32_t group : group_of) {
+        ++index.group_end[group];
+    }
+    std::uint32_t start = 0;
+    for (std::uint32_t& end : index.group_end) {  // each group's start, for now
+        start += std::exchange(end, start);
+    }
+    index.places.resize(count);
+    for (std::size_t place = 0; place < count; ++place) {
+        index.places[index.group_end[group_of[place]]++] = place;  // ends at the group's end
+    }
+    return places_.emplace(std::move(index));
+}
+
+std::span<const std::size_t> ServerList::places_of(std::string_view addr) const {
+    const AddressIndex& index = address_index();
+    const std::size_t mask = index.table.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(addr) & mask; index.table[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::uint32_t group = index.table[slot] - 1;
+        const std::uint32_t begin = group == 0 ? 0 : index.group_end[group - 1];
+        if (records_[index.places[begin]].addr == addr) {
+            return {index.places.data() + begin, index.group_end[group] - begin};
+        }
+    }
+    return {};
 }
 
 RecordKey ServerList::key_of(std::size_t place) const {
     const std::string& addr = records_[place].addr;
-    const std::vector<std::size_t>& places = places_of(addr);
+    const std::span<const std::size_t> places = places_of(addr);
     const auto it = std::lower_bound(places.begin(), places.end(), place);
     return {addr, static_cast<std::size_t>(it - places.begin())};
 }
@@ -76,7 +122,7 @@ RecordKey ServerList::key_of(std::size_t place) const {
 std::vector<std::size_t> ServerList::places_of(const std::vector<RecordKey>& keys) const {
     std::vector<std::size_t> found;
     for (const RecordKey& key : keys) {
-        const std::vector<std::size_t>& places = places_of(key.addr);
+        const std::span<const std::size_t> places = places_of(key.addr);
         if (key.occurrence < places.size()) {
             found.push_back(places[key.occurrence]);
         }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,10 +77,10 @@ private slots:
                                      << "Цвет"
                                      << "card";
         QTest::newRow("add") << "add_button"
-                             << "＋ Добавить сервер"
+                             << "Добавить сервер"
                              << "";
         QTest::newRow("color") << "color_button"
-                               << "🎨 Назначить цвет"
+                               << "Назначить цвет"
                                << "";
         QTest::newRow("delete") << "delete_button"
                                 << "Удалить"
@@ -127,6 +128,32 @@ private slots:
         QCOMPARE(shown, text);
         QCOMPARE(widget->property(gui::ROLE_PROPERTY).toString(), role);
         QVERIFY(widget->isVisible());
+    }
+
+    // The two buttons whose pictures are drawn: the icon beside the text, the names
+    // a screen reader reads as they always were.
+    void drawn_icons_sit_beside_the_buttons_texts() {
+        Sandbox sandbox;
+        Window window;
+        const struct {
+            const char* object;
+            QString accessible;
+        } buttons[] = {{"add_button", QStringLiteral("＋ Добавить сервер")},
+                       {"color_button", QStringLiteral("🎨 Назначить цвет")}};
+        for (const auto& b : buttons) {
+            auto* button = gui_test::find_by_accessible_name<QPushButton>(window.root(), b.accessible);
+            QVERIFY2(button, b.object);
+            QCOMPARE(button->objectName(), QString::fromLatin1(b.object));
+            const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
+            QVERIFY2(!icon.isNull(), b.object);
+            bool painted = false;
+            for (int y = 0; y < icon.height() && !painted; ++y) {
+                for (int x = 0; x < icon.width() && !painted; ++x) {
+                    painted = icon.pixelColor(x, y).alpha() > 128;
+                }
+            }
+            QVERIFY2(painted, b.object);
+        }
     }
 
     void window_list_and_filter_are_set_up() {

@@ -120,6 +120,70 @@ TEST(ServerList, ARecordIsKnownAcrossAFreshReadByItsAddressAndOccurrence) {
     EXPECT_EQ(list.places_of(keys), (Places{1}));
 }
 
+Places places_at(const ServerList& list, const std::string& addr) {
+    const auto places = list.places_of(addr);
+    return {places.begin(), places.end()};
+}
+
+TEST(ServerList, EachReadIsLookedUpByAddressAnewAndKeepsTheOutcomesStillListed) {
+    ServerList list;
+    list.set_records(servers_of({{"A", "a.example"}, {"B", "b.example"}, {"A2", "a.example"}}));
+    EXPECT_EQ(places_at(list, "a.example"), (Places{0, 2}));  // looked up before a re-read
+    list.record_outcome(at("a.example"), answered("8.4.6023.0", "STARTED_SUCCESSFULLY"));
+    list.record_outcome(at("b.example"), silent());
+
+    const struct {
+        std::vector<std::pair<std::string, std::string>> read;
+        Places a, b, c;
+        bool a_kept, b_kept;
+    } reads[] = {
+        // b moved to the front and is there twice; a once, last; c new.
+        {{{"B", "b.example"}, {"C", "c.example"}, {"B2", "b.example"}, {"A", "a.example"}},
+         {3}, {0, 2}, {1}, true, true},
+        // b gone: its outcome with it, a's stays.
+        {{{"A", "a.example"}, {"C", "c.example"}}, {0}, {}, {1}, true, false},
+        {{}, {}, {}, {}, false, false},
+    };
+    for (const auto& r : reads) {
+        list.set_records(servers_of(r.read));
+        SCOPED_TRACE(r.read.size());
+        EXPECT_EQ(places_at(list, "a.example"), r.a);
+        EXPECT_EQ(places_at(list, "b.example"), r.b);
+        EXPECT_EQ(places_at(list, "c.example"), r.c);
+        EXPECT_TRUE(places_at(list, "a.exampl").empty());
+        EXPECT_EQ(list.outcome(at("a.example")) != nullptr, r.a_kept);
+        EXPECT_EQ(list.outcome(at("b.example")) != nullptr, r.b_kept);
+        if (r.a_kept) {
+            EXPECT_EQ(list.shown_version(r.a.front()).text, "8.4.6023.0");
+        }
+    }
+}
+
+TEST(ServerList, ALongListWithManyRepeatedAddressesIsLookedUpAsAScanWouldFindIt) {
+    // Enough addresses for the lookup to run into its neighbours, each listed 1 to 3
+    // times, scattered over the list.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const std::size_t n = (i * 7919) % 1700;
+        entries.push_back({"S" + std::to_string(i), "srv" + std::to_string(n) + ".example"});
+    }
+    ServerList list;
+    list.set_records(servers_of(entries));
+    for (std::size_t n = 0; n < 1800; ++n) {
+        const std::string addr = "srv" + std::to_string(n) + ".example";
+        Places scanned;
+        for (std::size_t place = 0; place < entries.size(); ++place) {
+            if (entries[place].second == addr) {
+                scanned.push_back(place);
+            }
+        }
+        ASSERT_EQ(places_at(list, addr), scanned) << addr;
+        for (std::size_t k = 0; k < scanned.size(); ++k) {
+            ASSERT_EQ(list.key_of(scanned[k]), (RecordKey{addr, k}));
+        }
+    }
+}
+
 TEST(ServerList, ALoginTakesItsRowsOwnRecordWithTheVersionItChose) {
     ServerList list;
     list.set_records({{"Офис", "a.example", "443", "https", "8.4.1.0"},
