@@ -276,7 +276,8 @@ void require_session_bus() {
 
 GHashTable* attributes_for(const std::string& service, const std::string& user) {
     GHashTable* attrs = lib().hash_table_new(lib().str_hash, lib().str_equal);
-    lib().hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+    lib().hash_table_insert(attrs, const_cast<char*>("service"),
+                            const_cast<char*>(service.c_str()));
     lib().hash_table_insert(attrs, const_cast<char*>("user"), const_cast<char*>(user.c_str()));
     return attrs;
 }
@@ -311,8 +312,8 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
         flags |= SECRET_SEARCH_LOAD_SECRETS;
     }
     GList* items = lib().service_search_sync(service, lookup_schema(), attrs.table,
-                                              static_cast<SecretSearchFlags>(flags),
-                                              deadline.cancellable(), &err.e);
+                                             static_cast<SecretSearchFlags>(flags),
+                                             deadline.cancellable(), &err.e);
     if (!items && err.e) {
         deadline.fail("поиск записи", err.e);
     }
@@ -403,7 +404,7 @@ public:
         const std::string label = service + ": " + user;
         SecretItem* item =
             lib().item_create_sync(collection.p, schema(), attrs.table, label.c_str(), value,
-                                    SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &err.e);
+                                   SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &err.e);
         lib().value_unref(value);
         if (!item) {
             deadline.fail("сохранение пароля", err.e);
@@ -416,8 +417,7 @@ public:
         const char* stored_path = object_path(stored.p);
         for (GList* l = others; l; l = l->next) {
             auto* other = static_cast<SecretItem*>(l->data);
-            if (same_text(object_path(other), stored_path) ||
-                lib().item_get_locked(other)) {
+            if (same_text(object_path(other), stored_path) || lib().item_get_locked(other)) {
                 continue;
             }
             GErrorHolder gone;
