@@ -39,7 +39,8 @@ public:
 // `secret-tool lookup service orvinta user default` shows what was stored. A missing
 // session bus, a service that is absent or a locked keyring give an error at once
 // (nothing is ever unlocked, which would prompt), and each call is cancelled after
-// `call_timeout`.
+// `call_timeout`. libsecret is opened at the first call, not at the start; where it
+// cannot be, every call says the store is unavailable and why.
 std::unique_ptr<CredentialStore> make_system_credential_store();
 std::unique_ptr<CredentialStore> make_system_credential_store(
     std::chrono::milliseconds call_timeout);

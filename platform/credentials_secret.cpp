@@ -11,11 +11,19 @@
 // Nothing here may wait on a prompt nobody can see: the program never asks the
 // service to unlock anything (a locked keyring is reported as such), and every call
 // is bounded by a deadline after which it is cancelled.
+//
+// libsecret is opened at the first use of the store, not linked: linked, the loader
+// would map and relocate it and what it brings (GIO, GObject, libmount, libblkid,
+// SELinux's library) before main, for every start, while the store is first asked
+// after the window is up. Its headers give the types only; the functions, its own and
+// GLib's, are looked up by name in it and the libraries it brought.
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -28,6 +36,122 @@ namespace {
 
 constexpr std::chrono::milliseconds DEFAULT_CALL_TIMEOUT{5000};
 const char* const STORE_NAME = "системное хранилище паролей (Secret Service)";
+
+// The library's runtime name, the SONAME of the libsecret the build found
+// (libsecret-1.so.0), never the development link libsecret-1.so, which a user's machine
+// does not have.
+#ifndef ORVINTA_SECRET_SONAME
+#error "the build names libsecret's runtime name (platform/CMakeLists.txt)"
+#endif
+
+// The functions used, looked up by name: libsecret's, and GLib's, GObject's and GIO's
+// from the libraries libsecret brought with it.
+struct Secret {
+    decltype(&secret_service_get_sync) service_get_sync;
+    decltype(&secret_service_search_sync) service_search_sync;
+    decltype(&secret_collection_for_alias_sync) collection_for_alias_sync;
+    decltype(&secret_collection_get_locked) collection_get_locked;
+    decltype(&secret_item_get_locked) item_get_locked;
+    decltype(&secret_item_get_secret) item_get_secret;
+    decltype(&secret_item_create_sync) item_create_sync;
+    decltype(&secret_item_delete_sync) item_delete_sync;
+    decltype(&secret_value_new) value_new;
+    decltype(&secret_value_get) value_get;
+    decltype(&secret_value_unref) value_unref;
+    decltype(&g_object_unref) object_unref;
+    decltype(&g_error_free) error_free;
+    decltype(&g_cancellable_new) cancellable_new;
+    decltype(&g_cancellable_cancel) cancellable_cancel;
+    decltype(&g_hash_table_new) hash_table_new;
+    decltype(&g_hash_table_insert) hash_table_insert;
+    decltype(&g_hash_table_unref) hash_table_unref;
+    decltype(&g_str_hash) str_hash;
+    decltype(&g_str_equal) str_equal;
+    decltype(&g_list_free_full) list_free_full;
+    decltype(&g_dbus_proxy_get_object_path) dbus_proxy_get_object_path;
+};
+
+struct Loaded {
+    Secret secret{};
+    bool ok = false;
+    std::string error;  // why it could not be loaded
+};
+
+template <typename F>
+bool look_up(void* library, const char* name, F& function, std::string& error) {
+    dlerror();
+    void* found = dlsym(library, name);
+    if (found == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : std::string("нет функции ") + name;
+        return false;
+    }
+    function = reinterpret_cast<F>(found);
+    return true;
+}
+
+Loaded load_secret() {
+    Loaded loaded;
+    void* library = dlopen(ORVINTA_SECRET_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        loaded.error = why != nullptr ? why : ORVINTA_SECRET_SONAME;
+        return loaded;
+    }
+    Secret& f = loaded.secret;
+    std::string& e = loaded.error;
+    const bool found =
+        look_up(library, "secret_service_get_sync", f.service_get_sync, e) &&
+        look_up(library, "secret_service_search_sync", f.service_search_sync, e) &&
+        look_up(library, "secret_collection_for_alias_sync", f.collection_for_alias_sync, e) &&
+        look_up(library, "secret_collection_get_locked", f.collection_get_locked, e) &&
+        look_up(library, "secret_item_get_locked", f.item_get_locked, e) &&
+        look_up(library, "secret_item_get_secret", f.item_get_secret, e) &&
+        look_up(library, "secret_item_create_sync", f.item_create_sync, e) &&
+        look_up(library, "secret_item_delete_sync", f.item_delete_sync, e) &&
+        look_up(library, "secret_value_new", f.value_new, e) &&
+        look_up(library, "secret_value_get", f.value_get, e) &&
+        look_up(library, "secret_value_unref", f.value_unref, e) &&
+        look_up(library, "g_object_unref", f.object_unref, e) &&
+        look_up(library, "g_error_free", f.error_free, e) &&
+        look_up(library, "g_cancellable_new", f.cancellable_new, e) &&
+        look_up(library, "g_cancellable_cancel", f.cancellable_cancel, e) &&
+        look_up(library, "g_hash_table_new", f.hash_table_new, e) &&
+        look_up(library, "g_hash_table_insert", f.hash_table_insert, e) &&
+        look_up(library, "g_hash_table_unref", f.hash_table_unref, e) &&
+        look_up(library, "g_str_hash", f.str_hash, e) &&
+        look_up(library, "g_str_equal", f.str_equal, e) &&
+        look_up(library, "g_list_free_full", f.list_free_full, e) &&
+        look_up(library, "g_dbus_proxy_get_object_path", f.dbus_proxy_get_object_path, e);
+    if (!found) {
+        dlclose(library);
+        return loaded;
+    }
+    // Kept open for the program's life: GLib's types, once registered, stay.
+    loaded.ok = true;
+    return loaded;
+}
+
+// Loaded once, by the first use of the store, whichever thread makes it.
+const Loaded& secret_library() {
+    static std::once_flag once;
+    static Loaded loaded;
+    std::call_once(once, [] { loaded = load_secret(); });
+    return loaded;
+}
+
+// The functions, or an error saying the store cannot be had on this machine. Asked
+// before anything else, the session bus included: without the library there is no store
+// whatever the session.
+const Secret& lib() {
+    const Loaded& loaded = secret_library();
+    if (!loaded.ok) {
+        throw Error(std::string(STORE_NAME) +
+                    " недоступно: не удалось загрузить библиотеку libsecret (" + loaded.error +
+                    ")");
+    }
+    return loaded.secret;
+}
 
 SecretSchema make_schema(SecretSchemaFlags flags) {
     SecretSchema v{};
@@ -60,7 +184,7 @@ struct GRef {
     explicit GRef(T* q) : p(q) {}
     ~GRef() {
         if (p) {
-            g_object_unref(p);
+            lib().object_unref(p);
         }
     }
     GRef(const GRef&) = delete;
@@ -71,7 +195,7 @@ struct GErrorHolder {
     GError* e = nullptr;
     ~GErrorHolder() {
         if (e) {
-            g_error_free(e);
+            lib().error_free(e);
         }
     }
     GErrorHolder() = default;
@@ -84,12 +208,12 @@ struct GErrorHolder {
 class Deadline {
 public:
     explicit Deadline(std::chrono::milliseconds limit)
-        : cancellable_(g_cancellable_new()), limit_(limit) {
+        : cancellable_(lib().cancellable_new()), limit_(limit) {
         watchdog_ = std::thread([this] {
             std::unique_lock lock(mutex_);
             if (!cv_.wait_for(lock, limit_, [this] { return done_; })) {
                 expired_ = true;
-                g_cancellable_cancel(cancellable_);
+                lib().cancellable_cancel(cancellable_);
             }
         });
     }
@@ -100,7 +224,7 @@ public:
         }
         cv_.notify_all();
         watchdog_.join();
-        g_object_unref(cancellable_);
+        lib().object_unref(cancellable_);
     }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
@@ -151,9 +275,10 @@ void require_session_bus() {
 }
 
 GHashTable* attributes_for(const std::string& service, const std::string& user) {
-    GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-    g_hash_table_insert(attrs, const_cast<char*>("user"), const_cast<char*>(user.c_str()));
+    GHashTable* attrs = lib().hash_table_new(lib().str_hash, lib().str_equal);
+    lib().hash_table_insert(attrs, const_cast<char*>("service"),
+                            const_cast<char*>(service.c_str()));
+    lib().hash_table_insert(attrs, const_cast<char*>("user"), const_cast<char*>(user.c_str()));
     return attrs;
 }
 
@@ -161,7 +286,7 @@ struct Attributes {
     GHashTable* table;
     Attributes(const std::string& service, const std::string& user)
         : table(attributes_for(service, user)) {}
-    ~Attributes() { g_hash_table_unref(table); }
+    ~Attributes() { lib().hash_table_unref(table); }
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
 };
@@ -171,7 +296,7 @@ SecretService* connect(Deadline& deadline) {
     require_session_bus();
     GErrorHolder err;
     SecretService* service =
-        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &err.e);
+        lib().service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &err.e);
     if (!service) {
         deadline.fail("подключение", err.e);
     }
@@ -186,9 +311,9 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
     if (load_secrets) {
         flags |= SECRET_SEARCH_LOAD_SECRETS;
     }
-    GList* items = secret_service_search_sync(service, lookup_schema(), attrs.table,
-                                              static_cast<SecretSearchFlags>(flags),
-                                              deadline.cancellable(), &err.e);
+    GList* items = lib().service_search_sync(service, lookup_schema(), attrs.table,
+                                             static_cast<SecretSearchFlags>(flags),
+                                             deadline.cancellable(), &err.e);
     if (!items && err.e) {
         deadline.fail("поиск записи", err.e);
     }
@@ -196,14 +321,14 @@ GList* search(SecretService* service, const Attributes& attrs, Deadline& deadlin
 }
 
 void free_items(GList* items) {
-    g_list_free_full(items, g_object_unref);
+    lib().list_free_full(items, lib().object_unref);
 }
 
 // The collection new entries go to (the "login" keyring as a rule); nullptr when the
 // service has none.
 SecretCollection* default_collection(SecretService* service, Deadline& deadline) {
     GErrorHolder err;
-    SecretCollection* collection = secret_collection_for_alias_sync(
+    SecretCollection* collection = lib().collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.cancellable(), &err.e);
     if (!collection && err.e) {
         deadline.fail("открытие связки ключей по умолчанию", err.e);
@@ -211,9 +336,19 @@ SecretCollection* default_collection(SecretService* service, Deadline& deadline)
     return collection;
 }
 
+// An item's D-Bus object path. An item is a D-Bus proxy (its struct starts with one),
+// which G_DBUS_PROXY would check through GIO's type system; the cast is the same.
+const char* object_path(SecretItem* item) {
+    return lib().dbus_proxy_get_object_path(reinterpret_cast<GDBusProxy*>(item));
+}
+
+bool same_text(const char* a, const char* b) {
+    return a != nullptr && b != nullptr ? std::strcmp(a, b) == 0 : a == b;
+}
+
 bool default_collection_locked(SecretService* service, Deadline& deadline) {
     GRef<SecretCollection> collection(default_collection(service, deadline));
-    return collection.p && secret_collection_get_locked(collection.p);
+    return collection.p && lib().collection_get_locked(collection.p);
 }
 
 class SecretServiceStore : public CredentialStore {
@@ -230,15 +365,15 @@ public:
         for (GList* l = items; l && !result; l = l->next) {
             auto* item = static_cast<SecretItem*>(l->data);
             SecretValue* value =
-                secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
+                lib().item_get_locked(item) ? nullptr : lib().item_get_secret(item);
             if (!value) {
                 unreadable = true;  // locked: its secret was not handed out
                 continue;
             }
             gsize length = 0;
-            const gchar* bytes = secret_value_get(value, &length);
+            const gchar* bytes = lib().value_get(value, &length);
             result = std::string(bytes ? bytes : "", bytes ? length : 0);
-            secret_value_unref(value);
+            lib().value_unref(value);
         }
         free_items(items);
         // A locked keyring may hide its items from a search altogether, so "not found"
@@ -259,18 +394,18 @@ public:
                         ": нет связки ключей по умолчанию для хранения паролей");
         }
         // Unlocking would show a password prompt; a locked keyring is reported instead.
-        if (secret_collection_get_locked(collection.p)) {
+        if (lib().collection_get_locked(collection.p)) {
             throw Error(std::string(STORE_NAME) + ": связка ключей по умолчанию заблокирована");
         }
         GErrorHolder err;
         Attributes attrs(service, user);
         SecretValue* value =
-            secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+            lib().value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         const std::string label = service + ": " + user;
         SecretItem* item =
-            secret_item_create_sync(collection.p, schema(), attrs.table, label.c_str(), value,
-                                    SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &err.e);
-        secret_value_unref(value);
+            lib().item_create_sync(collection.p, schema(), attrs.table, label.c_str(), value,
+                                   SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &err.e);
+        lib().value_unref(value);
         if (!item) {
             deadline.fail("сохранение пароля", err.e);
         }
@@ -279,15 +414,14 @@ public:
         // same service and user by another tool would still be there and might be read
         // instead: the entry is one, so those go.
         GList* others = search(svc.p, attrs, deadline, false);
-        const char* stored_path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(stored.p));
+        const char* stored_path = object_path(stored.p);
         for (GList* l = others; l; l = l->next) {
             auto* other = static_cast<SecretItem*>(l->data);
-            if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(other)), stored_path) == 0 ||
-                secret_item_get_locked(other)) {
+            if (same_text(object_path(other), stored_path) || lib().item_get_locked(other)) {
                 continue;
             }
             GErrorHolder gone;
-            if (!secret_item_delete_sync(other, deadline.cancellable(), &gone.e)) {
+            if (!lib().item_delete_sync(other, deadline.cancellable(), &gone.e)) {
                 free_items(others);
                 deadline.fail("замена пароля", gone.e);
             }
@@ -303,11 +437,11 @@ public:
             GList* items = search(svc.p, attrs, deadline, false);
             for (GList* l = items; l; l = l->next) {
                 auto* item = static_cast<SecretItem*>(l->data);
-                if (secret_item_get_locked(item)) {
+                if (lib().item_get_locked(item)) {
                     continue;  // deleting it could prompt for the keyring's password
                 }
                 GErrorHolder err;
-                secret_item_delete_sync(item, deadline.cancellable(), &err.e);
+                lib().item_delete_sync(item, deadline.cancellable(), &err.e);
             }
             free_items(items);
         } catch (...) {

@@ -1,12 +1,15 @@
-// What the real program has loaded by its first frame, and after its first check.
+// What the real program has loaded by its first frame, and after it.
 //
-// The program is started on the demo sandbox (a dozen servers, checks on) with
-// ORVINTA_STOP_AFTER_FIRST_PAINT=1: right after its first paint it stops itself, and this
-// test reads which libraries the process has mapped. None of the HTTP library and what
-// it brings (TLS, Kerberos, LDAP) may be there: those are loaded by the first request,
-// never for the window. Continued, the program checks every server ("Проверить"), and
-// libcurl must then appear. Nothing here is timed: a new dependency in the start-up
-// path shows however slow the machine is.
+// The program is started on the demo sandbox (a dozen servers, checks on, the shared
+// password saved) with ORVINTA_STOP_AFTER_FIRST_PAINT=1: right after its first paint it
+// stops itself, and this test reads which libraries the process has mapped. None of the
+// HTTP library and what it brings (TLS, Kerberos, LDAP) may be there: those are loaded
+// by the first request, never for the window. Nor the credential store's libsecret and
+// what it brings (GIO, GObject, libmount ...): the store is first asked for the saved
+// password right after the first paint. Continued, the program reads that password and
+// checks every server ("Проверить"): libsecret and libcurl must then appear. Nothing
+// here is timed: a new dependency in the start-up path shows however slow the machine
+// is.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -81,6 +84,21 @@ std::string joined(const std::vector<std::string>& names) {
 const std::vector<std::string> NETWORK_LIBRARIES = {"libcurl",     "libssl",    "libcrypto",
                                                     "libgnutls",   "libgssapi", "libkrb5",
                                                     "libk5crypto", "libldap",   "liblber"};
+
+// Loaded by the first use of the credential store only: libsecret and the libraries that
+// come with it alone. GLib itself is not here: Qt maps it for its event loop anyway.
+const std::vector<std::string> CREDENTIAL_STORE_LIBRARIES = {
+    "libsecret", "libgio-2.0", "libgobject-2.0", "libgmodule-2.0",
+    "libmount",  "libblkid",   "libselinux"};
+
+// The demo's settings with the shared password saved, so that the window asks the store
+// for it right after its first paint. Written before the program's first start, they are
+// the ones the demo keeps.
+void save_password_in_demo_settings(const fs::path& data) {
+    const fs::path settings = data / "orvinta-demo" / "orvinta" / "settings.json";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "{\n  \"login\": \"demo\",\n  \"save_password\": true\n}\n";
+}
 
 // The program, started on a demo sandbox of its own; killed at the end of the test.
 class Program {
@@ -169,8 +187,9 @@ private:
     bool ended_ = false;
 };
 
-TEST(StartupLibraries, NoNetworkLibraryBeforeACheckAndLibcurlAfterIt) {
+TEST(StartupLibraries, NoNetworkNorStoreLibraryBeforeTheirFirstUseAndBothAfterIt) {
     test_support::TempDir folder;
+    save_password_in_demo_settings(folder.path() / "data");
     Program program(folder.path());
     ASSERT_GT(program.pid(), 0);
     ASSERT_TRUE(program.wait_for_stop(60s));
@@ -181,16 +200,24 @@ TEST(StartupLibraries, NoNetworkLibraryBeforeACheckAndLibcurlAfterIt) {
         << joined({at_first_paint.begin(), at_first_paint.end()});
     EXPECT_EQ(joined(matching(at_first_paint, NETWORK_LIBRARIES)), "")
         << "loaded before any request was sent";
+    EXPECT_EQ(joined(matching(at_first_paint, CREDENTIAL_STORE_LIBRARIES)), "")
+        << "loaded before the credential store was asked";
 
-    // Continued, the program checks every server: the first request opens libcurl.
+    // Continued, the program reads the saved password (there is no session bus here, so
+    // the store answers that it cannot be reached, but it is asked) and checks every
+    // server: the store opens libsecret, the first request libcurl.
     ASSERT_EQ(kill(program.pid(), SIGCONT), 0);
     const auto deadline = Clock::now() + 30s;
     std::vector<std::string> curl;
-    while (curl.empty() && Clock::now() < deadline && program.running()) {
+    std::vector<std::string> secret;
+    while ((curl.empty() || secret.empty()) && Clock::now() < deadline && program.running()) {
         std::this_thread::sleep_for(50ms);
-        curl = matching(mapped_libraries(program.pid()), {"libcurl"});
+        const auto now = mapped_libraries(program.pid());
+        curl = matching(now, {"libcurl"});
+        secret = matching(now, {"libsecret"});
     }
     EXPECT_FALSE(curl.empty()) << "no libcurl mapped after a check of all servers";
+    EXPECT_FALSE(secret.empty()) << "no libsecret mapped after the saved password was read";
 }
 
 }  // namespace
