@@ -57,6 +57,30 @@ std::set<std::string> mapped_libraries(pid_t pid) {
     return names;
 }
 
+// The font files `pid` has mapped, by file name.
+std::set<std::string> mapped_fonts(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        const fs::path file(line.substr(slash));
+        const std::string extension = file.extension().string();
+        if (extension == ".ttf" || extension == ".otf" || extension == ".ttc") {
+            names.insert(file.filename().string());
+        }
+    }
+    return names;
+}
+
+// The fallback fonts a glyph missing from the window's own fonts would load: the colour
+// emoji, the Chinese, Japanese and Korean ones. The first frame draws none of them.
+const std::vector<std::string> FALLBACK_FONTS = {"NotoColorEmoji", "DroidSansFallback",
+                                                 "NotoSansCJK", "NotoSerifCJK"};
+
 // The libraries of `names` whose name starts with one of `prefixes`.
 std::vector<std::string> matching(const std::set<std::string>& names,
                                   const std::vector<std::string>& prefixes) {
@@ -202,6 +226,8 @@ TEST(StartupLibraries, NoNetworkNorStoreLibraryBeforeTheirFirstUseAndBothAfterIt
         << "loaded before any request was sent";
     EXPECT_EQ(joined(matching(at_first_paint, CREDENTIAL_STORE_LIBRARIES)), "")
         << "loaded before the credential store was asked";
+    EXPECT_EQ(joined(matching(mapped_fonts(program.pid()), FALLBACK_FONTS)), "")
+        << "a fallback font loaded for the first frame";
 
     // Continued, the program reads the saved password (there is no session bus here, so
     // the store answers that it cannot be reached, but it is asked) and checks every
