@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOptionComboBox>
 
 #include "gui/search_keys.h"
 #include "gui/server_list_model.h"
@@ -27,6 +29,28 @@
 #include "state/server_link.h"
 
 namespace gui {
+
+namespace {
+
+// The colour filter with its arrow drawn by the program: a style sheet's image would
+// load the image plugins (and libjpeg) for the first frame.
+class ArrowComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect arrow =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        QPainter painter(this);
+        draw_down_arrow(painter, arrow);
+    }
+};
+
+}  // namespace
 
 // The count beside the list's title: as wide as the widest text it can show for the
 // servers listed, measured in the font it has now, so the search field beside it stays
@@ -145,7 +169,7 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     connect(search_edit_, &QLineEdit::textChanged, this, &ServerListPanel::refresh);
 
     auto* color_label = make_label(toolbar, QStringLiteral("Цвет"), "color_label", "card");
-    color_filter_ = new QComboBox(toolbar);
+    color_filter_ = new ArrowComboBox(toolbar);
     color_filter_->setObjectName(QStringLiteral("color_combo"));
     color_filter_->setAccessibleName(QStringLiteral("Цвет"));
     color_filter_->setEditable(false);

@@ -30,6 +30,20 @@ const QStringList FONT_FAMILIES{QStringLiteral("Segoe UI"), QStringLiteral("Noto
                                 QStringLiteral("DejaVu Sans")};
 }
 
+void draw_down_arrow(QPainter& painter, const QRect& rect) {
+    const QPointF c = QRectF(rect).center();
+    constexpr double HALF_WIDTH = 3.75, HEIGHT = 4.5;
+    const QPolygonF triangle{QPointF(c.x() - HALF_WIDTH, c.y() - HEIGHT / 2),
+                             QPointF(c.x() + HALF_WIDTH, c.y() - HEIGHT / 2),
+                             QPointF(c.x(), c.y() + HEIGHT / 2)};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(QLatin1String(MUTED)));
+    painter.drawPolygon(triangle);
+    painter.restore();
+}
+
 namespace {
 
 // Fusion, with the text of list rows indented as far as the column headings' text,
@@ -48,30 +62,15 @@ public:
     }
 
     // The arrow of a button with a menu: a small muted triangle centered where the
-    // style sheet places it, as the combo boxes' own, drawn rather than read from an
+    // style sheet places it, as the colour filter's own, drawn rather than read from an
     // image, so that no image reader (and none of its plugins) is loaded for the window.
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         if (element == PE_IndicatorArrowDown && qobject_cast<const QPushButton*>(widget)) {
-            draw_arrow(*painter, option->rect);
+            draw_down_arrow(*painter, option->rect);
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-
-private:
-    static void draw_arrow(QPainter& painter, const QRect& rect) {
-        const QPointF c = QRectF(rect).center();
-        constexpr double HALF_WIDTH = 3.75, HEIGHT = 4.5;
-        const QPolygonF triangle{QPointF(c.x() - HALF_WIDTH, c.y() - HEIGHT / 2),
-                                 QPointF(c.x() + HALF_WIDTH, c.y() - HEIGHT / 2),
-                                 QPointF(c.x(), c.y() + HEIGHT / 2)};
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(QLatin1String(MUTED)));
-        painter.drawPolygon(triangle);
-        painter.restore();
     }
 };
 
@@ -189,7 +188,7 @@ QComboBox {
 }
 QComboBox:focus { border-color: @BLUE; }
 QComboBox::drop-down { border: none; width: 24px; }
-QComboBox::down-arrow { image: url(:/orvinta/arrow-down.png); width: 10px; height: 6px; }
+QComboBox::down-arrow { image: none; width: 10px; height: 6px; }
 QComboBox QAbstractItemView {
     background-color: #FFFFFF; color: @TEXT; border: 1px solid @BORDER;
     selection-background-color: #D8E9FF; selection-color: @TEXT; outline: 0;

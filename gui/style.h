@@ -17,6 +17,9 @@ class QPushButton;
 class QStyle;
 class QWidget;
 
+class QPainter;
+class QRect;
+
 namespace gui {
 
 // The palette, as "#RRGGBB".
@@ -42,6 +45,9 @@ inline constexpr int HEADING_TEXT_INDENT = 10;
 // two small pictures, and Windows' own fonts draw them unlike each other.
 inline constexpr QSize BUTTON_ICON_SIZE{13, 12};
 QIcon add_icon();
+// The muted down arrow of the "Ещё" button and the colour filter, centred in `rect`:
+// drawn, so that no image (and no image plugin) is loaded for it.
+void draw_down_arrow(QPainter& painter, const QRect& rect);
 QIcon color_icon();
 
 // Fusion with the program's adjustments (the arrow of a menu button drawn, not an

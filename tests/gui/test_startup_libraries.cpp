@@ -81,6 +81,10 @@ std::set<std::string> mapped_fonts(pid_t pid) {
 const std::vector<std::string> FALLBACK_FONTS = {"NotoColorEmoji", "DroidSansFallback",
                                                  "NotoSansCJK", "NotoSerifCJK"};
 
+// Image readers: the window draws its icons and arrows itself and shows no image.
+const std::vector<std::string> IMAGE_LIBRARIES = {"libqgif", "libqico", "libqjpeg", "libjpeg",
+                                                  "libqsvg", "libqwebp", "libqtiff"};
+
 // The libraries of `names` whose name starts with one of `prefixes`.
 std::vector<std::string> matching(const std::set<std::string>& names,
                                   const std::vector<std::string>& prefixes) {
@@ -226,6 +230,8 @@ TEST(StartupLibraries, NoNetworkNorStoreLibraryBeforeTheirFirstUseAndBothAfterIt
         << "loaded before any request was sent";
     EXPECT_EQ(joined(matching(at_first_paint, CREDENTIAL_STORE_LIBRARIES)), "")
         << "loaded before the credential store was asked";
+    EXPECT_EQ(joined(matching(at_first_paint, IMAGE_LIBRARIES)), "")
+        << "an image reader loaded for the first frame";
     EXPECT_EQ(joined(matching(mapped_fonts(program.pid()), FALLBACK_FONTS)), "")
         << "a fallback font loaded for the first frame";
 
