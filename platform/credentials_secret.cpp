@@ -17,7 +17,6 @@
 // SELinux's library) before main, for every start, while the store is first asked
 // after the window is up. Its headers give the types only; the functions, its own and
 // GLib's, are looked up by name in it and the libraries it brought.
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
@@ -30,6 +29,7 @@
 
 #include "platform/credentials.h"
 #include "platform/error.h"
+#include "platform/shared_library_posix.h"
 
 namespace platform {
 namespace {
@@ -77,52 +77,40 @@ struct Loaded {
     std::string error;  // why it could not be loaded
 };
 
-template <typename F>
-bool look_up(void* library, const char* name, F& function, std::string& error) {
-    dlerror();
-    void* found = dlsym(library, name);
-    if (found == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : std::string("нет функции ") + name;
-        return false;
-    }
-    function = reinterpret_cast<F>(found);
-    return true;
-}
-
 Loaded load_secret() {
     Loaded loaded;
-    void* library = dlopen(ORVINTA_SECRET_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = shared_library::open(ORVINTA_SECRET_SONAME, loaded.error);
     if (library == nullptr) {
-        const char* why = dlerror();
-        loaded.error = why != nullptr ? why : ORVINTA_SECRET_SONAME;
         return loaded;
     }
     Secret& f = loaded.secret;
     std::string& e = loaded.error;
     const bool found =
-        look_up(library, "secret_service_get_sync", f.service_get_sync, e) &&
-        look_up(library, "secret_service_search_sync", f.service_search_sync, e) &&
-        look_up(library, "secret_collection_for_alias_sync", f.collection_for_alias_sync, e) &&
-        look_up(library, "secret_collection_get_locked", f.collection_get_locked, e) &&
-        look_up(library, "secret_item_get_locked", f.item_get_locked, e) &&
-        look_up(library, "secret_item_get_secret", f.item_get_secret, e) &&
-        look_up(library, "secret_item_create_sync", f.item_create_sync, e) &&
-        look_up(library, "secret_item_delete_sync", f.item_delete_sync, e) &&
-        look_up(library, "secret_value_new", f.value_new, e) &&
-        look_up(library, "secret_value_get", f.value_get, e) &&
-        look_up(library, "secret_value_unref", f.value_unref, e) &&
-        look_up(library, "g_object_unref", f.object_unref, e) &&
-        look_up(library, "g_error_free", f.error_free, e) &&
-        look_up(library, "g_cancellable_new", f.cancellable_new, e) &&
-        look_up(library, "g_cancellable_cancel", f.cancellable_cancel, e) &&
-        look_up(library, "g_hash_table_new", f.hash_table_new, e) &&
-        look_up(library, "g_hash_table_insert", f.hash_table_insert, e) &&
-        look_up(library, "g_hash_table_unref", f.hash_table_unref, e) &&
-        look_up(library, "g_str_hash", f.str_hash, e) &&
-        look_up(library, "g_str_equal", f.str_equal, e) &&
-        look_up(library, "g_list_free_full", f.list_free_full, e) &&
-        look_up(library, "g_dbus_proxy_get_object_path", f.dbus_proxy_get_object_path, e);
+        shared_library::look_up(library, "secret_service_get_sync", f.service_get_sync, e) &&
+        shared_library::look_up(library, "secret_service_search_sync", f.service_search_sync, e) &&
+        shared_library::look_up(library, "secret_collection_for_alias_sync",
+                                f.collection_for_alias_sync, e) &&
+        shared_library::look_up(library, "secret_collection_get_locked", f.collection_get_locked,
+                                e) &&
+        shared_library::look_up(library, "secret_item_get_locked", f.item_get_locked, e) &&
+        shared_library::look_up(library, "secret_item_get_secret", f.item_get_secret, e) &&
+        shared_library::look_up(library, "secret_item_create_sync", f.item_create_sync, e) &&
+        shared_library::look_up(library, "secret_item_delete_sync", f.item_delete_sync, e) &&
+        shared_library::look_up(library, "secret_value_new", f.value_new, e) &&
+        shared_library::look_up(library, "secret_value_get", f.value_get, e) &&
+        shared_library::look_up(library, "secret_value_unref", f.value_unref, e) &&
+        shared_library::look_up(library, "g_object_unref", f.object_unref, e) &&
+        shared_library::look_up(library, "g_error_free", f.error_free, e) &&
+        shared_library::look_up(library, "g_cancellable_new", f.cancellable_new, e) &&
+        shared_library::look_up(library, "g_cancellable_cancel", f.cancellable_cancel, e) &&
+        shared_library::look_up(library, "g_hash_table_new", f.hash_table_new, e) &&
+        shared_library::look_up(library, "g_hash_table_insert", f.hash_table_insert, e) &&
+        shared_library::look_up(library, "g_hash_table_unref", f.hash_table_unref, e) &&
+        shared_library::look_up(library, "g_str_hash", f.str_hash, e) &&
+        shared_library::look_up(library, "g_str_equal", f.str_equal, e) &&
+        shared_library::look_up(library, "g_list_free_full", f.list_free_full, e) &&
+        shared_library::look_up(library, "g_dbus_proxy_get_object_path",
+                                f.dbus_proxy_get_object_path, e);
     if (!found) {
         dlclose(library);
         return loaded;

@@ -7,7 +7,6 @@
 // before main, for every start, while the program asks no server before the user
 // selects one. Its header gives the types only; the functions are looked up by name.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <new>
 
 #include "platform/http_get.h"
+#include "platform/shared_library_posix.h"
 
 namespace platform {
 
@@ -54,45 +54,31 @@ struct Loaded {
     std::string error;  // why it could not be loaded
 };
 
-template <typename F>
-bool look_up(void* library, const char* name, F& function, std::string& error) {
-    dlerror();
-    void* found = dlsym(library, name);
-    if (found == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : std::string("нет функции ") + name;
-        return false;
-    }
-    function = reinterpret_cast<F>(found);
-    return true;
-}
-
 Loaded load_curl() {
     Loaded loaded;
-    void* library = dlopen(ORVINTA_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = shared_library::open(ORVINTA_CURL_SONAME, loaded.error);
     if (library == nullptr) {
-        const char* why = dlerror();
-        loaded.error = why != nullptr ? why : ORVINTA_CURL_SONAME;
         return loaded;
     }
     Curl& c = loaded.curl;
     std::string& e = loaded.error;
-    const bool found = look_up(library, "curl_global_init", c.global_init, e) &&
-                       look_up(library, "curl_easy_init", c.easy_init, e) &&
-                       look_up(library, "curl_easy_cleanup", c.easy_cleanup, e) &&
-                       look_up(library, "curl_easy_setopt", c.easy_setopt, e) &&
-                       look_up(library, "curl_easy_getinfo", c.easy_getinfo, e) &&
-                       look_up(library, "curl_easy_header", c.easy_header, e) &&
-                       look_up(library, "curl_easy_strerror", c.easy_strerror, e) &&
-                       look_up(library, "curl_multi_init", c.multi_init, e) &&
-                       look_up(library, "curl_multi_cleanup", c.multi_cleanup, e) &&
-                       look_up(library, "curl_multi_add_handle", c.multi_add_handle, e) &&
-                       look_up(library, "curl_multi_remove_handle", c.multi_remove_handle, e) &&
-                       look_up(library, "curl_multi_perform", c.multi_perform, e) &&
-                       look_up(library, "curl_multi_poll", c.multi_poll, e) &&
-                       look_up(library, "curl_multi_wakeup", c.multi_wakeup, e) &&
-                       look_up(library, "curl_multi_info_read", c.multi_info_read, e) &&
-                       look_up(library, "curl_multi_strerror", c.multi_strerror, e);
+    const bool found =
+        shared_library::look_up(library, "curl_global_init", c.global_init, e) &&
+        shared_library::look_up(library, "curl_easy_init", c.easy_init, e) &&
+        shared_library::look_up(library, "curl_easy_cleanup", c.easy_cleanup, e) &&
+        shared_library::look_up(library, "curl_easy_setopt", c.easy_setopt, e) &&
+        shared_library::look_up(library, "curl_easy_getinfo", c.easy_getinfo, e) &&
+        shared_library::look_up(library, "curl_easy_header", c.easy_header, e) &&
+        shared_library::look_up(library, "curl_easy_strerror", c.easy_strerror, e) &&
+        shared_library::look_up(library, "curl_multi_init", c.multi_init, e) &&
+        shared_library::look_up(library, "curl_multi_cleanup", c.multi_cleanup, e) &&
+        shared_library::look_up(library, "curl_multi_add_handle", c.multi_add_handle, e) &&
+        shared_library::look_up(library, "curl_multi_remove_handle", c.multi_remove_handle, e) &&
+        shared_library::look_up(library, "curl_multi_perform", c.multi_perform, e) &&
+        shared_library::look_up(library, "curl_multi_poll", c.multi_poll, e) &&
+        shared_library::look_up(library, "curl_multi_wakeup", c.multi_wakeup, e) &&
+        shared_library::look_up(library, "curl_multi_info_read", c.multi_info_read, e) &&
+        shared_library::look_up(library, "curl_multi_strerror", c.multi_strerror, e);
     if (!found) {
         dlclose(library);
         return loaded;
