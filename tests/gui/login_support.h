@@ -17,6 +17,7 @@
 #include "gui/main_window.h"
 #include "gui_fixture.h"
 #include "log_lines.h"
+#include "sandbox.h"
 
 namespace gui_test {
 
@@ -60,6 +61,26 @@ public:
 private:
     std::filesystem::path exe_;
     std::filesystem::path record_;
+};
+
+// A home folder of the test's own while it lives, so that the desktop Qt reports (where
+// shortcuts are made) is in it; no Desktop folder is made.
+class Home {
+public:
+    Home() : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", QByteArray::fromStdString(dir_.path().string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir_ / "config").string()));
+    }
+    ~Home() {
+        qputenv("HOME", home_);
+        qputenv("XDG_CONFIG_HOME", config_);
+    }
+    std::filesystem::path desktop() const { return dir_ / "Desktop"; }
+
+private:
+    QByteArray home_;
+    QByteArray config_;
+    test_support::TempDir dir_;
 };
 
 // Waits, running the event loop, until the login's finish notice has run (the login

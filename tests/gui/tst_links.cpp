@@ -25,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using gui_test::Sandbox;
+using gui_test::Home;
 using gui_test::StandinClient;
 using gui_test::Window;
 
@@ -72,25 +73,6 @@ void act(Window& window, const std::vector<std::string>& arguments) {
     window.main().act_on_start(state::parse_start_arguments(arguments));
     Window::settle();
 }
-
-// A home folder of the test's own, so that the desktop Qt reports is in it.
-class Home {
-public:
-    Home() : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
-        qputenv("HOME", QByteArray::fromStdString(dir_.path().string()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir_ / "config").string()));
-    }
-    ~Home() {
-        qputenv("HOME", home_);
-        qputenv("XDG_CONFIG_HOME", config_);
-    }
-    fs::path desktop() const { return dir_ / "Desktop"; }
-
-private:
-    QByteArray home_;
-    QByteArray config_;
-    test_support::TempDir dir_;
-};
 
 QMenu* open_menu() {
     QMenu* menu = nullptr;

@@ -27,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using gui_test::Sandbox;
+using gui_test::Home;
 using gui_test::StandinClient;
 using gui_test::Window;
 
@@ -99,26 +100,6 @@ bool choose_from_menu(Window& window, const char* object_name) {
     menu->close();
     return false;
 }
-
-// A home folder of the test's own, so that the desktop Qt reports is in it.
-class Home {
-public:
-    Home() : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
-        qputenv("HOME", QByteArray::fromStdString(dir_.path().string()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir_ / "config").string()));
-        fs::create_directories(desktop());
-    }
-    ~Home() {
-        qputenv("HOME", home_);
-        qputenv("XDG_CONFIG_HOME", config_);
-    }
-    fs::path desktop() const { return dir_ / "Desktop"; }
-
-private:
-    QByteArray home_;
-    QByteArray config_;
-    test_support::TempDir dir_;
-};
 
 }  // namespace
 
@@ -200,6 +181,7 @@ private slots:
                                 {"check_servers", false},
                                 {"server_colors", {{"127.0.0.5", "#FBE0E2"}}}});
         Home home;
+        fs::create_directories(home.desktop());
         Window window;
         // A color kept under the address is the plain entry's alone.
         QCOMPARE(window.row_color(0), QColor("#FBE0E2"));
