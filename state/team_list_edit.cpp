@@ -273,6 +273,23 @@ Result failed(std::string why) {
 // made, else why it no longer makes sense.
 using Change = std::function<std::optional<std::string>(std::vector<TeamRow>&)>;
 
+// The new files of writers that died between writing and replacing (`.{name}.tmp-…`,
+// as platform::write_file_atomic names them). Only the lock's holder writes one, so
+// while this edit holds the lock any such file is a dead writer's half-done work, which
+// would otherwise stay beside the list in the shared folder for good.
+void remove_dead_writers_files(const fs::path& file) {
+    // In the system's own characters: a list's name may be Cyrillic.
+    const fs::path::string_type prefix =
+        fs::path(".").native() + file.filename().native() + fs::path(".tmp-").native();
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().filename().native().starts_with(prefix)) {
+            remove_quietly(it->path());
+        }
+    }
+}
+
 Result edit_team_list(const fs::path& file, const TeamEditOptions& options, bool keep_copy,
                       const Change& change) {
     const std::function<void(TeamEditStage)> stage = [&](TeamEditStage s) {
@@ -291,6 +308,7 @@ Result edit_team_list(const fs::path& file, const TeamEditOptions& options, bool
         ~Unlocking() { stage(TeamEditStage::UNLOCKING); }
     } const unlocking{stage};
     stage(TeamEditStage::LOCKED);
+    remove_dead_writers_files(file);
 
     TeamRead read = read_team_list(file);
     if (!read.ok()) {

@@ -274,7 +274,10 @@ TEST_F(TeamListTest, ALiveLockIsWaitedForAndAStaleOneIsTakenOver) {
     EXPECT_EQ(read_bytes(file), before);
     EXPECT_EQ(read_bytes(lock), live);  // another's lock is never dropped
 
-    // A crashed writer's: one that says when, and one cut short that says nothing.
+    // A crashed writer's: one that says when, and one cut short that says nothing. It
+    // may have left its new file half-written beside the list; the next edit removes it.
+    write_bytes(file.parent_path() / ("." + file.filename().string() + ".tmp-99999-0-1"),
+                "Имя;Адрес;Прото");
     struct Stale {
         std::string what;
         std::string text;
@@ -293,7 +296,8 @@ TEST_F(TeamListTest, ALiveLockIsWaitedForAndAStaleOneIsTakenOver) {
         EXPECT_FALSE(fs::exists(lock));
     }
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-        EXPECT_EQ(entry.path().extension(), ".csv") << entry.path();  // no claims left
+        // No claims left, nor the dead writer's new file.
+        EXPECT_EQ(entry.path().extension(), ".csv") << entry.path();
     }
 }
 

@@ -183,6 +183,31 @@ void expect_the_rows_of_every_writer(const Folder& folder) {
     EXPECT_FALSE(fs::exists(state::team_lock_file(folder.file)));
 }
 
+// Every file the writers left in the folder read: the list and each copy kept before a
+// delete a whole team list, no writer's half-done new file beside them, no password.
+void expect_every_file_left_whole(const Folder& folder) {
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.dir.path())) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const fs::path& path = entry.path();
+        const std::string name = path.filename().string();
+        if (path == folder.journal || path == folder.stop) {
+            continue;
+        }
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "left beside the list: " << path;
+        const std::string bytes = test_support::read_bytes(path);
+        EXPECT_EQ(bytes.find("арол"), std::string::npos) << path;
+        EXPECT_EQ(bytes.find("assword"), std::string::npos) << path;
+        if (path.extension() == ".csv") {
+            EXPECT_NO_THROW(state::parse_team_list(bytes)) << path;
+            copies += path != folder.file;
+        }
+    }
+    EXPECT_GT(copies, 0u);  // the deletes kept theirs
+}
+
 TEST(TeamListConcurrency, EightWritersAndAReaderAtOnceLoseAndDoubleNothing) {
     Folder folder;
     ASSERT_TRUE(state::create_team_list(folder.file).done());
@@ -197,6 +222,7 @@ TEST(TeamListConcurrency, EightWritersAndAReaderAtOnceLoseAndDoubleNothing) {
     test_support::write_bytes(folder.stop, "");
     EXPECT_EQ(exit_code(reader), 0) << "the reader met a file that did not parse";
     expect_the_rows_of_every_writer(folder);
+    expect_every_file_left_whole(folder);
     expect_one_holder_at_a_time(folder.journal, {});
 }
 
@@ -259,6 +285,7 @@ TEST(TeamListConcurrency, WritersKilledAtAnyMomentAlsoHoldingTheLockLeaveTheFile
     EXPECT_EQ(exit_code(reader), 0) << "the reader met a file that did not parse";
     EXPECT_GT(held_kills, 0);
     expect_the_rows_of_every_writer(folder);
+    expect_every_file_left_whole(folder);
     expect_one_holder_at_a_time(folder.journal, killed);
 }
 
