@@ -27,20 +27,6 @@ ServerKeys HostCounts::keys_of(const iiko_core::ServerRecord& server) const {
     return keys;
 }
 
-ServerKeys server_keys(const iiko_core::ServerRecord& server,
-                       const std::vector<iiko_core::ServerRecord>& listed) {
-    ServerKeys keys{iiko_core::server_key(server), {}};
-    if (keys.own != server.addr) {
-        const auto at_host = std::count_if(listed.begin(), listed.end(), [&](const auto& other) {
-            return iiko_core::same_host(other.addr, server.addr);
-        });
-        if (at_host == 1) {
-            keys.fallback = server.addr;
-        }
-    }
-    return keys;
-}
-
 std::vector<ServerKeys> server_keys(const std::vector<iiko_core::ServerRecord>& chosen,
                                     const std::vector<iiko_core::ServerRecord>& listed) {
     std::vector<ServerKeys> keys;

@@ -36,9 +36,6 @@ private:
     std::unordered_map<std::string, std::size_t> counts_;
 };
 
-// The keys of one server of `listed`.
-ServerKeys server_keys(const iiko_core::ServerRecord& server,
-                       const std::vector<iiko_core::ServerRecord>& listed);
 // The keys of each of `chosen` (servers of `listed`), in order. The list is counted only
 // when one of them is not at its plain address.
 std::vector<ServerKeys> server_keys(const std::vector<iiko_core::ServerRecord>& chosen,

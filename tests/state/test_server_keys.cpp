@@ -94,13 +94,11 @@ TEST(ServerKeys, TheAddressEntryIsAFallbackOnlyForTheOneServerAtItsHost) {
     EXPECT_EQ(state::server_keys(listed, listed), expected);
     const state::HostCounts counts(listed);
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        EXPECT_EQ(state::server_keys(listed[i], listed), expected[i]) << i;
         EXPECT_EQ(counts.keys_of(listed[i]), expected[i]) << i;
     }
     // The host counted without regard to case: a second entry takes the fallback away.
     std::vector<ServerRecord> two = listed;
     two.push_back(at("solo.EXAMPLE", "443"));
-    EXPECT_EQ(state::server_keys(two[3], two), (state::ServerKeys{"Solo.example:8080", ""}));
     EXPECT_EQ(state::server_keys(std::vector<ServerRecord>{two[3]}, two).front(),
               (state::ServerKeys{"Solo.example:8080", ""}));
 }
