@@ -69,10 +69,21 @@ FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerReco
     return {entry.folded_name, entry.folded_addr};
 }
 
+ListView list_view(std::string_view label) {
+    if (label == VIEW_OWN_LABEL) {
+        return ListView::OWN;
+    }
+    if (label == VIEW_TEAM_LABEL) {
+        return ListView::TEAM;
+    }
+    return ListView::ALL;
+}
+
 std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
                                           const nlohmann::ordered_json& server_colors,
                                           std::string_view search_text,
-                                          std::string_view filter_label, FoldCache* cache) {
+                                          std::string_view filter_label, FoldCache* cache,
+                                          const ServerSources& sources, ListView view) {
     const std::string query = iiko_core::casefold(iiko_core::trim_unicode_ws(search_text));
 
     const bool by_color = filter_label != ALL_COLORS_LABEL;
@@ -91,8 +102,15 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
     const ColorIndex colors(server_colors, servers);
     std::vector<VisibleServer> shown;
     shown.reserve(servers.size());
+    const bool has_team = sources.team_color && !sources.team_color->empty();
     for (std::size_t i = 0; i < servers.size(); ++i) {
         const auto& server = servers[i];
+        if (view == ListView::OWN && i >= sources.own_count && has_team) {
+            continue;
+        }
+        if (view == ListView::TEAM && !sources.in_team(i)) {
+            continue;
+        }
         if (!query.empty()) {
             bool found;
             if (cache) {
@@ -109,6 +127,9 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
             }
         }
         std::string color = colors.color_of(server);
+        if (color.empty() && has_team && sources.in_team(i)) {
+            color = *(*sources.team_color)[i];
+        }
         if (by_color && color != wanted) {
             continue;
         }
@@ -118,9 +139,9 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
 }
 
 std::string list_count_text(std::size_t shown, std::size_t total, std::string_view search_text,
-                            std::string_view filter_label) {
+                            std::string_view filter_label, ListView view) {
     const bool narrowed =
-        filter_label != ALL_COLORS_LABEL || !iiko_core::trim_unicode_ws(search_text).empty();
+        view != ListView::ALL || filter_label != ALL_COLORS_LABEL || !iiko_core::trim_unicode_ws(search_text).empty();
     if (!narrowed) {
         return "всего " + std::to_string(total);
     }

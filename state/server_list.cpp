@@ -2,13 +2,64 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <utility>
+
+#include "iiko_core/server_identity.h"
 
 namespace state {
 
 void ServerList::set_records(std::vector<iiko_core::ServerRecord> records) {
     records_ = std::move(records);
+    own_count_ = records_.size();
+    join_team();
+}
+
+void ServerList::set_team(std::optional<TeamList> team) {
+    records_.resize(own_count_);
+    team_ = std::move(team);
+    join_team();
+}
+
+namespace {
+
+// One text per server identity, for a hash map: the parts cannot hold a line feed.
+std::string identity_text(const iiko_core::ServerRecord& server) {
+    iiko_core::ServerIdentity id = iiko_core::server_identity(server);
+    return std::move(id.host) + '\n' + id.port + '\n' + id.path;
+}
+
+}  // namespace
+
+void ServerList::join_team() {
     places_.reset();
+    team_of_.clear();
+    team_colors_.clear();
+    if (team_ && !team_->rows.empty()) {
+        team_of_.assign(own_count_, 0);
+        std::unordered_map<std::string, std::size_t> own;
+        own.reserve(own_count_);
+        for (std::size_t place = 0; place < own_count_; ++place) {
+            own.try_emplace(identity_text(records_[place]), place);  // the first one holds it
+        }
+        records_.reserve(own_count_ + team_->rows.size());
+        for (std::size_t row = 0; row < team_->rows.size(); ++row) {
+            const TeamRow& team_row = team_->rows[row];
+            const auto uid = static_cast<std::uint32_t>(row + 1);
+            if (const auto it = own.find(identity_text(team_row.server)); it != own.end()) {
+                team_of_[it->second] = uid;
+            } else {
+                records_.push_back(team_row.server);
+                team_of_.push_back(uid);
+            }
+        }
+        team_colors_.resize(records_.size());
+        for (std::size_t place = 0; place < records_.size(); ++place) {
+            if (team_of_[place] != 0) {
+                team_colors_[place] = team_->rows[team_of_[place] - 1].color;
+            }
+        }
+    }
     // An outcome stays while a record still has its target. Without outcomes (the
     // start, the checks turned off) there is nothing to look up, and nothing is built.
     std::erase_if(outcomes_, [&](const auto& entry) {
@@ -21,6 +72,17 @@ void ServerList::set_records(std::vector<iiko_core::ServerRecord> records) {
 
 void ServerList::set_colors(nlohmann::ordered_json colors) {
     colors_ = colors.is_object() ? std::move(colors) : nlohmann::ordered_json::object();
+}
+
+std::vector<iiko_core::ServerRecord> ServerList::own_records() const {
+    return {records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(own_count_)};
+}
+
+const TeamRow* ServerList::team_row(std::size_t place) const {
+    if (place >= team_of_.size() || team_of_[place] == 0) {
+        return nullptr;
+    }
+    return &team_->rows[team_of_[place] - 1];
 }
 
 std::vector<std::size_t> ServerList::record_outcome(const CheckTarget& target,
@@ -151,8 +213,12 @@ std::string ServerList::tooltip(std::size_t place) const {
 
 std::vector<VisibleServer> ServerList::filter(std::string_view search_text,
                                               std::string_view filter_label,
-                                              FoldCache* cache) const {
-    return filter_servers(records_, colors_, search_text, filter_label, cache);
+                                              FoldCache* cache, ListView view) const {
+    if (team_colors_.empty()) {
+        return filter_servers(records_, colors_, search_text, filter_label, cache);
+    }
+    return filter_servers(records_, colors_, search_text, filter_label, cache,
+                          {own_count_, &team_colors_}, view);
 }
 
 iiko_core::ServerRecord ServerList::login_record(std::size_t place,

@@ -22,6 +22,7 @@
 #include "state/check_texts.h"
 #include "state/server_checker.h"
 #include "state/server_filter.h"
+#include "state/team_list.h"
 
 namespace state {
 
@@ -39,8 +40,15 @@ public:
     // How long an outcome spares a server another request.
     static constexpr std::chrono::minutes FRESH_FOR{5};
 
-    // The records in profile order; a record's place is its index here.
+    // The records: the Default profile's in profile order, then the team's list's that
+    // the profile does not hold (by server_identity), in the file's order. A record's
+    // place is its index here.
     const std::vector<iiko_core::ServerRecord>& records() const { return records_; }
+    // How many of the records are the profile's: places below it.
+    std::size_t own_count() const { return own_count_; }
+    bool is_own(std::size_t place) const { return place < own_count_; }
+    // The profile's records alone (a copy only while a team's list is shown).
+    std::vector<iiko_core::ServerRecord> own_records() const;
     std::size_t size() const { return records_.size(); }
     // The record at `place`, which must be below size().
     const iiko_core::ServerRecord& record(std::size_t place) const { return records_[place]; }
@@ -49,6 +57,14 @@ public:
     // targets still listed are kept, the others dropped; the colors are the settings'
     // and stay as they are.
     void set_records(std::vector<iiko_core::ServerRecord> records);
+    // The team's list as last looked at: its rows join the records (a server the profile
+    // holds too stays one record, the profile's). None: no team's list.
+    void set_team(std::optional<TeamList> team);
+    bool has_team() const { return team_.has_value(); }
+    const std::optional<TeamList>& team() const { return team_; }
+    // The team's row of the record at `place` (below size()); null when the team's list
+    // does not hold that server.
+    const TeamRow* team_row(std::size_t place) const;
     // The color labels, address (older entries: name) -> color, as the settings hold
     // them; anything but an object is no colors.
     void set_colors(nlohmann::ordered_json colors);
@@ -84,7 +100,8 @@ public:
     // The records shown for a search text and a color filter label, in profile order
     // (see filter_servers).
     std::vector<VisibleServer> filter(std::string_view search_text, std::string_view filter_label,
-                                      FoldCache* cache = nullptr) const;
+                                      FoldCache* cache = nullptr,
+                                      ListView view = ListView::ALL) const;
 
     // The record a login takes: the one at `place` (below size()), with the version the
     // login chose (`version`: what its server answered, or the profile's) in place of
@@ -105,7 +122,16 @@ private:
     const AddressIndex& address_index() const;
     std::optional<CheckOutcome> outcome_at(std::size_t place) const;
 
+    // The profile's records and the team's after them (see records()).
+    void join_team();
+
     std::vector<iiko_core::ServerRecord> records_;
+    std::size_t own_count_ = 0;
+    std::optional<TeamList> team_;
+    // Per record while a team's list is shown: the team's row + 1, 0 for none; and the
+    // team's color of each, for the filter (see ServerSources). Empty without one.
+    std::vector<std::uint32_t> team_of_;
+    std::vector<std::optional<std::string>> team_colors_;
     nlohmann::ordered_json colors_ = nlohmann::ordered_json::object();
     // Built at the first places_of after a read, not by the read itself: nothing asks it
     // before the first outcome, a login or a kept selection, and a start with thousands

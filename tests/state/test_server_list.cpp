@@ -253,3 +253,72 @@ TEST(ServerList, AVersionIsShownAsAtMostFortyCharacters) {
 }
 
 }  // namespace
+
+// The team's list beside the user's own: one record per server (the profile's when both
+// hold it), the team's only after the profile's, the team's color where the user gave
+// none, and the views keeping either side.
+namespace {
+
+state::TeamRow team_row(const std::string& name, const std::string& addr,
+                        const std::string& color = "", const std::string& port = "443") {
+    state::TeamRow row;
+    row.server.name = name;
+    row.server.addr = addr;
+    row.server.port = port;
+    row.server.protocol = "https";
+    row.color = color;
+    return row;
+}
+
+std::vector<std::string> names(const ServerList& list, const std::vector<state::VisibleServer>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+        out.push_back(list.record(row.index).name + (row.color.empty() ? "" : " " + row.color));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ServerList, TheTeamsServersJoinTheOwnOnceEachWithTheirColorUnlessTheUserGaveOne) {
+    ServerList list;
+    list.set_colors({{"a.example", "#D9F2E2"}});
+    list.set_records(servers_of({{"Альфа", "a.example"}, {"Бета", "b.example"}}));
+    state::TeamList team;
+    team.rows = {team_row("Альфа у команды", "A.EXAMPLE", "#FBE0E2"),  // the same server
+                 team_row("Бета на 8080", "b.example", "#DCEBFF", "8080"),  // another port
+                 team_row("Бета", "b.example", "#FFF0C2"),
+                 team_row("Гамма", "g.example")};
+    list.set_team(team);
+
+    EXPECT_EQ(list.own_count(), 2u);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(names(list, list.filter("", "Все")),
+              (std::vector<std::string>{"Альфа #D9F2E2", "Бета #FFF0C2", "Бета на 8080 #DCEBFF",
+                                        "Гамма"}));
+    EXPECT_EQ(names(list, list.filter("", "Все", nullptr, state::ListView::OWN)),
+              (std::vector<std::string>{"Альфа #D9F2E2", "Бета #FFF0C2"}));
+    EXPECT_EQ(names(list, list.filter("", "Все", nullptr, state::ListView::TEAM)),
+              (std::vector<std::string>{"Альфа #D9F2E2", "Бета #FFF0C2", "Бета на 8080 #DCEBFF",
+                                        "Гамма"}));
+    // The user's own color wins, the team's shows for the filter as well.
+    EXPECT_EQ(names(list, list.filter("", "Жёлтый")), (std::vector<std::string>{"Бета #FFF0C2"}));
+    ASSERT_NE(list.team_row(0), nullptr);
+    EXPECT_EQ(list.team_row(0)->server.name, "Альфа у команды");
+    EXPECT_EQ(list.record(0).name, "Альфа");
+
+    // A fresh read of the profile that now holds Гамма: still one row, now the profile's.
+    list.set_records(servers_of({{"Альфа", "a.example"}, {"Бета", "b.example"},
+                                 {"Гамма своя", "g.example"}}));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.record(2).name, "Гамма своя");
+    EXPECT_NE(list.team_row(2), nullptr);
+    EXPECT_EQ(list.record(3).name, "Бета на 8080");
+    EXPECT_EQ(list.own_records().size(), 3u);
+
+    // The team's list gone: the profile's records alone, every view shows them.
+    list.set_team(std::nullopt);
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.team_row(0), nullptr);
+    EXPECT_EQ(list.filter("", "Все", nullptr, state::ListView::TEAM).size(), 3u);
+}
