@@ -29,8 +29,16 @@ void ServerListModel::set_colors(nlohmann::ordered_json colors, std::string_view
     show(search_text, filter_label);
 }
 
+void ServerListModel::set_team(std::optional<state::TeamList> team, const QString& file,
+                               std::string_view search_text, std::string_view filter_label) {
+    list_.set_team(std::move(team));
+    team_file_ = file;
+    show(search_text, filter_label);
+}
+
 void ServerListModel::show(std::string_view search_text, std::string_view filter_label) {
-    std::vector<state::VisibleServer> shown = list_.filter(search_text, filter_label, &fold_cache_);
+    std::vector<state::VisibleServer> shown =
+        list_.filter(search_text, filter_label, &fold_cache_, view_);
     beginResetModel();
     rows_.clear();
     rows_.reserve(shown.size());
@@ -120,6 +128,25 @@ QIcon check_mark_icon(state::CheckMark mark) {
     return {};
 }
 
+// The mark of a server of the team's list, before its name: two heads, drawn, so that no
+// font or image file is needed for it.
+QIcon team_mark_icon() {
+    static const QIcon icon = [] {
+        QPixmap pixmap(14, 12);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(MUTED));
+        painter.drawEllipse(QRectF(1.5, 1, 4, 4));
+        painter.drawEllipse(QRectF(8.5, 1, 4, 4));
+        painter.drawRoundedRect(QRectF(0.5, 6, 6, 5), 2, 2);
+        painter.drawRoundedRect(QRectF(7.5, 6, 6, 5), 2, 2);
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
 // A text from outside (what a server answered) as a tooltip shows it: as written, even
 // where it looks like markup, which Qt would otherwise render.
 QString plain_tooltip(const QString& text) {
@@ -187,13 +214,26 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             return value;
         }
     }
+    const bool team = list_.team_row(entry.server) != nullptr;
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
             return qs(index.column() == NAME ? server.name : iiko_core::server_key(server));
-        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole:
+            if (index.column() == NAME) {
+                return team ? qs(server.name) + QStringLiteral(", список команды") : qs(server.name);
+            }
+            return qs(iiko_core::server_key(server));
+        case Qt::DecorationRole:
+            return index.column() == NAME && team ? QVariant(team_mark_icon()) : QVariant();
+        case Qt::ToolTipRole: {
             // The version decides which client a login takes.
-            return plain_tooltip(qs(list_.tooltip(entry.server)));
+            QString tip = qs(list_.tooltip(entry.server));
+            if (team) {
+                const QString from = QStringLiteral("Из списка команды: ") + team_file_;
+                tip = tip.isEmpty() ? from : from + QLatin1Char('\n') + tip;
+            }
+            return plain_tooltip(tip);
+        }
         case Qt::BackgroundRole:
             return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
         case TagRole:

@@ -43,6 +43,14 @@ public:
     void set_colors(nlohmann::ordered_json colors, std::string_view search_text,
                     std::string_view filter_label);
     void show(std::string_view search_text, std::string_view filter_label);
+    // The team's list as last looked at (none: no team's list), from `file` as the user
+    // typed it, which the team's rows name in their tooltips; the rows are rebuilt.
+    void set_team(std::optional<state::TeamList> team, const QString& file,
+                  std::string_view search_text, std::string_view filter_label);
+    // Which side of the list the rows show ("Все", "Мои", "Команда"); the rows are rebuilt
+    // by the next show().
+    void set_view(state::ListView view) { view_ = view; }
+    state::ListView view() const { return view_; }
 
     // An outcome of the check of `target` arrived: the list keeps it, and the rows of
     // the target's records change (their version, mark and tooltips).
@@ -75,6 +83,8 @@ private:
     QVariant version_data(std::size_t place, int role) const;
 
     state::ServerList list_;
+    state::ListView view_ = state::ListView::ALL;
+    QString team_file_;
     // The case-folded names and addresses, kept from one search to the next.
     state::FoldCache fold_cache_;
     std::vector<Row> rows_;

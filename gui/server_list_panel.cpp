@@ -182,6 +182,26 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     color_filter_->setCurrentIndex(0);  // "Все"
     connect(color_filter_, &QComboBox::currentIndexChanged, this, &ServerListPanel::refresh);
 
+    // Shown only while a team's list is set.
+    view_filter_ = new ArrowComboBox(toolbar);
+    view_filter_->setObjectName(QStringLiteral("view_combo"));
+    view_filter_->setAccessibleName(QStringLiteral("Чьи серверы"));
+    view_filter_->setToolTip(QStringLiteral("Все серверы, только мои или только команды"));
+    for (const std::string_view label :
+         {state::VIEW_ALL_LABEL, state::VIEW_OWN_LABEL, state::VIEW_TEAM_LABEL}) {
+        view_filter_->addItem(qs(label));
+    }
+    view_filter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    view_filter_->setVisible(false);
+    connect(view_filter_, &QComboBox::activated, this,
+            [this] { emit view_changed(view_filter_->currentText()); });
+    connect(view_filter_, &QComboBox::currentIndexChanged, this, [this] {
+        model_->set_view(view_filter_->isHidden()
+                             ? state::ListView::ALL
+                             : state::list_view(u8(view_filter_->currentText())));
+        refresh();
+    });
+
     layout->addWidget(heading, 0, Qt::AlignVCenter);
     layout->addSpacing(8);
     layout->addWidget(count_label_, 0, Qt::AlignVCenter);
@@ -193,6 +213,8 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     layout->addWidget(color_label, 0, Qt::AlignVCenter);
     layout->addSpacing(6);
     layout->addWidget(color_filter_, 0);
+    layout->addSpacing(8);
+    layout->addWidget(view_filter_, 0);
 }
 
 void ServerListPanel::build_actions(QWidget* actions) {
@@ -304,6 +326,9 @@ std::optional<iiko_core::ServerRecord> ServerListPanel::select_server(
     if (model_->row_of_server(place) < 0) {
         color_filter_->setCurrentIndex(0);  // "Все"
     }
+    if (model_->row_of_server(place) < 0) {
+        view_filter_->setCurrentIndex(0);  // "Все"
+    }
     const int row = model_->row_of_server(place);
     if (row < 0) {
         return std::nullopt;
@@ -333,6 +358,26 @@ void ServerListPanel::set_servers(std::vector<iiko_core::ServerRecord> servers) 
     model_->set_records(std::move(servers), u8(search_edit_->text()),
                         u8(color_filter_->currentText()));
     reselect(remembered);
+}
+
+void ServerListPanel::set_team(std::optional<state::TeamList> team, const QString& file) {
+    const std::vector<state::RecordKey> remembered = selection_keys();
+    const bool has_team = team.has_value();
+    view_filter_->setVisible(has_team);
+    model_->set_view(has_team ? state::list_view(u8(view_filter_->currentText()))
+                              : state::ListView::ALL);
+    model_->set_team(std::move(team), file, u8(search_edit_->text()),
+                     u8(color_filter_->currentText()));
+    reselect(remembered);
+}
+
+void ServerListPanel::set_view(const QString& label) {
+    const int index = view_filter_->findText(label);
+    view_filter_->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+QString ServerListPanel::view_label() const {
+    return view_filter_->currentText();
 }
 
 void ServerListPanel::set_server_colors(nlohmann::ordered_json colors) {
@@ -446,7 +491,7 @@ void ServerListPanel::show_count() {
         !check_text_.isEmpty()
             ? check_text_
             : qs(state::list_count_text(shown, servers().size(), u8(search_edit_->text()),
-                                        u8(color_filter_->currentText())));
+                                        u8(color_filter_->currentText()), model_->view()));
     count_label_->set_total(servers().size());
     if (count_label_->text() == text) {
         return;

@@ -22,6 +22,7 @@
 #include "gui/server_list_model.h"
 #include "iiko_core/server_record.h"
 #include "state/server_keys.h"
+#include "state/team_list.h"
 
 class QComboBox;
 class QLabel;
@@ -47,6 +48,15 @@ public:
     // listed and shown. Every replacement of the list goes through here.
     void set_servers(std::vector<iiko_core::ServerRecord> servers);
     const std::vector<iiko_core::ServerRecord>& servers() const { return model_->list().records(); }
+    // The Default profile's servers alone: what the profile's own edits work on.
+    std::vector<iiko_core::ServerRecord> own_servers() const { return model_->list().own_records(); }
+    // The team's list as last looked at, from `file` as the user typed it; none: no team's
+    // list (the view choice is hidden and shows everything). The rows are rebuilt keeping
+    // the selection.
+    void set_team(std::optional<state::TeamList> team, const QString& file);
+    // The view choice "Все / Мои / Команда" by its label (anything else: "Все").
+    void set_view(const QString& label);
+    QString view_label() const;
     // The color labels, address (older entries: name) -> color, as the settings hold
     // them. The rows are rebuilt keeping the selection.
     void set_server_colors(nlohmann::ordered_json colors);
@@ -98,6 +108,8 @@ signals:
     // "Ещё": "Импортировать серверы…" (Ctrl+I) and "Экспортировать список…" (Ctrl+E).
     void import_requested();
     void export_requested();
+    // The user chose another view; its label.
+    void view_changed(const QString& label);
     // The menu of the selected rows is asked for at `position` (global): a right click on
     // the list, the Menu key or Shift+F10 in the list or the search field.
     void menu_requested(const QPoint& position);
@@ -118,6 +130,7 @@ private:
     bool selection_report_pending_ = false;
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;
+    QComboBox* view_filter_ = nullptr;
     class CountLabel;
     CountLabel* count_label_ = nullptr;
     QPushButton* check_button_ = nullptr;

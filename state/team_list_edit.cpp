@@ -441,4 +441,26 @@ TeamEditResult create_team_list(const fs::path& file) {
     return result;
 }
 
+std::optional<std::string> team_list_not_writable(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!ec && fs::exists(status) &&
+        (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        return "файл только для чтения";
+    }
+    const fs::path probe =
+        file.parent_path() / (".orvinta-probe-" + hex(random_source()()) + ".tmp");
+    try {
+        if (!platform::create_file_exclusive(probe, "")) {
+            return std::nullopt;  // a name taken by chance: the folder takes new files
+        }
+    } catch (const platform::Error& e) {
+        return write_reason(e, "не удалось создать файл в папке списка: ");
+    } catch (const std::exception& e) {
+        return std::string("не удалось создать файл в папке списка: ") + e.what();
+    }
+    remove_quietly(probe);
+    return std::nullopt;
+}
+
 }  // namespace state

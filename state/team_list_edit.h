@@ -94,6 +94,12 @@ TeamEditResult set_team_color(const std::filesystem::path& file,
 // file now holds it; Failed, with the reason, when it can neither be made nor read.
 TeamEditResult create_team_list(const std::filesystem::path& file);
 
+// Why this user cannot edit the list, or nullopt when they can: a file marked read-only
+// ("файл только для чтения") or a folder where no file may be made (write_reason's words:
+// "нет прав на запись в папку списка", "папка недоступна", ...). It makes and removes a
+// small file of its own in the folder to find out. Blocks like an edit.
+std::optional<std::string> team_list_not_writable(const std::filesystem::path& file);
+
 // The lock file of a list.
 std::filesystem::path team_lock_file(const std::filesystem::path& file);
 

@@ -328,4 +328,22 @@ TEST_F(TeamListTest, AnEditThatCannotBeWrittenLeavesTheFileAndSaysWhy) {
     EXPECT_FALSE(fs::exists(file.parent_path()));
 }
 
+TEST_F(TeamListTest, WhetherTheUserMayEditTheListIsFoundWithoutLeavingAnythingBehind) {
+    ASSERT_TRUE(state::create_team_list(file).done());
+    EXPECT_EQ(state::team_list_not_writable(file), std::nullopt);
+    // Only the list is left in its folder: the probe made to find out is gone.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<fs::path>{"team.csv"});
+
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(state::team_list_not_writable(file), "файл только для чтения");
+    fs::permissions(file, fs::perms::owner_all);
+
+    fs::remove_all(file.parent_path());
+    EXPECT_EQ(state::team_list_not_writable(file), "папка недоступна");
+}
+
 }  // namespace
