@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "sandbox.h"
 #include "state/team_list.h"
+#include "state/team_edits.h"
 #include "state/team_list_edit.h"
 
 namespace fs = std::filesystem;
@@ -344,6 +345,44 @@ TEST_F(TeamListTest, WhetherTheUserMayEditTheListIsFoundWithoutLeavingAnythingBe
 
     fs::remove_all(file.parent_path());
     EXPECT_EQ(state::team_list_not_writable(file), "папка недоступна");
+}
+
+TEST_F(TeamListTest, TheWindowsEditsOfSeveralServersEachSayWhatTheyCameTo) {
+    ASSERT_TRUE(state::create_team_list(file).done());
+    const auto a = server("Альфа", "a.example.ru");
+    const auto b = server("Бета", "b.example.ru", "8080");
+    using state::TeamEditKind;
+
+    state::TeamEditReport added = state::edit_team_list(file, {TeamEditKind::ADD, {a, b, a}, ""}, options);
+    EXPECT_EQ(added.done, 2u);
+    EXPECT_EQ(added.lines,
+              (std::vector<std::string>{
+                  "Сервер «Альфа» (a.example.ru) добавлен в список команды",
+                  "Сервер «Бета» (b.example.ru:8080) добавлен в список команды",
+                  "Сервер «Альфа» (a.example.ru) не добавлен в список команды: уже в списке"}));
+    ASSERT_TRUE(added.box);
+    EXPECT_EQ(added.box->kind, state::Box::Kind::INFO);  // refused, nothing failed
+    ASSERT_TRUE(added.list);
+    EXPECT_EQ(addresses(*added.list), (std::vector<std::string>{"a.example.ru", "b.example.ru:8080"}));
+
+    state::TeamEditReport colored =
+        state::edit_team_list(file, {TeamEditKind::COLOR, {b}, "#D9F2E2"}, options);
+    EXPECT_FALSE(colored.box);
+    ASSERT_TRUE(colored.list);
+    EXPECT_EQ(colored.list->rows.at(1).color, "#D9F2E2");
+
+    state::TeamEditReport removed = state::edit_team_list(file, {TeamEditKind::REMOVE, {a}, ""}, options);
+    EXPECT_EQ(removed.lines,
+              std::vector<std::string>{"Сервер «Альфа» (a.example.ru) удалён из списка команды"});
+    EXPECT_EQ(addresses(*removed.list), std::vector<std::string>{"b.example.ru:8080"});
+
+    // A list that cannot be written: a failure box that says the file was left as it was.
+    fs::remove_all(file.parent_path());
+    state::TeamEditReport failed = state::edit_team_list(file, {TeamEditKind::ADD, {a}, ""}, options);
+    ASSERT_TRUE(failed.box);
+    EXPECT_EQ(failed.box->kind, state::Box::Kind::FAILURE);
+    EXPECT_NE(failed.box->text.find("папка недоступна"), std::string::npos) << failed.box->text;
+    EXPECT_FALSE(failed.list);
 }
 
 }  // namespace
