@@ -13,6 +13,7 @@
 #include "gui/dialogs/import_dialog.h"
 #include "gui/prompter.h"
 #include "gui/server_list_panel.h"
+#include "gui/team_actions.h"
 #include "gui/window_support.h"
 #include "iiko_core/server_identity.h"
 #include "platform/env.h"
@@ -68,15 +69,42 @@ void ListActions::add_server() {
         show_box(prompter_, &window_, state::unread_list_box(*load_error_));
         return;
     }
-    new AddServerDialog(&window_, prompter_,
-                        [this](const iiko_core::ServerRecord& server, QWidget* dialog) {
-                            return add_listed_server(server, dialog);
-                        });
+    AddServerDialog::Targets targets;
+    if (team_ && team_->has_file()) {
+        targets.ask = true;
+        targets.team_unavailable = team_->edits_unavailable();
+    }
+    new AddServerDialog(
+        &window_, prompter_,
+        [this](const iiko_core::ServerRecord& server, AddServerDialog::Target target,
+               QWidget* dialog) {
+            return target == AddServerDialog::Target::TEAM ? add_team_server(server, dialog)
+                                                           : add_listed_server(server, dialog);
+        },
+        targets);
+}
+
+bool ListActions::add_team_server(const iiko_core::ServerRecord& server, QWidget* dialog) {
+    // The list as shown says at once what the file most likely holds; the edit itself
+    // decides on the file as it is then.
+    std::vector<iiko_core::ServerRecord> team;
+    if (const auto& list = list_.model().list().team()) {
+        for (const auto& row : list->rows) {
+            team.push_back(row.server);
+        }
+    }
+    if (const iiko_core::ServerRecord* listed = state::find_listed_server(team, server)) {
+        show_box(prompter_, dialog, state::duplicate_server_box(*listed));
+        return false;
+    }
+    team_->add(server);
+    return true;
 }
 
 bool ListActions::add_listed_server(const iiko_core::ServerRecord& server, QWidget* dialog) {
     const ProfileWatcher::Pause pause(watcher_);
-    auto outcome = state::add_listed_server(list_.servers(), load_error_, server, log_.callback());
+    auto outcome =
+        state::add_listed_server(list_.own_servers(), load_error_, server, log_.callback());
     show_fresh_list(outcome.fresh);
     if (outcome.box) {
         show_box(prompter_, dialog ? dialog : &window_, *outcome.box);
@@ -92,11 +120,27 @@ void ListActions::show_fresh_list(std::optional<iiko_core::ServerListRead>& fres
 }
 
 void ListActions::delete_selected() {
+    // The profile's own rows are deleted from it; a selection of the team's rows alone is
+    // a delete from the team's list, with its own question.
+    const state::ServerList& list = list_.model().list();
+    std::vector<std::size_t> places;
+    bool team_rows = false;
+    for (const std::size_t place : list_.selected_places()) {
+        if (list.is_own(place)) {
+            places.push_back(place);
+        } else {
+            team_rows = true;
+        }
+    }
+    if (places.empty() && team_rows && team_) {
+        team_->remove_selected();
+        return;
+    }
     // The question and the boxes wait for the user: the list stays as it was asked about.
     const ProfileWatcher::Pause pause(watcher_);
     std::vector<std::string> keys;
-    for (const auto& server : list_.selected_servers()) {
-        keys.push_back(iiko_core::server_key(server));
+    for (const std::size_t place : places) {
+        keys.push_back(iiko_core::server_key(list.record(place)));
     }
     if (auto refusal = state::delete_refusal(keys, load_error_)) {
         show_box(prompter_, &window_, *refusal);
@@ -104,13 +148,14 @@ void ListActions::delete_selected() {
     }
     if (!prompter_.ask_yes_no(
             &window_, qs(state::DELETE_QUESTION_TITLE),
-            qs(state::delete_question(list_.servers(), list_.selected_places())))) {
+            qs(state::delete_question(list_.servers(), places)))) {
         return;
     }
     state::DeleteOutcome outcome;
+    // The team's servers count among those left: a domain folder one of them still uses
+    // stays.
     change_server_colors([&](state::SettingsMap& colors) {
-        outcome = state::delete_servers(list_.servers(), list_.selected_places(), colors,
-                                        log_.callback());
+        outcome = state::delete_servers(list_.servers(), places, colors, log_.callback());
     });
     show_fresh_list(outcome.fresh);
     if (outcome.box) {
@@ -168,7 +213,7 @@ void ListActions::import_servers() {
         return;
     }
     state::ImportPreview preview =
-        state::prepare_import(platform::path_from_utf8(u8(file)), list_.servers(), load_error_);
+        state::prepare_import(platform::path_from_utf8(u8(file)), list_.own_servers(), load_error_);
     if (preview.box) {
         show_box(prompter_, &window_, *preview.box);
         return;

@@ -40,6 +40,10 @@ public:
                 ServerListPanel& list, ProfileWatcher& watcher, ActivityLog& log,
                 std::function<void()> save_settings);
 
+    // The team's edits, which the add dialog and a delete of the team's rows alone hand
+    // over to; none: no team's list is offered.
+    void set_team_actions(class TeamActions* team) { team_ = team; }
+
     // Shows the list of the first read. A profile that cannot be read leaves the list
     // empty and the file untouched; the user is told once the window is up.
     void show_first_read(ProfileWatcher::FirstRead& first);
@@ -59,6 +63,7 @@ private:
     void show_read_list(const std::vector<iiko_core::ServerRecord>& servers);
     void report_load_error();
     bool add_listed_server(const iiko_core::ServerRecord& server, QWidget* dialog);
+    bool add_team_server(const iiko_core::ServerRecord& server, QWidget* dialog);
     // A list an edit read anew replaces the one shown; the watcher takes its stamp.
     void show_fresh_list(std::optional<iiko_core::ServerListRead>& fresh);
     bool import_chosen(const state::ImportPlan& plan, const std::vector<std::size_t>& chosen,
@@ -77,6 +82,7 @@ private:
     ProfileWatcher& watcher_;
     ActivityLog& log_;
     std::function<void()> save_settings_;
+    TeamActions* team_ = nullptr;
     // Why the list could not be read at start-up; empty once a read succeeded. No edit
     // touches a profile the program could not read.
     std::optional<std::string> load_error_;

@@ -18,6 +18,7 @@
 #include "gui/server_list_panel.h"
 #include "gui/start_requests.h"
 #include "gui/style.h"
+#include "gui/team_actions.h"
 #include "gui/window_footer.h"
 #include "gui/window_header.h"
 #include "gui/window_support.h"
@@ -219,15 +220,29 @@ void MainWindow::follow_profile() {
     profile_watcher_ = new ProfileWatcher(this);
     list_actions_ = new ListActions(*this, *prompter_, settings_, *server_list_, *profile_watcher_,
                                     *log_, [this] { save_settings(); });
+    team_actions_ = new TeamActions(*this, *prompter_, *server_list_, *log_, [] {});
+    list_actions_->set_team_actions(team_actions_);
     row_menu_ = new RowMenu(
         *this, *server_list_, *prompter_, *log_,
         {[this] { login(); }, [this] { checks_->check_all(server_list_->selected_servers()); },
          [this] { list_actions_->open_color_picker(); },
-         [this] { list_actions_->delete_selected(); }, [this] { return checks_->enabled(); }});
+         [this] { list_actions_->delete_selected(); }, [this] { return checks_->enabled(); },
+         [this] { return team_actions_->has_file(); },
+         [this] { return team_actions_->edits_unavailable(); },
+         [this] { team_actions_->color_selected(); }, [this] { team_actions_->remove_selected(); }});
+    server_list_->set_view(qs(settings_.get(state::LIST_VIEW)));
+    connect(server_list_, &ServerListPanel::view_changed, this, [this](const QString& label) {
+        settings_.set(state::LIST_VIEW, u8(label));
+        save_settings();
+    });
     connect(server_list_, &ServerListPanel::menu_requested, row_menu_, &RowMenu::open);
     // A change the user did not make gets a log line, never a box.
     connect(profile_watcher_, &ProfileWatcher::read_failed, this,
             [this](const QString& line) { log_->write(line); });
+}
+
+void MainWindow::show_team(const state::TeamShown& shown) {
+    team_actions_->show(shown);
 }
 
 void MainWindow::save_settings() {
@@ -252,6 +267,13 @@ void MainWindow::on_selection_changed() {
         }
         if (auto own = session_.credentials_for_selection(
                 state::server_keys(selected, server_list_->servers()))) {
+            // A server of the team's list that the user has no login for takes the
+            // team's; the password is always the user's own.
+            const state::TeamRow* team =
+                server_list_->model().list().team_row(server_list_->selected_places().front());
+            if (own->login.empty() && team) {
+                own->login = team->login;
+            }
             credentials_panel_->set_credentials(qs(own->login), qs(own->password));
         }
     } else if (selected.size() > 1 && chosen) {

@@ -21,6 +21,7 @@
 #include "state/server_checker.h"
 #include "state/server_list.h"
 #include "state/start_arguments.h"
+#include "state/team_list.h"
 
 namespace platform {
 class CredentialStore;
@@ -34,6 +35,7 @@ class CredentialsPanel;
 class ListActions;
 class LoginFlow;
 class RowMenu;
+class TeamActions;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
@@ -90,6 +92,8 @@ private:
     void focus_field(state::StartField field);
     void fill_saved_password();
     void follow_profile();
+    // What a look at the team's list found.
+    void show_team(const state::TeamShown& shown);
     void follow_checks(state::ServerChecker::Options options);
     // The check of the selected server `target` ended with `line`: on the status line
     // while it still shows that selection and the server is still the one selected, else
@@ -126,6 +130,8 @@ private:
     CheckScheduler* checks_ = nullptr;
     // The menu on the list's rows.
     RowMenu* row_menu_ = nullptr;
+    // The team's list shown beside the user's own, and its edits.
+    TeamActions* team_actions_ = nullptr;
     // The status line's writing of the last selection ("Выбран сервер: …"), and the
     // records it named: a selection the list's rebuild only brings back is not written
     // again over the line of what the user did since.

@@ -86,8 +86,28 @@ void RowMenu::open(const QPoint& position) {
     add("shortcut_action", QStringLiteral("Создать ярлык на рабочем столе"), selected == 1,
         [this] { make_desktop_shortcut(); });
     menu->addSeparator();
+    std::size_t own = 0, team = 0;
+    const state::ServerList& list = list_.model().list();
+    for (const std::size_t place : list_.selected_places()) {
+        own += list.is_own(place) ? 1 : 0;
+        team += list.team_row(place) ? 1 : 0;
+    }
     add("color_action", QStringLiteral("Назначить цвет…"), selected > 0, actions_.color);
-    add("delete_action", QStringLiteral("Удалить…"), selected > 0, actions_.remove);
+    add("delete_action", QStringLiteral("Удалить…"), own > 0, actions_.remove);
+    if (team > 0 && actions_.team_set && actions_.team_set()) {
+        const QString unavailable = actions_.team_unavailable ? actions_.team_unavailable() : QString();
+        menu->addSection(QStringLiteral("Список команды"));
+        add("team_color_action", QStringLiteral("Назначить цвет…"), unavailable.isEmpty(),
+            actions_.team_color);
+        add("team_delete_action", QStringLiteral("Удалить из списка команды…"),
+            unavailable.isEmpty(), actions_.team_remove);
+        if (!unavailable.isEmpty()) {
+            menu->setToolTipsVisible(true);
+            for (const char* name : {"team_color_action", "team_delete_action"}) {
+                menu->findChild<QAction*>(QString::fromLatin1(name))->setToolTip(unavailable);
+            }
+        }
+    }
     menu->popup(position);
 }
 

@@ -2,12 +2,15 @@
 // The menu on the list's rows: a right click on the list, the Menu key or Shift+F10. It
 // acts on the selection as the window's buttons do: "Войти" (one server), "Проверить"
 // (while the checks are on), the addresses and the links copied one a line, a desktop
-// shortcut that signs in to the server (one server), "Назначить цвет…" and "Удалить…".
+// shortcut that signs in to the server (one server), "Назначить цвет…" and "Удалить…"
+// (the user's own rows); and with a team's list set, for the team's rows, a section of
+// their own with the team's color and "Удалить из списка команды…".
 // What does not apply to the selection is shown disabled.
 #include <functional>
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 
 class QWidget;
 
@@ -26,6 +29,12 @@ public:
         std::function<void()> color;
         std::function<void()> remove;
         std::function<bool()> checks_on;
+        // The team's list: whether one is set, why its edits are unavailable ("" when they
+        // are), and its color and delete for the selected team rows.
+        std::function<bool()> team_set;
+        std::function<QString()> team_unavailable;
+        std::function<void()> team_color;
+        std::function<void()> team_remove;
     };
 
     // Opens over `window`, for the selection of `list`; a failure to make a shortcut is

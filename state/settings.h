@@ -77,6 +77,8 @@ inline constexpr Setting<bool> CHECK_SERVERS{11};
 // The folder of the file the last import read, where the next one's file dialog opens;
 // "" (and no key in the file) until a first import.
 inline constexpr Setting<std::string> LAST_IMPORT_DIR{12};
+// The list's view while a team's list is set: "Все" (the default), "Мои" or "Команда".
+inline constexpr Setting<std::string> LIST_VIEW{13};
 
 // The settings read from the file's map, as the program holds them while it runs. get()
 // gives a setting's value when its key is present and of the setting's kind, otherwise its

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,13 +31,14 @@ QLineEdit* labelled_entry(QVBoxLayout* body, const QString& label_text, int belo
 
 }  // namespace
 
-AddServerDialog::AddServerDialog(QWidget* parent, Prompter& prompter, OnAdd on_add)
+AddServerDialog::AddServerDialog(QWidget* parent, Prompter& prompter, OnAdd on_add,
+                                 Targets targets)
     : QDialog(parent), prompter_(prompter), on_add_(std::move(on_add)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("add_server_dialog"));
     setWindowTitle(QStringLiteral("Добавить сервер"));
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(500, 310);
+    setFixedSize(500, targets.ask ? 350 : 310);
 
     auto* body = new QVBoxLayout(this);
     body->setContentsMargins(18, 18, 18, 18);
@@ -52,6 +54,24 @@ AddServerDialog::AddServerDialog(QWidget* parent, Prompter& prompter, OnAdd on_a
     addr_entry_ = labelled_entry(
         body, QStringLiteral("Адрес (например, %1)").arg(QLatin1String(EXAMPLE_HOST)), 12);
     addr_entry_->setObjectName(QStringLiteral("addr_entry"));
+    if (targets.ask) {
+        body->addSpacing(10);
+        auto* where = new QHBoxLayout;
+        where->setSpacing(16);
+        auto* to_own = new QRadioButton(QStringLiteral("В мой список"), this);
+        to_own->setObjectName(QStringLiteral("to_own_radio"));
+        to_own->setChecked(true);
+        to_team_ = new QRadioButton(QStringLiteral("В список команды"), this);
+        to_team_->setObjectName(QStringLiteral("to_team_radio"));
+        if (!targets.team_unavailable.isEmpty()) {
+            to_team_->setEnabled(false);
+            to_team_->setToolTip(targets.team_unavailable);
+        }
+        where->addWidget(to_own);
+        where->addWidget(to_team_);
+        where->addStretch(1);
+        body->addLayout(where);
+    }
 
     body->addStretch(1);
     body->addSpacing(8);
@@ -81,7 +101,8 @@ void AddServerDialog::submit() {
         show_box(prompter_, this, *checked.refusal);
         return;
     }
-    if (on_add_ && on_add_(checked.server, this)) {
+    const Target target = to_team_ && to_team_->isChecked() ? Target::TEAM : Target::OWN;
+    if (on_add_ && on_add_(checked.server, target, this)) {
         close();
     }
 }
