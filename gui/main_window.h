@@ -28,6 +28,7 @@ class CredentialStore;
 
 namespace gui {
 
+class AccessActions;
 class ActivityLog;
 class CheckScheduler;
 class CredentialsPanel;
@@ -126,6 +127,8 @@ private:
     CheckScheduler* checks_ = nullptr;
     // The menu on the list's rows.
     RowMenu* row_menu_ = nullptr;
+    // Which named credential the servers use: the card's choice and "Назначить доступ…".
+    AccessActions* access_ = nullptr;
     // The status line's writing of the last selection ("Выбран сервер: …"), and the
     // records it named: a selection the list's rebuild only brings back is not written
     // again over the line of what the user did since.

@@ -87,6 +87,7 @@ void RowMenu::open(const QPoint& position) {
         [this] { make_desktop_shortcut(); });
     menu->addSeparator();
     add("color_action", QStringLiteral("Назначить цвет…"), selected > 0, actions_.color);
+    add("access_action", QStringLiteral("Назначить доступ…"), selected > 0, actions_.access);
     add("delete_action", QStringLiteral("Удалить…"), selected > 0, actions_.remove);
     menu->popup(position);
 }

@@ -2,7 +2,8 @@
 // The menu on the list's rows: a right click on the list, the Menu key or Shift+F10. It
 // acts on the selection as the window's buttons do: "Войти" (one server), "Проверить"
 // (while the checks are on), the addresses and the links copied one a line, a desktop
-// shortcut that signs in to the server (one server), "Назначить цвет…" and "Удалить…".
+// shortcut that signs in to the server (one server), "Назначить цвет…", "Назначить
+// доступ…" and "Удалить…".
 // What does not apply to the selection is shown disabled.
 #include <functional>
 
@@ -25,6 +26,7 @@ public:
         std::function<void()> check;
         std::function<void()> color;
         std::function<void()> remove;
+        std::function<void()> access;
         std::function<bool()> checks_on;
     };
 

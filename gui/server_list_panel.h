@@ -98,6 +98,8 @@ signals:
     // "Ещё": "Импортировать серверы…" (Ctrl+I) and "Экспортировать список…" (Ctrl+E).
     void import_requested();
     void export_requested();
+    // "Ещё": "Назначить доступ…" for the selected servers.
+    void access_requested();
     // The menu of the selected rows is asked for at `position` (global): a right click on
     // the list, the Menu key or Shift+F10 in the list or the search field.
     void menu_requested(const QPoint& position);
