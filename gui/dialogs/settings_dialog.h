@@ -11,8 +11,8 @@
 
 #include <QDialog>
 
+#include "gui/dialogs/named_credentials_section.h"
 #include "gui/prompter.h"
-#include "state/named_credentials.h"
 #include "state/settings.h"
 
 class QCheckBox;
@@ -23,13 +23,6 @@ class QTableWidget;
 class QVBoxLayout;
 
 namespace gui {
-
-// The named credentials the settings dialog edits, and what the window does after each
-// change (saves the settings, logs `line`, refills its fields).
-struct NamedCredentialEdits {
-    state::NamedCredentials* credentials = nullptr;
-    std::function<void(const std::string& line)> changed;
-};
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -66,15 +59,6 @@ public:
     void find_installed_clients();
     // "Журнал работы".
     void open_log();
-    // The buttons of "Доступы", on the fields "Название", "Логин" and "Пароль" below the
-    // list: "Добавить" a new one; "Изменить" the selected one's name, login and (when one
-    // is typed) password; "Убрать пароль"; "Удалить" after a question that says how many
-    // servers use it, which are on "Свой" after it. A refused name or a store that
-    // refuses is a box; nothing is half-changed.
-    void add_named();
-    void change_named();
-    void clear_named_password();
-    void remove_named();
     // "Сохранить": the path trimmed of Unicode white space, the rest as shown (the
     // settings themselves say which of them a save writes when unchanged); a login mode
     // the dialog does not know stays unless one was chosen. Then the dialog closes. A client row
@@ -89,13 +73,6 @@ private:
     state::VersionClients version_client_rows() const;
     void append_version_client(const state::VersionClient& client);
     void update_version_client_buttons();
-    // The section "Доступы": the list and the fields with their buttons.
-    void build_named(QVBoxLayout* body);
-    void show_named(const QString& select);
-    void fill_named_fields();
-    QString selected_named() const;
-    // Runs `edit`; a failure becomes a box and gives false.
-    bool try_named(const QString& title, const std::function<void()>& edit);
 
     Prompter& prompter_;
     OnSave on_save_;
@@ -110,14 +87,6 @@ private:
     QCheckBox* topmost_check_ = nullptr;
     QRadioButton* shared_radio_ = nullptr;
     QRadioButton* individual_radio_ = nullptr;
-    Named named_;
-    QTableWidget* named_table_ = nullptr;
-    QLineEdit* named_name_entry_ = nullptr;
-    QLineEdit* named_login_entry_ = nullptr;
-    QLineEdit* named_password_entry_ = nullptr;
-    QPushButton* change_named_button_ = nullptr;
-    QPushButton* clear_named_password_button_ = nullptr;
-    QPushButton* remove_named_button_ = nullptr;
 };
 
 }  // namespace gui
