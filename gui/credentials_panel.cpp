@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,45 @@ CredentialsPanel::CredentialsPanel(QWidget* parent) : QFrame(parent) {
     options_layout->addWidget(show_password_box_);
     options_layout->addStretch(1);
     grid->addWidget(padded(options, 0, 9, 0, 0), 2, 0, 1, 4);
+
+    // Below the options; shown only in the individual mode with one server selected.
+    access_row_ = make_frame(this, "access_row", "card");
+    auto* access_layout = new QHBoxLayout(access_row_);
+    access_layout->setContentsMargins(0, 9, 0, 0);
+    access_layout->setSpacing(8);
+    auto* access_label = make_label(access_row_, QStringLiteral("Доступ"), "access_label", "card");
+    access_combo_ = new QComboBox(access_row_);
+    access_combo_->setObjectName(QStringLiteral("access_combo"));
+    access_combo_->setAccessibleName(QStringLiteral("Доступ"));
+    access_label->setBuddy(access_combo_);
+    access_layout->addWidget(access_label);
+    access_layout->addWidget(access_combo_, 1);
+    access_layout->addStretch(1);
+    connect(access_combo_, &QComboBox::activated, this,
+            [this](int index) { emit access_chosen(access_combo_->itemData(index).toString()); });
+    grid->addWidget(access_row_, 3, 0, 1, 4);
+    access_row_->hide();
+}
+
+void CredentialsPanel::show_access(const QStringList& names,
+                                   const std::optional<QString>& current) {
+    access_combo_->clear();
+    access_combo_->addItem(QStringLiteral("Свой"), QString());
+    for (const QString& name : names) {
+        access_combo_->addItem(name, name);
+    }
+    if (!current) {
+        access_combo_->setCurrentIndex(-1);
+    } else if (current->isEmpty()) {
+        access_combo_->setCurrentIndex(0);
+    } else {
+        access_combo_->setCurrentIndex(access_combo_->findData(*current));
+    }
+    access_row_->show();
+}
+
+void CredentialsPanel::hide_access() {
+    access_row_->hide();
 }
 
 QString CredentialsPanel::login() const {

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QShortcut>
 
+#include "gui/access_actions.h"
 #include "gui/activity_log.h"
 #include "gui/check_scheduler.h"
 #include "gui/credentials_panel.h"
@@ -41,8 +42,11 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
       first_read_(first_read ? std::move(first_read)
                              : std::make_unique<ProfileWatcher::FirstRead>()),
       settings_(state::load_settings()),
-      session_(settings_, *credentials_,
-               [this](const std::string& message) { log_->write(message); }) {
+      session_(
+          settings_, *credentials_, [this](const std::string& message) { log_->write(message); },
+          [this](const std::string& title, const std::string& text) {
+              return prompter_->ask_yes_no(this, qs(title), qs(text));
+          }) {
     setObjectName(QStringLiteral("orvintaRoot"));
     setWindowTitle(QStringLiteral("Orvinta"));
     resize(900, 650);
@@ -226,8 +230,8 @@ void MainWindow::follow_profile() {
         *this, *server_list_, *prompter_, *log_,
         {[this] { login(); }, [this] { checks_->check_all(server_list_->selected_servers()); },
          [this] { list_actions_->open_color_picker(); },
-         [this] { list_actions_->delete_selected(); }, [this] { return checks_->enabled(); },
-         [this] { return team_actions_->has_file(); },
+         [this] { list_actions_->delete_selected(); }, [this] { access_->open_picker(); },
+         [this] { return checks_->enabled(); }, [this] { return team_actions_->has_file(); },
          [this] { return team_actions_->edits_unavailable(); },
          [this] { team_actions_->color_selected(); }, [this] { team_actions_->remove_selected(); }});
     server_list_->set_view(qs(settings_.get(state::LIST_VIEW)));
@@ -235,6 +239,7 @@ void MainWindow::follow_profile() {
         settings_.set(state::LIST_VIEW, u8(label));
         save_settings();
     });
+    access_ = new AccessActions(*this, session_, *credentials_panel_, *server_list_);
     connect(server_list_, &ServerListPanel::menu_requested, row_menu_, &RowMenu::open);
     // A change the user did not make gets a log line, never a box.
     connect(profile_watcher_, &ProfileWatcher::read_failed, this,
@@ -280,6 +285,7 @@ void MainWindow::on_selection_changed() {
         selection_status_ =
             footer_->set_status(QStringLiteral("Выбрано серверов: %1").arg(selected.size()));
     }
+    access_->show_choice();
     checks_->selection_changed(selected);
 }
 
@@ -314,7 +320,12 @@ void MainWindow::open_settings() {
         settings_dialog_ = new SettingsDialog(
             this, *prompter_, settings_,
             [this](const SettingsDialog::Change& change) { save_dialog_settings(change); },
-            [this] { open_log(); });
+            [this] { open_log(); },
+            SettingsDialog::Named{&session_.named(), [this](const std::string& line) {
+                                      save_settings();
+                                      log_->write(line);
+                                      access_->refill();
+                                  }});
     }
 }
 
@@ -343,6 +354,7 @@ void MainWindow::save_dialog_settings(const SettingsDialog::Change& change) {
                 QStringLiteral("Выберите один сервер для его индивидуальных учётных данных"));
         }
     }
+    access_->show_choice();
     save_settings();
     log_->write(QStringLiteral("Настройки сохранены"));
 }

@@ -29,6 +29,7 @@ class CredentialStore;
 
 namespace gui {
 
+class AccessActions;
 class ActivityLog;
 class CheckScheduler;
 class CredentialsPanel;
@@ -132,6 +133,8 @@ private:
     RowMenu* row_menu_ = nullptr;
     // The team's list shown beside the user's own, and its edits.
     TeamActions* team_actions_ = nullptr;
+    // Which named credential the servers use: the card's choice and "Назначить доступ…".
+    AccessActions* access_ = nullptr;
     // The status line's writing of the last selection ("Выбран сервер: …"), and the
     // records it named: a selection the list's rebuild only brings back is not written
     // again over the line of what the user did since.

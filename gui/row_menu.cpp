@@ -93,6 +93,7 @@ void RowMenu::open(const QPoint& position) {
         team += list.team_row(place) ? 1 : 0;
     }
     add("color_action", QStringLiteral("Назначить цвет…"), selected > 0, actions_.color);
+    add("access_action", QStringLiteral("Назначить доступ…"), selected > 0, actions_.access);
     add("delete_action", QStringLiteral("Удалить…"), own > 0, actions_.remove);
     if (team > 0 && actions_.team_set && actions_.team_set()) {
         const QString unavailable = actions_.team_unavailable ? actions_.team_unavailable() : QString();

@@ -2,9 +2,10 @@
 // The menu on the list's rows: a right click on the list, the Menu key or Shift+F10. It
 // acts on the selection as the window's buttons do: "Войти" (one server), "Проверить"
 // (while the checks are on), the addresses and the links copied one a line, a desktop
-// shortcut that signs in to the server (one server), "Назначить цвет…" and "Удалить…"
-// (the user's own rows); and with a team's list set, for the team's rows, a section of
-// their own with the team's color and "Удалить из списка команды…".
+// shortcut that signs in to the server (one server), "Назначить цвет…", "Назначить
+// доступ…" and "Удалить…" (the user's own rows); and with a team's list set, for the
+// team's rows, a section of their own with the team's color and "Удалить из списка
+// команды…".
 // What does not apply to the selection is shown disabled.
 #include <functional>
 
@@ -28,6 +29,7 @@ public:
         std::function<void()> check;
         std::function<void()> color;
         std::function<void()> remove;
+        std::function<void()> access;
         std::function<bool()> checks_on;
         // The team's list: whether one is set, why its edits are unavailable ("" when they
         // are), and its color and delete for the selected team rows.

@@ -228,8 +228,7 @@ void ServerListPanel::build_actions(QWidget* actions) {
     add_button->setAccessibleName(QStringLiteral("＋ Добавить сервер"));
     add_button->setIconSize(BUTTON_ICON_SIZE);
     connect(add_button, &QPushButton::clicked, this, &ServerListPanel::add_requested);
-    auto* color_button =
-        new QPushButton(color_icon(), QStringLiteral("Назначить цвет"), actions);
+    auto* color_button = new QPushButton(color_icon(), QStringLiteral("Назначить цвет"), actions);
     color_button->setObjectName(QStringLiteral("color_button"));
     color_button->setAccessibleName(QStringLiteral("🎨 Назначить цвет"));
     color_button->setIconSize(BUTTON_ICON_SIZE);
@@ -273,6 +272,11 @@ QPushButton* ServerListPanel::build_more_button(QWidget* actions) {
         QKeySequence(Qt::CTRL | Qt::Key_I), &ServerListPanel::import_requested);
     add(QStringLiteral("Экспортировать список…"), "export_action",
         QKeySequence(Qt::CTRL | Qt::Key_E), &ServerListPanel::export_requested);
+    menu->addSeparator();
+    QAction* access = menu->addAction(QStringLiteral("Назначить доступ…"));
+    access->setObjectName(QStringLiteral("more_access_action"));
+    access->setShortcutVisibleInContextMenu(true);
+    connect(access, &QAction::triggered, this, &ServerListPanel::access_requested);
     more_button->setMenu(menu);
     return more_button;
 }

@@ -110,6 +110,8 @@ signals:
     void export_requested();
     // The user chose another view; its label.
     void view_changed(const QString& label);
+    // "Ещё": "Назначить доступ…" for the selected servers.
+    void access_requested();
     // The menu of the selected rows is asked for at `position` (global): a right click on
     // the list, the Menu key or Shift+F10 in the list or the search field.
     void menu_requested(const QPoint& position);

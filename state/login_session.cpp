@@ -61,8 +61,40 @@ std::string refusal_line(const Box& refusal) {
     return "⚠ Вход не выполнен: " + text;
 }
 
-LoginSession::LoginSession(Settings& settings, platform::CredentialStore& store, Log log)
-    : settings_(settings), store_(store), log_(std::move(log)) {}
+LoginSession::LoginSession(Settings& settings, platform::CredentialStore& store, Log log, Ask ask)
+    : settings_(settings),
+      store_(store),
+      log_(std::move(log)),
+      ask_(std::move(ask)),
+      named_(settings, store) {}
+
+std::string access_assigned_line(const std::optional<std::string>& name, std::size_t count) {
+    const std::string tail = " назначен серверам: " + std::to_string(count);
+    return name ? "Доступ «" + *name + "»" + tail : "Свой доступ" + tail;
+}
+
+ResolvedAccess LoginSession::access_of(const ServerKeys& keys) const {
+    std::optional<std::string> choice = named_.choice(keys.own);
+    if (!choice && !keys.fallback.empty()) {
+        choice = named_.choice(keys.fallback);
+    }
+    std::optional<TeamAccess> team;
+    if (team_access_) {
+        team = team_access_(keys);
+    }
+    return resolve_access(choice, team, named_.list());
+}
+
+void LoginSession::assign_access(const std::vector<ServerKeys>& keys,
+                                 const std::optional<std::string>& name) {
+    std::vector<std::string> own;
+    for (const ServerKeys& k : keys) {
+        own.push_back(k.own);
+    }
+    named_.assign(own, name);
+    save_settings();
+    log_(access_assigned_line(name, own.size()));
+}
 
 void LoginSession::save_settings() {
     state::save_settings(settings_, log_);
@@ -89,6 +121,19 @@ StartField LoginSession::start_field(const Credentials& fields) const {
 }
 
 Credentials LoginSession::server_credentials(const ServerKeys& keys) const {
+    const ResolvedAccess access = access_of(keys);
+    switch (access.kind) {
+        case ResolvedAccess::Kind::NAMED:
+            return {access.login, named_.password(access.name)};
+        case ResolvedAccess::Kind::TEAM_MISSING:
+            return {access.login, {}};
+        case ResolvedAccess::Kind::OWN:
+            break;
+    }
+    return own_credentials(keys);
+}
+
+Credentials LoginSession::own_credentials(const ServerKeys& keys) const {
     Credentials own{settings_.server_login(keys.own),
                     read_password(store_, server_credential_user(keys.own))};
     if (keys.fallback.empty() || !own.login.empty() || !own.password.empty()) {
@@ -213,11 +258,68 @@ LoginSession::Checked LoginSession::check_login(const LoginRequest& request,
 }
 
 void LoginSession::store_typed(const LoginRequest& request, const Checked& checked) {
-    if (checked.fields_reached && individual_mode()) {
-        // Stored before the login and the password are checked, so also an empty one.
-        store_server_credentials(request.selected.front().own, checked.login,
-                                 request.password.str());
+    if (!checked.fields_reached || !individual_mode()) {
+        return;
     }
+    const ServerKeys& keys = request.selected.front();
+    const ResolvedAccess access = access_of(keys);
+    switch (access.kind) {
+        case ResolvedAccess::Kind::OWN:
+            // Stored before the login and the password are checked, so also an empty one.
+            store_server_credentials(keys.own, checked.login, request.password.str());
+            break;
+        case ResolvedAccess::Kind::NAMED:
+            store_typed_named(access, keys.own, checked.login, request.password);
+            break;
+        case ResolvedAccess::Kind::TEAM_MISSING:
+            // Nothing of the server's own: the credential is made once a login passes.
+            break;
+    }
+}
+
+void LoginSession::store_typed_named(const ResolvedAccess& access, const std::string& key,
+                                     const std::string& login,
+                                     const platform::SecretString& password) {
+    // A field left empty is refused below; it never empties a credential others use.
+    if (login.empty() || password.empty()) {
+        return;
+    }
+    const platform::SecretString stored = named_.password(access.name);
+    if (login == access.login && password.view() == stored.view()) {
+        return;
+    }
+    std::vector<std::string> users = named_.keys_using(access.name);
+    if (std::find(users.begin(), users.end(), key) == users.end()) {
+        users.push_back(key);  // a server on the team's name has made no choice of its own
+    }
+    const std::string count = std::to_string(users.size());
+    const bool agreed = ask_ && ask_("Изменить доступ?",
+                                     "Доступ «" + access.name + "» используют серверов: " + count +
+                                         ".\nИзменить его логин и пароль для всех?");
+    if (!agreed) {
+        // This login takes what was typed; the credential stays as it is.
+        return;
+    }
+    named_.set_login(access.name, login);
+    try {
+        named_.set_password(access.name, password.str());
+    } catch (const std::exception& e) {
+        log_("Не удалось сохранить пароль доступа «" + access.name + "»: " + e.what());
+    }
+    save_settings();
+    log_("Доступ «" + access.name + "» изменён для серверов: " + count);
+}
+
+void LoginSession::create_team_credential(const ResolvedAccess& access, const std::string& login,
+                                          const platform::SecretString& password) {
+    try {
+        named_.add(access.name, login, password.str());
+    } catch (const std::exception& e) {
+        log_("Не удалось сохранить доступ «" + access.name + "»: " + e.what());
+        return;
+    }
+    save_settings();
+    log_("Доступ «" + access.name + "» создан из введённых логина и пароля");
 }
 
 std::optional<Box> LoginSession::refusal_before_version(
@@ -239,6 +341,12 @@ std::variant<Box, LoginJob> LoginSession::prepare_login(
     const std::string& key = request.selected.front().own;
     const platform::SecretString& password = request.password;
 
+    if (individual_mode() && settings_.get(SAVE_PASSWORD)) {
+        if (const ResolvedAccess access = access_of(request.selected.front());
+            access.kind == ResolvedAccess::Kind::TEAM_MISSING) {
+            create_team_credential(access, checked.login, password);
+        }
+    }
     if (shared_mode() && settings_.get(SAVE_PASSWORD)) {
         try {
             write_password(store_, CREDENTIAL_USER, password.str());

@@ -18,6 +18,7 @@
 #include "platform/secret.h"
 #include "state/box.h"
 #include "state/client_choice.h"
+#include "state/named_credentials.h"
 #include "state/server_keys.h"
 #include "state/settings.h"
 
@@ -78,10 +79,30 @@ struct ModeChange {
 class LoginSession {
 public:
     using Log = std::function<void(const std::string&)>;
+    // A yes/no question to the user (title, text); true for Yes. None answers No.
+    using Ask = std::function<bool(const std::string& title, const std::string& text)>;
+    // What a team's list names for a server (state/named_credentials.h); none where it
+    // names nothing or no team list is followed.
+    using TeamAccessFor = std::function<std::optional<TeamAccess>(const ServerKeys&)>;
 
     // Works on `settings`, which the application holds and which must outlive the session,
-    // as `store` must. Writes nothing.
-    LoginSession(Settings& settings, platform::CredentialStore& store, Log log);
+    // as `store` must. Writes nothing. `ask` is asked before a change of the fields
+    // changes a named credential for every server that uses it.
+    LoginSession(Settings& settings, platform::CredentialStore& store, Log log, Ask ask = {});
+
+    // The team's names from now on; none (the default) names nothing.
+    void set_team_access(TeamAccessFor team_access) { team_access_ = std::move(team_access); }
+
+    // The named credentials of these settings and this store.
+    NamedCredentials& named() { return named_; }
+    const NamedCredentials& named() const { return named_; }
+    // Which login and password the server's fields take in the individual mode: the
+    // user's choice under its own key (else under its fallback), the team's name, and
+    // the named credentials the user has (resolve_access).
+    ResolvedAccess access_of(const ServerKeys& keys) const;
+    // `name` (none: the servers' own login and password) chosen for the servers of
+    // `keys` (their own keys), the settings saved and the choice logged.
+    void assign_access(const std::vector<ServerKeys>& keys, const std::optional<std::string>& name);
 
     // A mode other than these two (a hand-edited file) follows neither one's rules.
     bool individual_mode() const { return settings_.get(LOGIN_MODE) == LOGIN_MODE_INDIVIDUAL; }
@@ -92,6 +113,10 @@ public:
     Credentials shared_credentials() const;
     // A server's own login and password ("" for what is not stored or cannot be read):
     // those under its own key, or, when that holds neither, those under its fallback.
+    Credentials own_credentials(const ServerKeys& keys) const;
+    // What the fields show for a server in the individual mode: its own credentials, the
+    // login and password of the named credential it uses, or for a team's name the user
+    // lacks the team's login and no password.
     Credentials server_credentials(const ServerKeys& keys) const;
     // The fields for a new selection: in individual mode with exactly one server
     // selected, that server's own credentials; otherwise the fields stay as they are.
@@ -128,10 +153,13 @@ public:
     // client is the one kept for the server's version, else the main one; the check of
     // the client's path applies to the one chosen.
     // In individual mode the typed login and password are stored for the server before
-    // the login and the password are checked. A login that passes stores the shared
-    // password (shared mode with saving on), records the settings of the login (in
-    // shared mode the login as typed, untrimmed) and saves them; it comes back as a job
-    // for the worker.
+    // the login and the password are checked; for a server on a named credential, typed
+    // values other than its own change the credential, for every server that uses it,
+    // once the user says yes to the question that names how many (an empty login or
+    // password changes nothing); for a team's name the user lacks, a login that passes
+    // with saving on creates the credential from what was typed. A login that passes stores the
+    // shared password (shared mode with saving on), records the settings of the login (in shared
+    // mode the login as typed, untrimmed) and saves them; it comes back as a job for the worker.
     std::variant<Box, LoginJob> prepare_login(const LoginRequest& request,
                                               const std::vector<iiko_core::ServerRecord>& servers);
     // The refusal of a login whose server is first asked its version (clients kept by
@@ -164,12 +192,25 @@ private:
                         bool version_to_come) const;
     // Individual mode: the typed values stored for the server once the checks reached them.
     void store_typed(const LoginRequest& request, const Checked& checked);
+    // A named credential changed to the typed values, once the user agrees.
+    void store_typed_named(const ResolvedAccess& access, const std::string& key,
+                           const std::string& login, const platform::SecretString& password);
+    // A team's name the user lacks, created from a login that passed.
+    void create_team_credential(const ResolvedAccess& access, const std::string& login,
+                                const platform::SecretString& password);
     void save_settings();
     bool shared_mode() const { return settings_.get(LOGIN_MODE) == LOGIN_MODE_SHARED; }
 
     Settings& settings_;
     platform::CredentialStore& store_;
     Log log_;
+    Ask ask_;
+    TeamAccessFor team_access_;
+    NamedCredentials named_;
 };
+
+// The log's line for a choice of access given to `count` servers: "Доступ «{name}»
+// назначен серверам: {count}", or for their own "Свой доступ назначен серверам: {count}".
+std::string access_assigned_line(const std::optional<std::string>& name, std::size_t count);
 
 }  // namespace state

@@ -283,6 +283,12 @@ const std::vector<Row>& rows() {
                 Written::ONCE_READ_OR_CHANGED),
             row(CHECK_SERVERS, "check_servers", true, Written::ONCE_READ_OR_CHANGED),
             row(LAST_IMPORT_DIR, "last_import_dir", std::string(), Written::ONCE_READ_OR_CHANGED),
+            // Set only when changed: a file of a user who never named a credential gains
+            // no empty keys.
+            row(NAMED_CREDENTIALS, "named_credentials", SettingsMap::object(),
+                Written::ONCE_READ_OR_CHANGED),
+            row(SERVER_ACCESS, "server_access", SettingsMap::object(),
+                Written::ONCE_READ_OR_CHANGED),
             row(LIST_VIEW, "list_view", std::string("Все"), Written::ONCE_READ_OR_CHANGED),
         };
         std::vector<Row> table;

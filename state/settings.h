@@ -77,8 +77,14 @@ inline constexpr Setting<bool> CHECK_SERVERS{11};
 // The folder of the file the last import read, where the next one's file dialog opens;
 // "" (and no key in the file) until a first import.
 inline constexpr Setting<std::string> LAST_IMPORT_DIR{12};
+// The named credentials, name -> {"login": text}, in the order they were added; their
+// passwords are in the credential store alone (state/named_credentials.h).
+inline constexpr Setting<SettingsMap> NAMED_CREDENTIALS{13};
+// Server key -> the name of the named credential chosen for it, or "" for its own login
+// and password chosen on purpose; a server without an entry has made no choice.
+inline constexpr Setting<SettingsMap> SERVER_ACCESS{14};
 // The list's view while a team's list is set: "Все" (the default), "Мои" or "Команда".
-inline constexpr Setting<std::string> LIST_VIEW{13};
+inline constexpr Setting<std::string> LIST_VIEW{15};
 
 // The settings read from the file's map, as the program holds them while it runs. get()
 // gives a setting's value when its key is present and of the setting's kind, otherwise its

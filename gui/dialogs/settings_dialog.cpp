@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "gui/dialog_keys.h"
+#include "gui/dialogs/named_credentials_section.h"
 #include "gui/style.h"
 #include "gui/window_support.h"
 #include "iiko_core/text.h"
@@ -29,6 +30,8 @@ namespace {
 // The fixed height of the dialog: the layout of the settings and, below the client's
 // path, the table of clients by version.
 constexpr int VERSION_CLIENTS_HEIGHT = 110;
+// The section of named credentials: its list, fields and buttons.
+constexpr int NAMED_SECTION_HEIGHT = NAMED_LIST_HEIGHT + 100;
 constexpr int DIALOG_HEIGHT = 460 + VERSION_CLIENTS_HEIGHT + 40;
 
 // The dialog's own radio button style: a lighter background than the window's and a
@@ -40,12 +43,13 @@ QRadioButton[role="setting"] {
     background-color: #F4F7FB; color: #18263A; padding: 2px 0px;
 }
 QRadioButton[role="setting"]:hover { background-color: #F4F7FB; }
-QTableWidget#version_clients_table {
+QTableWidget#version_clients_table, QTableWidget#named_credentials_table {
     background-color: #FFFFFF; color: #1D2939; font-size: 9pt;
     border: 1px solid #DCE4EF; border-radius: 3px; gridline-color: #EEF2F7;
     selection-background-color: #D8E9FF; selection-color: #1D2939;
 }
-QTableWidget#version_clients_table QHeaderView::section { padding: 3px 6px; }
+QTableWidget#version_clients_table QHeaderView::section,
+QTableWidget#named_credentials_table QHeaderView::section { padding: 3px 6px; }
 QTableWidget#version_clients_table QLineEdit {
     padding: 0px 4px; border: none; border-radius: 0px; font-size: 9pt;
 }
@@ -102,7 +106,7 @@ QRadioButton* radio(QVBoxLayout* body, const QString& text, const QString& name)
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state::Settings& settings,
-                               OnSave on_save, std::function<void()> on_open_log)
+                               OnSave on_save, std::function<void()> on_open_log, Named named)
     : QDialog(parent),
       prompter_(prompter),
       on_save_(std::move(on_save)),
@@ -111,7 +115,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     setObjectName(QStringLiteral("settings_dialog"));
     setWindowTitle(QStringLiteral("Настройки"));
     setWindowModality(Qt::NonModal);
-    setFixedSize(610, DIALOG_HEIGHT);
+    setFixedSize(610, DIALOG_HEIGHT + (named.credentials ? NAMED_SECTION_HEIGHT : 0));
     setStyleSheet(QLatin1String(DIALOG_STYLE));
 
     auto* body = new QVBoxLayout(this);
@@ -164,6 +168,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     // A mode from a hand-edited file selects neither button.
     shared_radio_->setChecked(settings.get(state::LOGIN_MODE) == state::LOGIN_MODE_SHARED);
     individual_radio_->setChecked(settings.get(state::LOGIN_MODE) == state::LOGIN_MODE_INDIVIDUAL);
+    if (named.credentials) {
+        body->addSpacing(8);
+        body->addWidget(new NamedCredentialsSection(this, prompter_, std::move(named)));
+    }
 
     body->addStretch(1);
     body->addSpacing(18);

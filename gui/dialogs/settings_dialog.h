@@ -1,13 +1,17 @@
 #pragma once
 // The settings dialog: the client's path, the clients kept for servers of given
-// versions, the two closing options, the checks of the servers, always-on-top and the login mode.
+// versions, the two closing options, the checks of the servers, always-on-top, the login mode
+// and the named credentials ("Доступы").
 // Not modal; the window keeps one open at a time. It shows the settings of the moment it was
 // opened; "Сохранить" hands back its change, which writes what it shows into the settings.
+// The named credentials are the exception: their passwords live in the credential store, so
+// each of their buttons acts at once (and "Отмена" does not undo it).
 #include <functional>
 #include <string>
 
 #include <QDialog>
 
+#include "gui/dialogs/named_credentials_section.h"
 #include "gui/prompter.h"
 #include "state/settings.h"
 
@@ -34,11 +38,14 @@ public:
     static constexpr const char* PICK_TITLE = "Выберите BackOffice.exe";
     static constexpr const char* PICK_FILTERS = "Исполняемые файлы (*.exe);;Все файлы (*.*)";
 
+    using Named = NamedCredentialEdits;
+
     // Builds the dialog on `parent`, shows it and returns at once; it is deleted once
-    // closed. Without `on_open_log` there is no "Журнал работы" button. `prompter` must
-    // outlive the dialog.
+    // closed. Without `on_open_log` there is no "Журнал работы" button; without
+    // `named.credentials` no "Доступы". `prompter` and the credentials must outlive the
+    // dialog.
     SettingsDialog(QWidget* parent, Prompter& prompter, const state::Settings& settings,
-                   OnSave on_save, std::function<void()> on_open_log = {});
+                   OnSave on_save, std::function<void()> on_open_log = {}, Named named = {});
 
     // "Обзор…": a chosen file replaces the path; cancelling changes nothing.
     void pick();

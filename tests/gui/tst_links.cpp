@@ -24,8 +24,8 @@
 #include "state/start_arguments.h"
 
 namespace fs = std::filesystem;
-using gui_test::Sandbox;
 using gui_test::Home;
+using gui_test::Sandbox;
 using gui_test::StandinClient;
 using gui_test::Window;
 
@@ -431,7 +431,7 @@ private slots:
         QTest::addColumn<QStringList>("enabled");  // the object names of the items enabled
         const QString all = QStringLiteral(
             "login_action check_action copy_address_action copy_link_action shortcut_action "
-            "color_action delete_action");
+            "color_action access_action delete_action");
         QTest::newRow("none") << std::vector<int>{} << true << QStringList{};
         QTest::newRow("one") << std::vector<int>{0} << true << all.split(u' ');
         QTest::newRow("one, checks off")
@@ -460,6 +460,7 @@ private slots:
                                          "Скопировать ссылку",
                                          "Создать ярлык на рабочем столе",
                                          "Назначить цвет…",
+                                         "Назначить доступ…",
                                          "Удалить…"};
         QStringList texts;
         QStringList on;

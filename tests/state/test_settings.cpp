@@ -480,6 +480,11 @@ const std::vector<SettingRow>& setting_rows() {
         row(state::CHECK_SERVERS, "check_servers", true, false, Written::ONCE_CHANGED),
         row(state::LAST_IMPORT_DIR, "last_import_dir", "", "\\\\nas\\Общие\\iiko",
             Written::ONCE_CHANGED),
+        row(state::NAMED_CREDENTIALS, "named_credentials", Settings::object(),
+            Settings{{"Склад", {{"login", "кладовщик"}}}, {"Бар", {{"login", "бармен"}}}},
+            Written::ONCE_CHANGED),
+        row(state::SERVER_ACCESS, "server_access", Settings::object(),
+            Settings{{"b.example", "Склад"}, {"a.example", ""}}, Written::ONCE_CHANGED),
         row(state::LIST_VIEW, "list_view", "Все", "Команда", Written::ONCE_CHANGED),
     };
     return rows;

@@ -150,11 +150,15 @@ private slots:
         QVERIFY(more->menu());
         QStringList texts;
         for (QAction* item : more->menu()->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
             texts << item->text() + " " + item->shortcut().toString();
             QVERIFY(item->isShortcutVisibleInContextMenu());
         }
         QCOMPARE(texts, (QStringList{QStringLiteral("Импортировать серверы… Ctrl+I"),
-                                     QStringLiteral("Экспортировать список… Ctrl+E")}));
+                                     QStringLiteral("Экспортировать список… Ctrl+E"),
+                                     QStringLiteral("Назначить доступ… ")}));
         // Each key opens its file dialog wherever the focus is, in a text field too (whose
         // own Ctrl+E, "end of line", does not take it); cancelled, nothing happens.
         struct Focus {

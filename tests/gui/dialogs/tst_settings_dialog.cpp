@@ -110,8 +110,9 @@ private slots:
         QCOMPARE(dialog->parentWidget(), &window.root());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
-        QCOMPARE(dialog->size(), QSize(610, 610));
-        QCOMPARE(dialog->maximumSize(), QSize(610, 610));
+        // Room below the login modes for the list of named credentials.
+        QCOMPARE(dialog->size(), QSize(610, 806));
+        QCOMPARE(dialog->maximumSize(), QSize(610, 806));
         QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
         QCOMPARE(iiko_exe_entry(dialog)->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
         QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
