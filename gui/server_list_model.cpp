@@ -42,21 +42,24 @@ void ServerListModel::show(std::string_view search_text, std::string_view filter
     beginResetModel();
     rows_.clear();
     rows_.reserve(shown.size());
-    // Few distinct colors, many rows: parse each color once.
-    std::unordered_map<std::string, QColor> tints;
+    colors_.assign(1, RowColor{});
+    // Few distinct colors, many rows: each is parsed once.
+    std::unordered_map<std::string, std::uint32_t> color_of;
     for (auto& entry : shown) {
-        QColor tint;
+        std::uint32_t color = 0;
         if (!entry.color.empty()) {
-            auto it = tints.find(entry.color);
-            if (it == tints.end()) {
+            auto it = color_of.find(entry.color);
+            if (it == color_of.end()) {
                 // A hand-edited value that is no color leaves the row untinted; it is
                 // still the row's color for the filter.
                 QColor parsed(QString::fromStdString(entry.color));
-                it = tints.emplace(entry.color, parsed.isValid() ? parsed : QColor()).first;
+                it =
+                    color_of.emplace(entry.color, static_cast<std::uint32_t>(colors_.size())).first;
+                colors_.push_back({std::move(entry.color), parsed.isValid() ? parsed : QColor()});
             }
-            tint = it->second;
+            color = it->second;
         }
-        rows_.push_back({entry.index, std::move(entry.color), tint});
+        rows_.push_back({static_cast<std::uint32_t>(entry.index), color});
     }
     endResetModel();
 }
@@ -208,6 +211,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
         }
     }
     const Row& entry = rows_[static_cast<std::size_t>(row)];
+    const RowColor& color = colors_[entry.color];
     const iiko_core::ServerRecord& server = list_.record(entry.server);
     if (index.column() == VERSION) {
         if (QVariant value = version_data(entry.server, role); value.isValid()) {
@@ -235,9 +239,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             return plain_tooltip(tip);
         }
         case Qt::BackgroundRole:
-            return entry.tint.isValid() ? QVariant(entry.tint) : QVariant();
+            return color.tint.isValid() ? QVariant(color.tint) : QVariant();
         case TagRole:
-            return entry.color.empty() ? QString() : qs(state::color_tag(entry.color));
+            return color.color.empty() ? QString() : qs(state::color_tag(color.color));
         default:
             return {};
     }

@@ -5,6 +5,7 @@
 // is a reset over a vector of row entries, so a keystroke costs one pass over the
 // records and no per-row objects; an outcome that arrives changes its records' rows.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,8 +75,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // A shown row: its record's place and its color, as an index into colors_. A list
+    // has few distinct colors and many rows: at 10,000 rows these take 80 KB, where a
+    // color text and a QColor in every row took 560 KB.
     struct Row {
-        std::size_t server;
+        std::uint32_t server;
+        std::uint32_t color;
+    };
+    struct RowColor {
         std::string color;  // normalised, "" for none
         QColor tint;        // invalid when there is no color or it is not a valid one
     };
@@ -88,6 +95,8 @@ private:
     // The case-folded names and addresses, kept from one search to the next.
     state::FoldCache fold_cache_;
     std::vector<Row> rows_;
+    // The distinct colors of the rows; the first is no color.
+    std::vector<RowColor> colors_;
 };
 
 }  // namespace gui

@@ -68,7 +68,30 @@ struct Reader : xml::Guard {
     std::array<bool, FIELD_COUNT> seen{};
     std::string* capture = nullptr;  // the field whose text is being collected
     ProfileLayout layout;
+    // When set, the list alone is wanted (load_servers_from): each entry becomes its
+    // record as soon as it ends, and neither its texts nor its span are kept. The texts
+    // of every entry and a second vector for the records were otherwise alive at once,
+    // about 2 MB at 10,000 servers.
+    std::vector<ServerRecord>* records = nullptr;
 };
+
+void trim_entry(ServerEntryTexts& e) {
+    for (std::string* field : {&e.name, &e.addr, &e.port, &e.protocol, &e.version, &e.sub_url}) {
+        trim_unicode_ws_in_place(*field);
+    }
+}
+
+// The entry that just ended, taken into the reader's records (when it names a server)
+// and out of the layout.
+void take_record(Reader& r) {
+    ServerEntryTexts& e = r.layout.entries.back();
+    trim_entry(e);
+    if (!e.name.empty() && !e.addr.empty()) {
+        r.records->push_back(record_from_entry(std::move(e)));
+    }
+    r.layout.entries.pop_back();
+    r.layout.entry_spans.pop_back();
+}
 
 // Where the event being reported starts, and where it ends, in the document's bytes.
 std::size_t event_begin(XML_Parser p) {
@@ -115,7 +138,13 @@ void XMLCALL on_end(void* data, const XML_Char* /*name*/) {
     if (r->depth == 2) {
         // For an empty-element tag expat reports the end with an empty event at the
         // tag's end, so the span is the tag itself.
-        if (r->in_entry) {
+        if (r->in_entry && r->records != nullptr) {
+            try {
+                take_record(*r);
+            } catch (...) {
+                r->fail(std::current_exception());
+            }
+        } else if (r->in_entry) {
             r->layout.entry_spans.back().end = event_end(r->parser);
         } else if (r->in_login) {
             r->layout.login_spans.back().end = event_end(r->parser);
@@ -182,12 +211,23 @@ public:
         } while (pos < document.size());
     }
 
-    // The file read into the parser's own buffer, so its bytes are held once.
-    void parse_file() {
+    // The records of the file's entries, the file read into the parser's own buffer (so
+    // its bytes are held once) and each entry made its record as it ends. It is read as
+    // one piece: in pieces of 256 KB the peak of a start with 10,000 servers was 0.35 MB
+    // lower, but expat then counts the lines of every piece it has parsed again, 15 %
+    // more instructions for the read that sets the start's time.
+    std::vector<ServerRecord> read_records() {
+        std::vector<ServerRecord> records;
+        reader_.records = &records;
         char* into = nullptr;
+        std::size_t file_size = 0;
+        bool first = true;
         platform::read_file_into(
             file_,
             [&](std::size_t wanted) {
+                if (first) {
+                    file_size = wanted;
+                }
                 const std::size_t size = std::min(wanted, PIECE);
                 into = static_cast<char*>(XML_GetBuffer(owner_.get(), static_cast<int>(size)));
                 if (into == nullptr) {
@@ -196,17 +236,19 @@ public:
                 return std::span<char>(into, size);
             },
             [&](std::size_t got, bool at_end) {
-                reserve_for(std::string_view(into, got));
+                if (first) {
+                    first = false;
+                    reserve_records(records, std::string_view(into, got), file_size);
+                }
                 check(XML_ParseBuffer(owner_.get(), static_cast<int>(got), at_end ? 1 : 0));
             });
+        reader_.records = nullptr;
+        return records;
     }
 
     ProfileLayout finish() {
         for (auto& e : reader_.layout.entries) {
-            for (std::string* field :
-                 {&e.name, &e.addr, &e.port, &e.protocol, &e.version, &e.sub_url}) {
-                trim_unicode_ws_in_place(*field);
-            }
+            trim_entry(e);
         }
         return std::move(reader_.layout);
     }
@@ -228,6 +270,21 @@ private:
         throw ProfileParseError(file_, static_cast<long>(XML_GetCurrentLineNumber(p)),
                                 static_cast<long>(XML_GetCurrentColumnNumber(p)) + 1,
                                 XML_ErrorString(XML_GetErrorCode(p)));
+    }
+
+    // Room for the records of a file of `file_size` bytes whose first piece is `first`:
+    // the entries of a profile are alike, so their count in the first piece, scaled to the
+    // whole, sizes the list once (a list that grows by doubling holds up to three times
+    // its records while it moves them). A guess short of the count only lets it grow.
+    static void reserve_records(std::vector<ServerRecord>& records, std::string_view first,
+                                std::size_t file_size) {
+        if (first.empty()) {
+            return;
+        }
+        const std::size_t marks = count_occurrences(first, "<ServersList>");
+        const double scaled = static_cast<double>(marks) * static_cast<double>(file_size) /
+                              static_cast<double>(first.size());
+        records.reserve(std::min(static_cast<std::size_t>(scaled * 1.02) + 1, file_size / 128));
     }
 
     // The most the parser is given at once: its lengths are ints.
@@ -257,21 +314,8 @@ std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile
     if (!platform::is_file(profile) && !platform::is_dir(profile)) {
         return {};
     }
-    std::vector<ServerEntryTexts> entries;
-    {
-        ProfileParser parser(profile);
-        parser.parse_file();
-        entries = parser.finish().entries;
-    }
-    std::vector<ServerRecord> servers;
-    servers.reserve(entries.size());
-    for (auto& e : entries) {
-        if (e.name.empty() || e.addr.empty()) {
-            continue;
-        }
-        servers.push_back(record_from_entry(std::move(e)));
-    }
-    return servers;
+    ProfileParser parser(profile);
+    return parser.read_records();
 }
 
 ServerRecord record_from_entry(ServerEntryTexts e) {

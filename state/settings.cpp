@@ -371,7 +371,15 @@ Settings::Settings(SettingsMap map)
     : file_(map.is_object() ? std::move(map) : SettingsMap::object()), values_(rows().size()) {
     for (std::size_t i = 0; i < rows().size(); ++i) {
         const auto it = file_.find(rows()[i].key);
-        if (it != file_.end()) {
+        if (it == file_.end()) {
+            continue;
+        }
+        // A map (the colors and the logins: thousands of entries on a long list) moves
+        // into its value instead of being copied, which held it twice: map() writes every
+        // value read back in its key's place, so the file's own copy was never read again.
+        if (std::holds_alternative<SettingsMap>(rows()[i].default_value) && it->is_object()) {
+            values_[i].emplace(std::in_place_type<SettingsMap>, std::move(*it));
+        } else {
             values_[i] = read_value(*it, rows()[i].default_value);
         }
     }

@@ -10,6 +10,11 @@
 // checks every server ("Проверить"): libsecret and libcurl must then appear. Nothing
 // here is timed: a new dependency in the start-up path shows however slow the machine
 // is.
+//
+// The image readers and the fallback fonts are checked the other way round too, in this
+// test's own process with Qt's GUI module: each is absent until it is needed and
+// present once it is (an image file read, a text with a glyph the usual fonts lack laid
+// out), so the names looked for in the program are the ones Qt really maps.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +33,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +94,7 @@ const std::vector<std::string> FALLBACK_FONTS = {"NotoColorEmoji", "DroidSansFal
                                                  "NotoSansCJK", "NotoSerifCJK"};
 
 // Image readers: the window draws its icons and arrows itself and shows no image.
-const std::vector<std::string> IMAGE_LIBRARIES = {"libqgif", "libqico", "libqjpeg", "libjpeg",
+const std::vector<std::string> IMAGE_LIBRARIES = {"libqgif", "libqico",  "libqjpeg", "libjpeg",
                                                   "libqsvg", "libqwebp", "libqtiff"};
 
 // The libraries of `names` whose name starts with one of `prefixes`.
@@ -250,6 +262,67 @@ TEST(StartupLibraries, NoNetworkNorStoreLibraryBeforeTheirFirstUseAndBothAfterIt
     }
     EXPECT_FALSE(curl.empty()) << "no libcurl mapped after a check of all servers";
     EXPECT_FALSE(secret.empty()) << "no libsecret mapped after the saved password was read";
+}
+
+// One GUI application for this process, offscreen, made at the first use.
+void ensure_gui_application() {
+    static int argc = 1;
+    static char name[] = "test_startup_libraries";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(argc, argv);
+}
+
+// A 1x1 GIF image, as its bytes.
+constexpr unsigned char ONE_PIXEL_GIF[] = {
+    'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF,
+    0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+
+TEST(StartupLibraries, AnImageReaderIsMappedOnceAnImageFileIsRead) {
+    ensure_gui_application();
+    EXPECT_EQ(joined(matching(mapped_libraries(getpid()), IMAGE_LIBRARIES)), "")
+        << "an image reader mapped before any image was read";
+
+    test_support::TempDir folder;
+    const fs::path file = folder.path() / "pixel.gif";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(ONE_PIXEL_GIF), sizeof ONE_PIXEL_GIF);
+    QImageReader reader(QString::fromStdString(file.string()));
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(image.size(), QSize(1, 1));
+    EXPECT_FALSE(matching(mapped_libraries(getpid()), {"libqgif"}).empty())
+        << "the GIF reader is not among the names looked for";
+}
+
+TEST(StartupLibraries, AFallbackFontIsMappedOnceATextThatNeedsItIsLaidOut) {
+    ensure_gui_application();
+    // The fallback fonts are the system's own: a machine without any has nothing to show.
+    bool installed = false;
+    for (const char* font : {"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}) {
+        installed = installed || QFile::exists(QString::fromUtf8(font));
+    }
+    if (!installed) {
+        GTEST_SKIP() << "neither Droid Sans Fallback nor Noto Color Emoji is installed";
+    }
+    // A text of the usual fonts alone maps none of them.
+    const auto lay_out = [](const QString& text) {
+        QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans")));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        return layout.boundingRect().width();
+    };
+    EXPECT_GT(lay_out(QStringLiteral("Добавить сервер")), 0);
+    EXPECT_EQ(joined(matching(mapped_fonts(getpid()), FALLBACK_FONTS)), "")
+        << "a fallback font mapped for Cyrillic text";
+
+    // The full-width plus and the palette emoji: DejaVu Sans has neither.
+    EXPECT_GT(lay_out(QStringLiteral("\uFF0B \U0001F3A8")), 0);
+    EXPECT_NE(joined(matching(mapped_fonts(getpid()), FALLBACK_FONTS)), "")
+        << "no fallback font among the names looked for";
 }
 
 }  // namespace
