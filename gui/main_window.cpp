@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QShortcut>
 
@@ -18,6 +19,7 @@
 #include "gui/server_list_panel.h"
 #include "gui/start_requests.h"
 #include "gui/style.h"
+#include "gui/team_watcher.h"
 #include "gui/window_footer.h"
 #include "gui/window_header.h"
 #include "gui/window_support.h"
@@ -69,6 +71,10 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     }
     server_list_->set_server_colors(settings_.get(state::SERVER_COLORS));
     follow_checks(std::move(checks));
+    team_watcher_ = new TeamWatcher(this);
+    connect(team_watcher_, &TeamWatcher::line, this,
+            [this](const QString& line) { log_->write(line); });
+    connect(team_watcher_, &TeamWatcher::shown, this, &MainWindow::show_team);
     apply(settings_);
     follow_profile();
     login_ = std::make_unique<LoginFlow>(LoginFlow::Parts{
@@ -76,6 +82,8 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
         *checks_, *profile_watcher_, [this](state::StartField field) { focus_field(field); }});
     list_actions_->show_first_read(*first_read_);
     first_read_.reset();
+    // The share may be slow or away: nothing of the team's list before the first frame.
+    after_first_paint(*this, [this] { team_watcher_->start(); });
     // The version on a line of its own, so that a log sent with a report names it.
     log_->write(version_text());
     log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
@@ -305,6 +313,16 @@ void MainWindow::apply(const state::Settings& settings) {
         checks_->selection_changed(server_list_->selected_servers());
     }
     server_list_->set_checks_available(checks_->enabled());
+    team_watcher_->set_file(platform::path_from_utf8(settings.get(state::TEAM_LIST)));
+}
+
+void MainWindow::show_team(const state::TeamShown& /*shown*/) {}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && team_watcher_) {
+        team_watcher_->look_now();
+    }
 }
 
 void MainWindow::save_dialog_settings(const SettingsDialog::Change& change) {

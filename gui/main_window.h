@@ -21,6 +21,7 @@
 #include "state/server_checker.h"
 #include "state/server_list.h"
 #include "state/start_arguments.h"
+#include "state/team_list.h"
 
 namespace platform {
 class CredentialStore;
@@ -37,6 +38,7 @@ class RowMenu;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
+class TeamWatcher;
 class WindowFooter;
 class WindowHeader;
 
@@ -84,6 +86,11 @@ private slots:
     void on_selection_changed();
     void on_save_password_toggled(bool on);
 
+protected:
+    // An activation looks at the team's list at once, for a change made while the user
+    // was elsewhere.
+    void changeEvent(QEvent* event) override;
+
 private:
     void build_layout();
     void focus_start_field(const state::Credentials& shared);
@@ -91,6 +98,8 @@ private:
     void fill_saved_password();
     void follow_profile();
     void follow_checks(state::ServerChecker::Options options);
+    // The team's list as the last look at its file found it.
+    void show_team(const state::TeamShown& shown);
     // The check of the selected server `target` ended with `line`: on the status line
     // while it still shows that selection and the server is still the one selected, else
     // in the log alone; `detail` follows it in the log.
@@ -99,7 +108,7 @@ private:
     // Writes the settings, nothing else; a failure is logged.
     void save_settings();
     // Shows the settings the window itself follows: always on top, the checks of the
-    // servers. At start and after the settings dialog.
+    // servers, the team's list file. At start and after the settings dialog.
     void apply(const state::Settings& settings);
     // The settings dialog's change: applied, the fields refilled when the login mode
     // changed, saved.
@@ -124,6 +133,8 @@ private:
     ListActions* list_actions_ = nullptr;
     // Asks servers their state and version.
     CheckScheduler* checks_ = nullptr;
+    // Follows the team's list file, from the first paint on.
+    TeamWatcher* team_watcher_ = nullptr;
     // The menu on the list's rows.
     RowMenu* row_menu_ = nullptr;
     // The status line's writing of the last selection ("Выбран сервер: …"), and the

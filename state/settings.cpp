@@ -283,6 +283,7 @@ const std::vector<Row>& rows() {
                 Written::ONCE_READ_OR_CHANGED),
             row(CHECK_SERVERS, "check_servers", true, Written::ONCE_READ_OR_CHANGED),
             row(LAST_IMPORT_DIR, "last_import_dir", std::string(), Written::ONCE_READ_OR_CHANGED),
+            row(TEAM_LIST, "team_list", std::string(), Written::ONCE_READ_OR_CHANGED),
         };
         std::vector<Row> table;
         for (const auto& [number, r] : numbered) {

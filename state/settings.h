@@ -77,6 +77,9 @@ inline constexpr Setting<bool> CHECK_SERVERS{11};
 // The folder of the file the last import read, where the next one's file dialog opens;
 // "" (and no key in the file) until a first import.
 inline constexpr Setting<std::string> LAST_IMPORT_DIR{12};
+// The team's list (state/team_list.h): the path of its CSV file exactly as the user gave
+// it (a UNC path, a mapped drive, a synced folder); "" (and no key in the file) for none.
+inline constexpr Setting<std::string> TEAM_LIST{13};
 
 // The settings read from the file's map, as the program holds them while it runs. get()
 // gives a setting's value when its key is present and of the setting's kind, otherwise its

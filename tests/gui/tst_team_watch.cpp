@@ -1,7 +1,8 @@
 // Following the team's list file: a change shows within a poll, an unchanged file is not
 // read again, a file that goes away shows the copy with one line and comes back with
 // "Список команды снова доступен", the lines come once, a change of file drops the old
-// list, and a look that hangs holds neither the event loop nor the watcher's end.
+// list, a look that hangs holds neither the event loop nor the watcher's end, and the
+// window looks at the file only after its first paint.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -291,6 +292,24 @@ private slots:
         QVERIFY(watch.lines.isEmpty());
     }
 #endif
+
+    void the_window_looks_at_the_team_list_only_after_its_first_paint() {
+        Sandbox sandbox;
+        const fs::path file = sandbox.root() / "team.csv";
+        sandbox.write_settings({{"team_list", platform::path_to_utf8(file)}});
+        Window window(/*show=*/false);
+        auto* watcher = window.root().findChild<TeamWatcher*>(QStringLiteral("team_watcher"));
+        QVERIFY(watcher);
+        Window::settle();
+        QVERIFY(!watcher->looking());
+        QCOMPARE(watcher->reads(), 0);
+        window.show();
+        // The file is missing: looked at once painted, and the reason logged.
+        const QString line = QStringLiteral("Список команды недоступен (файл не найден)");
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(line), WAIT_MS);
+        QCOMPARE(watcher->reads(), 1);
+        QCOMPARE(window.messages_after(0).count(line), 1);
+    }
 };
 
 ORVINTA_GUI_TEST_MAIN(TestTeamWatch)

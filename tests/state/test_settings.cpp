@@ -480,6 +480,8 @@ const std::vector<SettingRow>& setting_rows() {
         row(state::CHECK_SERVERS, "check_servers", true, false, Written::ONCE_CHANGED),
         row(state::LAST_IMPORT_DIR, "last_import_dir", "", "\\\\nas\\Общие\\iiko",
             Written::ONCE_CHANGED),
+        row(state::TEAM_LIST, "team_list", "", "\\\\nas\\Общие\\servers.csv",
+            Written::ONCE_CHANGED),
     };
     return rows;
 }
