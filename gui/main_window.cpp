@@ -1,6 +1,10 @@
 #include "gui/main_window.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QShortcut>
 
@@ -20,6 +24,7 @@
 #include "gui/start_requests.h"
 #include "gui/style.h"
 #include "gui/team_actions.h"
+#include "gui/team_watcher.h"
 #include "gui/window_footer.h"
 #include "gui/window_header.h"
 #include "gui/window_support.h"
@@ -74,6 +79,10 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
     }
     server_list_->set_server_colors(settings_.get(state::SERVER_COLORS));
     follow_checks(std::move(checks));
+    team_watcher_ = new TeamWatcher(this);
+    connect(team_watcher_, &TeamWatcher::line, this,
+            [this](const QString& line) { log_->write(line); });
+    connect(team_watcher_, &TeamWatcher::shown, this, &MainWindow::show_team);
     apply(settings_);
     follow_profile();
     login_ = std::make_unique<LoginFlow>(LoginFlow::Parts{
@@ -81,6 +90,8 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
         *checks_, *profile_watcher_, [this](state::StartField field) { focus_field(field); }});
     list_actions_->show_first_read(*first_read_);
     first_read_.reset();
+    // The share may be slow or away: nothing of the team's list before the first frame.
+    after_first_paint(*this, [this] { team_watcher_->start(); });
     // The version on a line of its own, so that a log sent with a report names it.
     log_->write(version_text());
     log_->write(QStringLiteral("Готово. Выберите сервер и нажмите «Войти в iiko»"));
@@ -224,7 +235,9 @@ void MainWindow::follow_profile() {
     profile_watcher_ = new ProfileWatcher(this);
     list_actions_ = new ListActions(*this, *prompter_, settings_, *server_list_, *profile_watcher_,
                                     *log_, [this] { save_settings(); });
-    team_actions_ = new TeamActions(*this, *prompter_, *server_list_, *log_, [] {});
+    team_actions_ = new TeamActions(*this, *prompter_, *server_list_, *log_,
+                                    [this] { team_watcher_->look_now(); });
+    team_actions_->set_file(qs(settings_.get(state::TEAM_LIST)));
     list_actions_->set_team_actions(team_actions_);
     row_menu_ = new RowMenu(
         *this, *server_list_, *prompter_, *log_,
@@ -338,6 +351,22 @@ void MainWindow::apply(const state::Settings& settings) {
         checks_->selection_changed(server_list_->selected_servers());
     }
     server_list_->set_checks_available(checks_->enabled());
+    const std::string& team_file = settings.get(state::TEAM_LIST);
+    if (team_actions_ && qs(team_file) != team_actions_->file()) {
+        // The copy kept is the last file's: it must never stand in for another one.
+        std::error_code ignored;
+        std::filesystem::remove(state::team_copy_file(), ignored);
+        team_actions_->set_file(qs(team_file));
+    }
+    team_watcher_->set_file(platform::path_from_utf8(team_file));
+}
+
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && team_watcher_) {
+        team_watcher_->look_now();
+    }
 }
 
 void MainWindow::save_dialog_settings(const SettingsDialog::Change& change) {

@@ -40,6 +40,7 @@ class TeamActions;
 class LogWindow;
 class Prompter;
 class ServerListPanel;
+class TeamWatcher;
 class WindowFooter;
 class WindowHeader;
 
@@ -87,15 +88,20 @@ private slots:
     void on_selection_changed();
     void on_save_password_toggled(bool on);
 
+protected:
+    // An activation looks at the team's list at once, for a change made while the user
+    // was elsewhere.
+    void changeEvent(QEvent* event) override;
+
 private:
     void build_layout();
     void focus_start_field(const state::Credentials& shared);
     void focus_field(state::StartField field);
     void fill_saved_password();
     void follow_profile();
-    // What a look at the team's list found.
-    void show_team(const state::TeamShown& shown);
     void follow_checks(state::ServerChecker::Options options);
+    // The team's list as the last look at its file found it.
+    void show_team(const state::TeamShown& shown);
     // The check of the selected server `target` ended with `line`: on the status line
     // while it still shows that selection and the server is still the one selected, else
     // in the log alone; `detail` follows it in the log.
@@ -104,7 +110,7 @@ private:
     // Writes the settings, nothing else; a failure is logged.
     void save_settings();
     // Shows the settings the window itself follows: always on top, the checks of the
-    // servers. At start and after the settings dialog.
+    // servers, the team's list file. At start and after the settings dialog.
     void apply(const state::Settings& settings);
     // The settings dialog's change: applied, the fields refilled when the login mode
     // changed, saved.
@@ -129,6 +135,8 @@ private:
     ListActions* list_actions_ = nullptr;
     // Asks servers their state and version.
     CheckScheduler* checks_ = nullptr;
+    // Follows the team's list file, from the first paint on.
+    TeamWatcher* team_watcher_ = nullptr;
     // The menu on the list's rows.
     RowMenu* row_menu_ = nullptr;
     // The team's list shown beside the user's own, and its edits.

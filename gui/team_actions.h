@@ -39,6 +39,7 @@ public:
     // The file as the user typed it ("" for none): the team's rows go until it is read.
     void set_file(const QString& file);
     bool has_file() const { return !file_.isEmpty(); }
+    const QString& file() const { return file_; }
     // What the watcher found: the list (the file's or the copy's) joins the user's own.
     void show(const state::TeamShown& shown);
 

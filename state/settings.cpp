@@ -290,6 +290,7 @@ const std::vector<Row>& rows() {
             row(SERVER_ACCESS, "server_access", SettingsMap::object(),
                 Written::ONCE_READ_OR_CHANGED),
             row(LIST_VIEW, "list_view", std::string("Все"), Written::ONCE_READ_OR_CHANGED),
+            row(TEAM_LIST, "team_list", std::string(), Written::ONCE_READ_OR_CHANGED),
         };
         std::vector<Row> table;
         for (const auto& [number, r] : numbered) {

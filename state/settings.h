@@ -85,6 +85,9 @@ inline constexpr Setting<SettingsMap> NAMED_CREDENTIALS{13};
 inline constexpr Setting<SettingsMap> SERVER_ACCESS{14};
 // The list's view while a team's list is set: "Все" (the default), "Мои" or "Команда".
 inline constexpr Setting<std::string> LIST_VIEW{15};
+// The team's list (state/team_list.h): the path of its CSV file exactly as the user gave
+// it (a UNC path, a mapped drive, a synced folder); "" (and no key in the file) for none.
+inline constexpr Setting<std::string> TEAM_LIST{16};
 
 // The settings read from the file's map, as the program holds them while it runs. get()
 // gives a setting's value when its key is present and of the setting's kind, otherwise its

@@ -28,11 +28,12 @@ namespace gui {
 namespace {
 
 // The fixed height of the dialog: the layout of the settings and, below the client's
-// path, the table of clients by version.
+// path, the table of clients by version and the row of the team's list.
 constexpr int VERSION_CLIENTS_HEIGHT = 110;
 // The section of named credentials: its list, fields and buttons.
 constexpr int NAMED_SECTION_HEIGHT = NAMED_LIST_HEIGHT + 100;
-constexpr int DIALOG_HEIGHT = 460 + VERSION_CLIENTS_HEIGHT + 40;
+constexpr int TEAM_LIST_HEIGHT = 60;
+constexpr int DIALOG_HEIGHT = 460 + VERSION_CLIENTS_HEIGHT + 40 + TEAM_LIST_HEIGHT;
 
 // The dialog's own radio button style: a lighter background than the window's and a
 // darker text, the same under the pointer. The table of clients by version is framed
@@ -135,6 +136,17 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     body->addSpacing(13);
 
     build_version_clients(body, settings.get(state::IIKO_EXE_BY_VERSION));
+
+    team_list_entry_ = new QLineEdit(qs(settings.get(state::TEAM_LIST)));
+    QHBoxLayout* team_list_row = labelled_row(body, QStringLiteral("Список команды"),
+                                              team_list_entry_, QStringLiteral("team_list_entry"));
+    auto* browse_team_list =
+        make_button(QStringLiteral("Обзор…"), QStringLiteral("team_list_browse_button"));
+    team_list_row->addWidget(team_list_entry_, 1);
+    team_list_row->addWidget(browse_team_list);
+    body->addLayout(team_list_row);
+    body->addSpacing(13);
+    connect(browse_team_list, &QPushButton::clicked, this, &SettingsDialog::pick_team_list);
 
     close_after_launch_check_ = check_box(
         body, QStringLiteral("Закрывать приложение после запуска iikoOffice"),
@@ -276,6 +288,15 @@ void SettingsDialog::pick() {
     }
 }
 
+void SettingsDialog::pick_team_list() {
+    // No start folder: asking the system about a share that is away would hold the window.
+    const QString file = prompter_.open_file(this, QString::fromUtf8(PICK_TEAM_LIST_TITLE),
+                                             QString(), QString::fromUtf8(PICK_TEAM_LIST_FILTERS));
+    if (!file.isEmpty()) {
+        team_list_entry_->setText(QDir::toNativeSeparators(file));
+    }
+}
+
 void SettingsDialog::append_version_client(const state::VersionClient& client) {
     const int row = version_clients_table_->rowCount();
     version_clients_table_->insertRow(row);
@@ -364,6 +385,8 @@ void SettingsDialog::save() {
                               state::Settings& settings) {
         settings.set(state::IIKO_EXE, iiko_core::trim_unicode_ws(u8(iiko_exe_entry_->text())));
         settings.set(state::IIKO_EXE_BY_VERSION, clients);
+        // As typed: the path is the user's way to the share, and is shown back the same.
+        settings.set(state::TEAM_LIST, u8(team_list_entry_->text()));
         settings.set(state::CLOSE_AFTER_LAUNCH, close_after_launch_check_->isChecked());
         settings.set(state::CLOSE_EXISTING_BACKOFFICE,
                      close_existing_backoffice_check_->isChecked());

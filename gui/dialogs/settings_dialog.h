@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog: the client's path, the clients kept for servers of given
-// versions, the two closing options, the checks of the servers, always-on-top, the login mode
-// and the named credentials ("Доступы").
+// versions, the team's list file, the two closing options, the checks of the servers,
+// always-on-top, the login mode and the named credentials ("Доступы").
 // Not modal; the window keeps one open at a time. It shows the settings of the moment it was
 // opened; "Сохранить" hands back its change, which writes what it shows into the settings.
 // The named credentials are the exception: their passwords live in the credential store, so
@@ -37,6 +37,9 @@ public:
     // The file dialog's title and its two filters, in this order.
     static constexpr const char* PICK_TITLE = "Выберите BackOffice.exe";
     static constexpr const char* PICK_FILTERS = "Исполняемые файлы (*.exe);;Все файлы (*.*)";
+    // The same for the team's list.
+    static constexpr const char* PICK_TEAM_LIST_TITLE = "Выберите список команды";
+    static constexpr const char* PICK_TEAM_LIST_FILTERS = "Файлы CSV (*.csv);;Все файлы (*.*)";
 
     using Named = NamedCredentialEdits;
 
@@ -49,6 +52,8 @@ public:
 
     // "Обзор…": a chosen file replaces the path; cancelling changes nothing.
     void pick();
+    // "Обзор…" of "Список команды", likewise for the team's list file.
+    void pick_team_list();
     // The buttons of "Клиенты по версиям". "Добавить…" picks a client through the same
     // file dialog as "Обзор…" and adds its row, its version to be typed; "Изменить
     // путь…" picks a new file for the selected row; "Удалить" removes that row;
@@ -59,8 +64,9 @@ public:
     void find_installed_clients();
     // "Журнал работы".
     void open_log();
-    // "Сохранить": the path trimmed of Unicode white space, the rest as shown (the
-    // settings themselves say which of them a save writes when unchanged); a login mode
+    // "Сохранить": the path trimmed of Unicode white space, the team's list exactly as
+    // typed (a UNC path stays as it is), the rest as shown (the settings themselves say
+    // which of them a save writes when unchanged); a login mode
     // the dialog does not know stays unless one was chosen. Then the dialog closes. A client row
     // without a version, or two rows of one version, are refused with a box, and the dialog stays
     // open with nothing saved.
@@ -78,6 +84,7 @@ private:
     OnSave on_save_;
     std::function<void()> on_open_log_;
     QLineEdit* iiko_exe_entry_ = nullptr;
+    QLineEdit* team_list_entry_ = nullptr;
     QTableWidget* version_clients_table_ = nullptr;
     QPushButton* change_version_client_button_ = nullptr;
     QPushButton* remove_version_client_button_ = nullptr;

@@ -486,6 +486,8 @@ const std::vector<SettingRow>& setting_rows() {
         row(state::SERVER_ACCESS, "server_access", Settings::object(),
             Settings{{"b.example", "Склад"}, {"a.example", ""}}, Written::ONCE_CHANGED),
         row(state::LIST_VIEW, "list_view", "Все", "Команда", Written::ONCE_CHANGED),
+        row(state::TEAM_LIST, "team_list", "", "\\\\nas\\Общие\\servers.csv",
+            Written::ONCE_CHANGED),
     };
     return rows;
 }

@@ -111,8 +111,8 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
         // Room below the login modes for the list of named credentials.
-        QCOMPARE(dialog->size(), QSize(610, 806));
-        QCOMPARE(dialog->maximumSize(), QSize(610, 806));
+        QCOMPARE(dialog->size(), QSize(610, 866));
+        QCOMPARE(dialog->maximumSize(), QSize(610, 866));
         QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
         QCOMPARE(iiko_exe_entry(dialog)->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
         QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
@@ -344,6 +344,70 @@ private slots:
         dialog = open(window);
         QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("C:\\iiko\\BackOffice.exe"));
         dialog->close();
+    }
+
+    void keeps_the_team_list_as_typed_data() {
+        QTest::addColumn<QString>("opened");  // the file's value; "" for no key
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("written");  // the file has the key after the save
+        QTest::newRow("UNC path") << "" << QStringLiteral("\\\\server\\share\\servers.csv") << true;
+        QTest::newRow("mapped drive") << QStringLiteral("\\\\nas\\old.csv")
+                                      << QStringLiteral("Z:\\Команда\\список серверов.csv") << true;
+        QTest::newRow("emptied") << QStringLiteral("\\\\nas\\old.csv") << "" << true;
+        QTest::newRow("left empty") << ""
+                                    << "" << false;
+    }
+    void keeps_the_team_list_as_typed() {
+        QFETCH(QString, opened);
+        QFETCH(QString, typed);
+        QFETCH(bool, written);
+        Sandbox sandbox;
+        sandbox.write_settings(opened.isEmpty() ? json::object()
+                                                : json{{"team_list", opened.toStdString()}});
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        auto* field = gui_test::find_named<QLineEdit>(*dialog, "team_list_entry");
+        QCOMPARE(field->text(), opened);
+        QCOMPARE(field->accessibleName(), QStringLiteral("Список команды"));
+        QVERIFY(field->isVisible());
+        QVERIFY(clients_table(dialog)->geometry().bottom() < field->geometry().top());
+        Window::set_text(field, typed);
+        press(dialog, "save_button");
+        QVERIFY(dialog.isNull());
+        json saved = sandbox.read_settings();
+        QCOMPARE(saved.contains("team_list"), written);
+        if (written) {
+            QCOMPARE(saved["team_list"], typed.toStdString());
+        }
+        dialog = open(window);
+        QCOMPARE(gui_test::find_named<QLineEdit>(*dialog, "team_list_entry")->text(), typed);
+        dialog->close();
+    }
+
+    void picks_the_team_list_through_the_file_dialog_and_the_window_follows_it() {
+        Sandbox sandbox;
+        const std::filesystem::path file = sandbox.root() / "share" / "team.csv";
+        std::filesystem::create_directories(file.parent_path());
+        Window window;
+        QPointer<QDialog> dialog = open(window);
+        window.prompter().files = {QString::fromStdString(file.string()), QString()};
+        press(dialog, "team_list_browse_button");
+        QCOMPARE(window.shown().size(), 1u);
+        QCOMPARE(window.shown()[0].kind, QStringLiteral("open_file"));
+        QCOMPARE(window.shown()[0].title, QStringLiteral("Выберите список команды"));
+        QCOMPARE(window.shown()[0].text, QStringLiteral("Файлы CSV (*.csv);;Все файлы (*.*)"));
+        QCOMPARE(window.shown()[0].owner, dialog.data());
+        auto* field = gui_test::find_named<QLineEdit>(*dialog, "team_list_entry");
+        const QString chosen = QDir::toNativeSeparators(QString::fromStdString(file.string()));
+        QCOMPARE(field->text(), chosen);
+        // Cancelled: the field stays.
+        press(dialog, "team_list_browse_button");
+        QCOMPARE(field->text(), chosen);
+        press(dialog, "save_button");
+        QCOMPARE(sandbox.read_settings()["team_list"], chosen.toStdString());
+        // The window looks at the file it was given: there is none yet.
+        const QString line = QStringLiteral("Список команды недоступен (файл не найден)");
+        QTRY_VERIFY_WITH_TIMEOUT(window.messages_after(0).contains(line), 20000);
     }
 
     void saves_what_it_shows_data() {
