@@ -28,6 +28,7 @@
 #include "gui/window_footer.h"
 #include "gui/window_header.h"
 #include "gui/window_support.h"
+#include "iiko_core/server_identity.h"
 #include "iiko_core/servers.h"
 #include "platform/credentials.h"
 #include "platform/env.h"
@@ -78,6 +79,10 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
         focus_start_field(without_password);
     }
     server_list_->set_server_colors(settings_.get(state::SERVER_COLORS));
+    // A server of the team's list may name a named credential; the session asks the list.
+    session_.set_team_access([this](const state::ServerKeys& keys) {
+        return team_access(keys);
+    });
     follow_checks(std::move(checks));
     team_watcher_ = new TeamWatcher(this);
     connect(team_watcher_, &TeamWatcher::line, this,
@@ -261,6 +266,32 @@ void MainWindow::follow_profile() {
 
 void MainWindow::show_team(const state::TeamShown& shown) {
     team_actions_->show(shown);
+}
+
+std::optional<state::TeamAccess> MainWindow::team_access(const state::ServerKeys& keys) const {
+    const state::ServerList& list = server_list_->model().list();
+    if (!list.has_team()) {
+        return std::nullopt;
+    }
+    const auto access_of = [](const state::TeamRow& row) -> std::optional<state::TeamAccess> {
+        if (row.access.empty()) {
+            return std::nullopt;
+        }
+        return state::TeamAccess{row.access, row.login};
+    };
+    // The session asks of the selected server, almost always: its row is found at once.
+    for (const std::size_t place : server_list_->selected_places()) {
+        if (iiko_core::server_key(list.record(place)) == keys.own) {
+            const state::TeamRow* row = list.team_row(place);
+            return row ? access_of(*row) : std::nullopt;
+        }
+    }
+    for (const state::TeamRow& row : list.team()->rows) {
+        if (iiko_core::server_key(row.server) == keys.own) {
+            return access_of(row);
+        }
+    }
+    return std::nullopt;
 }
 
 void MainWindow::save_settings() {

@@ -18,6 +18,7 @@
 #include "gui/profile_watcher.h"
 #include "state/check_texts.h"
 #include "state/login_session.h"
+#include "state/named_credentials.h"
 #include "state/server_checker.h"
 #include "state/server_list.h"
 #include "state/start_arguments.h"
@@ -102,6 +103,9 @@ private:
     void follow_checks(state::ServerChecker::Options options);
     // The team's list as the last look at its file found it.
     void show_team(const state::TeamShown& shown);
+    // The named credential the team's list gives the server of `keys`, with the team's
+    // login; none when the list names none for it.
+    std::optional<state::TeamAccess> team_access(const state::ServerKeys& keys) const;
     // The check of the selected server `target` ended with `line`: on the status line
     // while it still shows that selection and the server is still the one selected, else
     // in the log alone; `detail` follows it in the log.

@@ -34,7 +34,7 @@ release_files=ON
     -DORVINTA_PACKAGED=ON -DORVINTA_WERROR=ON \
     -DORVINTA_BUILD_TESTS=OFF -DORVINTA_WINDOWS_TESTS=OFF -DORVINTA_WINDOWS_SMOKE_TESTS=ON \
     -DORVINTA_WINDOWS_RELEASE_FILES=$release_files >/dev/null
-cmake --build "$build" -j2 --target orvinta orvinta_standin_client cred_read clip_read
+cmake --build "$build" -j2 --target orvinta orvinta_standin_client cred_read clip_read team_check
 
 if [ "$tests_only" -eq 0 ]; then
     version=$(sed -n 's/^project(orvinta VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -100,8 +100,10 @@ TeamEditReport edit_team_list(const std::filesystem::path& file, const TeamEditR
 }
 
 std::string team_delete_question(const std::vector<iiko_core::ServerRecord>& servers) {
-    std::string text = "Удалить из списка команды " + std::to_string(servers.size()) +
-                       " сервер(ов)?\n";
+    // Appended piece by piece: mingw's GCC 12 warns falsely on a literal + string here.
+    std::string text = "Удалить из списка команды ";
+    text += std::to_string(servers.size());
+    text += " сервер(ов)?\n";
     for (const auto& server : servers) {
         text += "\n" + iiko_core::server_key(server);
     }

@@ -24,6 +24,7 @@ namespace state {
 namespace {
 
 constexpr std::string_view LOGIN_HEADER = "Логин";
+constexpr std::string_view ACCESS_HEADER = "Доступ";
 
 constexpr std::string_view EMPTY_FILE = "файл пуст";
 constexpr std::string_view CUT_SHORT = "файл записан не полностью";
@@ -55,6 +56,10 @@ bool is_login_header(std::string_view folded) {
     static constexpr std::array<std::string_view, 6> names = {"логин", "login",    "пользователь",
                                                               "user",  "username", "user name"};
     return std::find(names.begin(), names.end(), folded) != names.end();
+}
+
+bool is_access_header(std::string_view folded) {
+    return folded == "доступ" || folded == "access" || folded == "credential";
 }
 
 bool is_color_header(std::string_view folded) {
@@ -194,6 +199,7 @@ TeamList parse_team_list(std::string_view bytes) {
     TeamList list;
     int color_at = -1;
     int login_at = -1;
+    int access_at = -1;
     if (header) {
         const auto& cells = table.rows.front().cells;
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -207,6 +213,8 @@ TeamList parse_team_list(std::string_view bytes) {
                 color_at = static_cast<int>(i);
             } else if (login_at < 0 && is_login_header(folded)) {
                 login_at = static_cast<int>(i);
+            } else if (access_at < 0 && is_access_header(folded)) {
+                access_at = static_cast<int>(i);
             }
         }
     }
@@ -231,7 +239,12 @@ TeamList parse_team_list(std::string_view bytes) {
         if (has_control_character(login) || !iiko_core::is_valid_utf8(login)) {
             login.clear();
         }
-        list.rows.push_back({row.server, color_from_cell(cell_at(cells, color_at)), login});
+        std::string access = cell_at(cells, access_at);
+        if (has_control_character(access) || !iiko_core::is_valid_utf8(access)) {
+            access.clear();
+        }
+        list.rows.push_back(
+            {row.server, color_from_cell(cell_at(cells, color_at)), login, access});
     }
     if (list.rows.empty() && list.skipped > 0) {
         throw NotTeamListError(std::string(NOT_A_LIST));
@@ -244,13 +257,15 @@ std::string team_list_csv(const std::vector<TeamRow>& rows) {
     servers.reserve(rows.size());
     SettingsMap colors = SettingsMap::object();
     bool logins = false;
+    bool access = false;
     for (const TeamRow& row : rows) {
         servers.push_back(row.server);
         colors[iiko_core::server_key(row.server)] = row.color;
         logins = logins || !row.login.empty();
+        access = access || !row.access.empty();
     }
     std::string csv = servers_csv(servers, colors);
-    if (!logins) {
+    if (!logins && !access) {
         return csv;
     }
     // The export's rows, read back and written again with one more cell each.
@@ -264,7 +279,15 @@ std::string team_list_csv(const std::vector<TeamRow>& rows) {
             out += csv_cell(drop_formula_guard(cell), ';');
             out += ';';
         }
-        out += csv_cell(r == 0 ? LOGIN_HEADER : std::string_view(rows[r - 1].login), ';');
+        if (logins) {
+            out += csv_cell(r == 0 ? LOGIN_HEADER : std::string_view(rows[r - 1].login), ';');
+        }
+        if (access) {
+            if (logins) {
+                out += ';';
+            }
+            out += csv_cell(r == 0 ? ACCESS_HEADER : std::string_view(rows[r - 1].access), ';');
+        }
         out += "\r\n";
     }
     return out;

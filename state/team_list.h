@@ -28,6 +28,9 @@ struct TeamRow {
     iiko_core::ServerRecord server;
     std::string color;  // "#RRGGBB" in upper case (a palette color or another), "" for none
     std::string login;  // "" when the file gives none
+    // The named credential the team gives the server (column "Доступ"): its name, which
+    // each user's own credential store holds the password of; "" for none.
+    std::string access = {};
     bool operator==(const TeamRow&) const = default;
 };
 
@@ -60,8 +63,9 @@ public:
 // A header alone is an empty list.
 TeamList parse_team_list(std::string_view bytes);
 
-// The file's bytes for `rows`: servers_csv's text (the servers with their colors), and
-// a "Логин" column when any row has a login.
+// The file's bytes for `rows`: servers_csv's text (the servers with their colors), a
+// "Логин" column when any row has a login and a "Доступ" column when any names a
+// credential.
 std::string team_list_csv(const std::vector<TeamRow>& rows);
 
 // What one read of the file gave: the list and the bytes it was read from, or why

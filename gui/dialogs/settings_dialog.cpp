@@ -1,6 +1,11 @@
 #include "gui/dialogs/settings_dialog.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
@@ -40,6 +45,7 @@ constexpr int DIALOG_HEIGHT = 460 + VERSION_CLIENTS_HEIGHT + 40 + TEAM_LIST_HEIG
 // like an entry field, with headings and cell editors as compact as its small height
 // asks.
 const char* const DIALOG_STYLE = R"css(
+QScrollArea#settings_scroll, QWidget#settings_content { background: transparent; }
 QRadioButton[role="setting"] {
     background-color: #F4F7FB; color: #18263A; padding: 2px 0px;
 }
@@ -116,11 +122,27 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     setObjectName(QStringLiteral("settings_dialog"));
     setWindowTitle(QStringLiteral("Настройки"));
     setWindowModality(Qt::NonModal);
-    setFixedSize(610, DIALOG_HEIGHT + (named.credentials ? NAMED_SECTION_HEIGHT : 0));
+    // As tall as its settings need, but never taller than the screen: on a small one the
+    // settings scroll, and the buttons below them stay in view.
+    const int natural = DIALOG_HEIGHT + (named.credentials ? NAMED_SECTION_HEIGHT : 0);
+    const QScreen* screen =
+        parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 24 : natural;
+    setFixedSize(610, std::max(400, std::min(natural, room)));
     setStyleSheet(QLatin1String(DIALOG_STYLE));
 
-    auto* body = new QVBoxLayout(this);
-    body->setContentsMargins(18, 18, 18, 18);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(18, 18, 18, 18);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settings_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("settings_content"));
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
 
     body->addWidget(heading(QStringLiteral("Настройки приложения"), 15), 0, Qt::AlignLeft);
@@ -186,7 +208,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Prompter& prompter, const state:
     }
 
     body->addStretch(1);
-    body->addSpacing(18);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    outer->addSpacing(18);
+    body = outer;
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (on_open_log_) {

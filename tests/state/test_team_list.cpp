@@ -385,4 +385,26 @@ TEST_F(TeamListTest, TheWindowsEditsOfSeveralServersEachSayWhatTheyCameTo) {
     EXPECT_FALSE(failed.list);
 }
 
+TEST_F(TeamListTest, TheNamedCredentialColumnIsReadAndWrittenBackWithTheLogins) {
+    write("Название;Адрес;Логин;Доступ\r\n"
+          "Кафе;cafe.example.ru;админ;Сеть кафе\r\n"
+          "Бар;bar.example.ru;;\r\n");
+    const state::TeamRead read = state::read_team_list(file);
+    ASSERT_TRUE(read.ok()) << read.why;
+    ASSERT_EQ(read.list->rows.size(), 2u);
+    EXPECT_EQ(read.list->rows[0].access, "Сеть кафе");
+    EXPECT_EQ(read.list->rows[0].login, "админ");
+    EXPECT_EQ(read.list->rows[1].access, "");
+    // Written in the export's form with both columns, it reads back the same; with names
+    // alone the file gains no login column.
+    EXPECT_EQ(state::parse_team_list(state::team_list_csv(read.list->rows)).rows, read.list->rows);
+    std::vector<state::TeamRow> names_only = read.list->rows;
+    for (auto& row : names_only) {
+        row.login.clear();
+    }
+    const std::string csv = state::team_list_csv(names_only);
+    EXPECT_EQ(csv.find("Логин"), std::string::npos);
+    EXPECT_EQ(state::parse_team_list(csv).rows, names_only);
+}
+
 }  // namespace

@@ -188,16 +188,18 @@ grep -q '<ServerAddr>kolos.iiko.it</ServerAddr>' "$rms/Default/config/backclient
 
 step "always on top through the settings dialog, then a third start"
 # "Настройки" sits at the header's right end; in the dialog the focus starts in the
-# client's path, and going back from there wraps to "Сохранить", "Отмена", "Журнал
-# работы", the login mode and "Поверх всех окон".
+# client's path, and goes on to "Обзор…", the clients by version and their "Добавить…",
+# the team's list and its "Обзор…", and the four check boxes, the last "Поверх всех
+# окон"; going back from the path wraps to "Сохранить".
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 65)) 35 click 1
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Настройки$' | head -n1) \
     || fail "the settings dialog did not open"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 sleep 0.5
-xdotool key --delay 120 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space \
-    Tab Tab Tab Tab space
+xdotool key --delay 120 Tab Tab Tab Tab Tab Tab Tab Tab Tab space \
+    shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab \
+    shift+Tab space
 for _ in $(seq 100); do
     grep -q '"topmost": true' "$appdata/orvinta/settings.json" && break
     sleep 0.1

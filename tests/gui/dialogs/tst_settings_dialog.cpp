@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScreen>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QWindow>
@@ -110,9 +112,15 @@ private slots:
         QCOMPARE(dialog->parentWidget(), &window.root());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
-        // Room below the login modes for the list of named credentials.
-        QCOMPARE(dialog->size(), QSize(610, 866));
-        QCOMPARE(dialog->maximumSize(), QSize(610, 866));
+        // Room below the login modes for the list of named credentials, as far as the
+        // screen has room; beyond that the settings scroll above buttons that stay in view.
+        const int room = dialog->screen()->availableGeometry().height() - 24;
+        QCOMPARE(dialog->size(), QSize(610, std::min(866, room)));
+        QCOMPARE(dialog->maximumSize(), dialog->size());
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("settings_scroll"));
+        QVERIFY(scroll);
+        QVERIFY(!scroll->isAncestorOf(dialog->findChild<QPushButton*>(QStringLiteral("save_button"))));
+        QVERIFY(scroll->isAncestorOf(check(dialog, "topmost_check")));
         QCOMPARE(iiko_exe_entry(dialog)->text(), QStringLiteral("D:\\iiko\\BackOffice.exe"));
         QCOMPARE(iiko_exe_entry(dialog)->accessibleName(), QStringLiteral("Путь к BackOffice.exe"));
         QVERIFY(check(dialog, "close_after_launch_check")->isChecked());
