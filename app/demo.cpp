@@ -113,7 +113,20 @@ std::string sample_default_profile() {
     return xml;
 }
 
-std::string sample_settings(const fs::path& client) {
+std::string sample_team_list() {
+    // The export's form (state/team_list.h): one server the user's own list holds too
+    // (shown once, in the user's color), two of the team's alone, one with the login the
+    // team uses there.
+    return "\xEF\xBB\xBF"
+           "Название;Адрес;Протокол;Порт;Путь;Версия;Цвет;Логин\r\n"
+           "Кафе «Ромашка»;romashka.iiko.example;https;443;/resto;;Синий;\r\n"
+           "Сеть «Олива» (центральный офис);oliva-hq.iiko.example;https;443;/resto;;Фиолетовый;"
+           "admin\r\n"
+           "Сеть «Олива» (Невский);oliva-nevsky.iiko.example;https;443;/resto;;Фиолетовый;"
+           "admin\r\n";
+}
+
+std::string sample_settings(const fs::path& client, const fs::path& team_list) {
     state::Settings settings;
     settings.set(state::IIKO_EXE, platform::path_to_utf8(client));
     // The versions the demo's stand-in servers answer: a login to one of them names the
@@ -128,6 +141,9 @@ std::string sample_settings(const fs::path& client) {
         }
     }
     settings.set(state::SERVER_COLORS, std::move(colors));
+    if (!team_list.empty()) {
+        settings.set(state::TEAM_LIST, platform::path_to_utf8(team_list));
+    }
     return state::format_settings(settings.map(), "\n");
 }
 
@@ -140,7 +156,9 @@ Sandbox prepare(const fs::path& folder, const fs::path& standin) {
     if (!standin.empty() && fs::is_regular_file(standin, ec)) {
         install_copy(standin, sandbox.client);
     }
-    write_if_missing(sandbox.app_dir / "settings.json", sample_settings(sandbox.client));
+    const fs::path team_list = folder / "team" / "servers.csv";
+    write_if_missing(team_list, sample_team_list());
+    write_if_missing(sandbox.app_dir / "settings.json", sample_settings(sandbox.client, team_list));
     return sandbox;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The demo sandbox: on a machine without the client and without APPDATA (any Linux
 // machine), the program runs on a folder of its own that stands in for APPDATA,
-// seeded on first use with a sample Default profile of a dozen servers and settings
-// whose client is the stand-in client, so the whole program can be tried.
+// seeded on first use with a sample Default profile of a dozen servers, a team's list in
+// a folder of its own and settings whose client is the stand-in client, so the whole
+// program can be tried.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,8 +31,11 @@ struct Sandbox {
 // current with the build. Throws on a file-system error.
 Sandbox prepare(const std::filesystem::path& folder, const std::filesystem::path& standin);
 
-// The sample Default profile and settings (the settings name `client` as the client).
+// The sample Default profile, a team's list, and settings (the settings name `client` as
+// the client and `team_list`, unless empty, as the team's list).
 std::string sample_default_profile();
-std::string sample_settings(const std::filesystem::path& client);
+std::string sample_team_list();
+std::string sample_settings(const std::filesystem::path& client,
+                            const std::filesystem::path& team_list = {});
 
 }  // namespace gui::demo

@@ -183,9 +183,10 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     connect(color_filter_, &QComboBox::currentIndexChanged, this, &ServerListPanel::refresh);
 
     // Shown only while a team's list is set.
+    view_label_ = make_label(toolbar, QStringLiteral("Список"), "view_label", "card");
     view_filter_ = new ArrowComboBox(toolbar);
     view_filter_->setObjectName(QStringLiteral("view_combo"));
-    view_filter_->setAccessibleName(QStringLiteral("Чьи серверы"));
+    view_filter_->setAccessibleName(QStringLiteral("Список"));
     view_filter_->setToolTip(QStringLiteral("Все серверы, только мои или только команды"));
     for (const std::string_view label :
          {state::VIEW_ALL_LABEL, state::VIEW_OWN_LABEL, state::VIEW_TEAM_LABEL}) {
@@ -193,6 +194,8 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     }
     view_filter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     view_filter_->setVisible(false);
+    view_label_->setVisible(false);
+    view_label_->setBuddy(view_filter_);
     connect(view_filter_, &QComboBox::activated, this,
             [this] { emit view_changed(view_filter_->currentText()); });
     connect(view_filter_, &QComboBox::currentIndexChanged, this, [this] {
@@ -213,7 +216,9 @@ void ServerListPanel::build_toolbar(QWidget* toolbar) {
     layout->addWidget(color_label, 0, Qt::AlignVCenter);
     layout->addSpacing(6);
     layout->addWidget(color_filter_, 0);
-    layout->addSpacing(8);
+    layout->addSpacing(12);
+    layout->addWidget(view_label_, 0, Qt::AlignVCenter);
+    layout->addSpacing(6);
     layout->addWidget(view_filter_, 0);
 }
 
@@ -368,6 +373,11 @@ void ServerListPanel::set_team(std::optional<state::TeamList> team, const QStrin
     const std::vector<state::RecordKey> remembered = selection_keys();
     const bool has_team = team.has_value();
     view_filter_->setVisible(has_team);
+    view_label_->setVisible(has_team);
+    // The view choice takes its room from the search field, which still stretches
+    // beyond it: the toolbar fits the smallest window either way.
+    search_edit_->setMinimumWidth(search_edit_->fontMetrics().averageCharWidth() *
+                                  (has_team ? 15 : 26));
     model_->set_view(has_team ? state::list_view(u8(view_filter_->currentText()))
                               : state::ListView::ALL);
     model_->set_team(std::move(team), file, u8(search_edit_->text()),

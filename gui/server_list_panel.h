@@ -133,6 +133,7 @@ private:
     QLineEdit* search_edit_ = nullptr;
     QComboBox* color_filter_ = nullptr;
     QComboBox* view_filter_ = nullptr;
+    QLabel* view_label_ = nullptr;
     class CountLabel;
     CountLabel* count_label_ = nullptr;
     QPushButton* check_button_ = nullptr;

@@ -188,18 +188,20 @@ grep -q '<ServerAddr>kolos.iiko.it</ServerAddr>' "$rms/Default/config/backclient
 
 step "always on top through the settings dialog, then a third start"
 # "Настройки" sits at the header's right end; in the dialog the focus starts in the
-# client's path, and goes on to "Обзор…", the clients by version and their "Добавить…",
-# the team's list and its "Обзор…", and the four check boxes, the last "Поверх всех
-# окон"; going back from the path wraps to "Сохранить".
+# client's path, and goes on to "Обзор…", the clients by version and their buttons
+# ("Добавить…", "Найти установленные"; the others are off without a row), the team's
+# list and its "Обзор…", and the four check boxes, the last "Поверх всех окон" (11
+# stops in all under Wine); going back from the path wraps to "Сохранить".
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 65)) 35 click 1
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Настройки$' | head -n1) \
     || fail "the settings dialog did not open"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 sleep 0.5
-xdotool key --delay 120 Tab Tab Tab Tab Tab Tab Tab Tab Tab space \
-    shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab \
-    shift+Tab space
+forward=$(printf 'Tab %.0s' $(seq 11))
+back=$(printf 'shift+Tab %.0s' $(seq 12))
+# shellcheck disable=SC2086
+xdotool key --delay 120 $forward space $back space
 for _ in $(seq 100); do
     grep -q '"topmost": true' "$appdata/orvinta/settings.json" && break
     sleep 0.1
