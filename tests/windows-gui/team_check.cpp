@@ -1,8 +1,8 @@
 // The team's list on a Windows file system, run under Wine by team_check.sh: the edits'
 // replace of the file, a file another program holds open without sharing (the edit and
 // the read refused with their reason, the file untouched), and a UNC path kept exactly
-// as typed through the settings. Prints one line per failed check; exit code 0 when all
-// passed.
+// as typed through the settings; and the named credentials a team's list names, in the
+// Credential Manager. Prints one line per check; exit code 0 when all passed.
 //
 //   team_check.exe <folder>            the checks, in an empty folder
 //   team_check.exe hold <file> <flag>  (its own child) holds <file> open without sharing,
@@ -16,8 +16,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/credentials.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "state/named_credentials.h"
 #include "state/settings.h"
 #include "state/team_list.h"
 #include "state/team_list_edit.h"
@@ -150,5 +152,28 @@ int wmain(int argc, wchar_t** argv) {
     check(!away.ok() && !away.why.empty(),
           "a share that is not there gives a reason: " + away.why + " (" +
               std::to_string(seconds) + " s)");
+
+    // A named credential: its password in the Credential Manager under "set:<name>",
+    // moved by a rename, gone with a delete; nothing of it in the settings but the name
+    // and the login.
+    const auto store = platform::make_system_credential_store();
+    state::Settings named_settings;
+    state::NamedCredentials named(named_settings, *store);
+    try {
+        named.add("Сеть «Олива»", "admin", "пароль с пробелом и \"кавычкой\"");
+        const auto stored = store->read("orvinta", "set:Сеть «Олива»");
+        check(stored && std::string(stored->data(), stored->size()) ==
+                            "пароль с пробелом и \"кавычкой\"",
+              "a named credential's password is in the Credential Manager");
+        named.rename("Сеть «Олива»", "Олива");
+        check(!store->read("orvinta", "set:Сеть «Олива»") && store->read("orvinta", "set:Олива"),
+              "a rename moves the password to the new name");
+        check(named_settings.map().dump().find("пароль") == std::string::npos,
+              "the settings hold no password");
+        named.remove("Олива");
+        check(!store->read("orvinta", "set:Олива"), "a delete removes the password");
+    } catch (const std::exception& e) {
+        check(false, std::string("the named credential in the Credential Manager: ") + e.what());
+    }
     return failures == 0 ? 0 : 1;
 }
