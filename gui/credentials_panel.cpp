@@ -74,7 +74,7 @@ CredentialsPanel::CredentialsPanel(QWidget* parent) : QFrame(parent) {
     access_layout->setContentsMargins(0, 9, 0, 0);
     access_layout->setSpacing(8);
     auto* access_label = make_label(access_row_, QStringLiteral("Доступ"), "access_label", "card");
-    access_combo_ = new QComboBox(access_row_);
+    access_combo_ = new ArrowComboBox(access_row_);
     access_combo_->setObjectName(QStringLiteral("access_combo"));
     access_combo_->setAccessibleName(QStringLiteral("Доступ"));
     access_label->setBuddy(access_combo_);

@@ -30,28 +30,6 @@
 
 namespace gui {
 
-namespace {
-
-// The colour filter with its arrow drawn by the program: a style sheet's image would
-// load the image plugins (and libjpeg) for the first frame.
-class ArrowComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        const QRect arrow =
-            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
-        QPainter painter(this);
-        draw_down_arrow(painter, arrow);
-    }
-};
-
-}  // namespace
-
 // The count beside the list's title: as wide as the widest text it can show for the
 // servers listed, measured in the font it has now, so the search field beside it stays
 // put whatever the count says, also after a change of the font or the style.

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QStyleOptionComboBox>
 #include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
@@ -28,6 +29,16 @@ namespace gui {
 namespace {
 const QStringList FONT_FAMILIES{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
                                 QStringLiteral("DejaVu Sans")};
+}
+
+void ArrowComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect arrow =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    QPainter painter(this);
+    draw_down_arrow(painter, arrow);
 }
 
 void draw_down_arrow(QPainter& painter, const QRect& rect) {

@@ -5,6 +5,7 @@
 // by its role, a dynamic property shared by every window: "card" for a white card and
 // the labels on it, "title", "muted", "card_muted" (secondary text on a card) and
 // "section" for labels, "primary" for the main button of a window.
+#include <QComboBox>
 #include <QFont>
 #include <QIcon>
 #include <QSize>
@@ -49,6 +50,16 @@ QIcon add_icon();
 // drawn, so that no image (and no image plugin) is loaded for it.
 void draw_down_arrow(QPainter& painter, const QRect& rect);
 QIcon color_icon();
+
+// A combo box with its arrow drawn by the program: a style sheet's image would load the
+// image plugins (and libjpeg) for the first frame.
+class ArrowComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // Fusion with the program's adjustments (the arrow of a menu button drawn, not an
 // image); nullptr when Fusion is not available.
