@@ -592,6 +592,20 @@ private slots:
                  QString::fromStdString(state::team_delete_question({TEAM[0].server})));
         Window::settle();
         QCOMPARE(test_support::read_bytes(file), before);
+        // A server of the team alone is no entry of the user's profile to delete: the
+        // menu's own delete is unavailable, and the list's delete button asks the team's
+        // question.
+        QMenu* menu = open_row_menu(window);
+        QVERIFY(menu_action(menu, "delete_action"));
+        QVERIFY(!menu_action(menu, "delete_action")->isEnabled());
+        menu->close();
+        const std::size_t asked = window.shown().size();
+        window.click("delete_button");
+        QCOMPARE(window.shown().size(), asked + 1);
+        QCOMPARE(window.shown().back().text,
+                 QString::fromStdString(state::team_delete_question({TEAM[0].server})));
+        Window::settle();
+        QCOMPARE(test_support::read_bytes(file), before);
 
         window.prompter_answers_yes();
         QVERIFY(choose_from_menu(window, "team_delete_action"));
@@ -619,6 +633,15 @@ private slots:
         // The user's own colors are not touched by it.
         QVERIFY(!sandbox.read_settings().contains("server_colors") ||
                 sandbox.read_settings()["server_colors"].empty());
+
+        // The user's own color for the same row wins over the team's, and stays theirs.
+        QTRY_VERIFY_WITH_TIMEOUT(!team_actions(window)->editing(), WAIT_MS);
+        window.select_rows({row_of(window, "t2.example")});
+        QVERIFY(choose_from_menu(window, "color_action"));
+        QVERIFY(pick_color(window, QStringLiteral("Синий")));
+        QCOMPARE(window.row_color(row_of(window, "t2.example")), QColor(BLUE));
+        QCOMPARE(sandbox.read_settings()["server_colors"]["t2.example"], BLUE.toStdString());
+        QCOMPARE(team_row_of(file, "t2.example")->color, GREEN.toStdString());
     }
 
     void a_read_only_file_offers_no_team_edits_and_says_why() {
