@@ -6,7 +6,9 @@
 # marks.
 # With --settings, it presses "Настройки" first and saves the settings dialog over the
 # main window as docs/settings.png (or the path given); with --menu, it opens the menu
-# of the first row with a right click and saves docs/row-menu.png (or the path given).
+# of the first row with a right click and saves docs/row-menu.png (or the path given);
+# with --team, it searches for nothing and opens the menu of the first row, a server of
+# the demo's team list too, and saves docs/team-list.png (or the path given).
 # The user's own demo sandbox, settings and keyring are not touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +16,12 @@ what=main
 case "${1:-}" in
     --settings) what=settings; shift ;;
     --menu) what=menu; shift ;;
+    --team) what=team; shift ;;
 esac
 default_out=docs/screenshot.png
 [ "$what" = settings ] && default_out=docs/settings.png
 [ "$what" = menu ] && default_out=docs/row-menu.png
+[ "$what" = team ] && default_out=docs/team-list.png
 out=${1:-$default_out}
 build=${ORVINTA_BUILD_DIR:-build}
 bash scripts/deps.sh
@@ -52,6 +56,16 @@ env -u APPDATA -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
                 # The demo'"'"'s loopback servers found and checked (F5): the stand-in
                 # answers two at once, with their versions and marks; the third never
                 # does, and is marked once the 5 s limit of its request has passed.
+                if [ "$4" = team ]; then
+                    # The team'"'"'s list is read after the first paint; the first row is
+                    # in both lists, the last two the team'"'"'s alone.
+                    sleep 1.5
+                    xdotool mousemove 150 337 click 1 click 3
+                    sleep 1.5
+                    import -window root "$2"
+                    kill "$pid"
+                    exit 0
+                fi
                 xdotool mousemove 450 216 click 1 type "127.0.0"
                 xdotool key F5 mousemove 0 0
                 sleep 6.5
