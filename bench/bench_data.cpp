@@ -7,10 +7,13 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "iiko_core/text.h"
 #include "platform/env.h"
+#include "state/colors.h"
 #include "state/settings.h"
+#include "state/team_list.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +97,7 @@ std::string default_profile(std::size_t entries) {
     return doc;
 }
 
-std::string settings_json(std::size_t entries, const fs::path& client) {
+std::string settings_json(std::size_t entries, const fs::path& client, const fs::path& team_list) {
     state::Settings settings;
     settings.set(state::IIKO_EXE, platform::path_to_utf8(client));
     settings.set(state::LOGIN, "admin");
@@ -110,7 +113,23 @@ std::string settings_json(std::size_t entries, const fs::path& client) {
         }
     }
     settings.set(state::SERVER_COLORS, std::move(colors));
+    if (!team_list.empty()) {
+        settings.set(state::TEAM_LIST, platform::path_to_utf8(team_list));
+    }
     return state::format_settings(settings.map(), "\n");
+}
+
+std::string team_list_file(std::size_t rows) {
+    std::vector<state::TeamRow> team;
+    team.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        GeneratedServer s = generated_server(i);
+        team.push_back({{std::move(s.name), std::move(s.addr), std::move(s.port),
+                         std::move(s.protocol), "", "/resto"},
+                        state::normalize_color(s.color),
+                        std::move(s.login)});
+    }
+    return state::team_list_csv(team);
 }
 
 Sandbox::Sandbox() {

@@ -27,8 +27,15 @@ GeneratedServer generated_server(std::size_t i);
 std::string default_profile(std::size_t entries);
 
 // settings.json for `entries` generated servers: shared login with the password saved,
-// `client` as the client, the colors and per-server logins of generated_server().
-std::string settings_json(std::size_t entries, const std::filesystem::path& client);
+// `client` as the client, the colors and per-server logins of generated_server(); and
+// `team_list` as the team's list file when it is not empty.
+std::string settings_json(std::size_t entries, const std::filesystem::path& client,
+                          const std::filesystem::path& team_list = {});
+
+// A team's list of `rows` generated servers (0 to rows - 1, so the first ones are those
+// of a generated Default profile too) as the export writes it: servers_csv's text with
+// their colors, and the "Логин" column of their per-server logins.
+std::string team_list_file(std::size_t rows);
 
 // A fresh temporary folder (removed with everything in it when this goes), used as
 // APPDATA: the Default profile lies at <folder>/iiko/RMS/Default/config/.

@@ -1,6 +1,8 @@
 // Start of the whole program to its first painted window, timed from the outside, and
-// its peak resident memory, with 12, 1,000 and 10,000 servers; beside the same for a
-// bare Qt window with one label and no data (bench_bare_window).
+// its peak resident memory, with 12, 1,000 and 10,000 servers, and with 12 and a team's
+// list of 50,000 rows set ("team_list" in its settings; the file in a folder of the
+// sandbox, in the export's form), which the window reads only after its first paint;
+// beside the same for a bare Qt window with one label and no data (bench_bare_window).
 //
 // Each start is one process, started with ORVINTA_EXIT_AFTER_FIRST_PAINT=1, measured two
 // ways:
@@ -19,13 +21,13 @@
 // starts a private keyring for this); the note on stderr says whether it was.
 //
 //   bench_startup [--runs=N] [--program=PATH] [Google Benchmark flags]
-//   bench_startup --prepare=FOLDER:SERVERS
+//   bench_startup --prepare=FOLDER:SERVERS[:TEAM_ROWS]
 //
 // --program measures another build of the program (an older one, say) in place of this
 // build's, against this build's bare window.
 //
-// --prepare only writes such a sandbox to FOLDER (which must not exist) and ends, for
-// profiling one start by hand:
+// --prepare only writes such a sandbox to FOLDER (which must not exist), with a team's
+// list of TEAM_ROWS rows when given, and ends, for profiling one start by hand:
 //   APPDATA=FOLDER QT_QPA_PLATFORM=offscreen ORVINTA_EXIT_AFTER_FIRST_PAINT=1
 //   valgrind --tool=callgrind FOLDER/app/orvinta    (in the same environment)
 #include <benchmark/benchmark.h>
@@ -33,6 +35,7 @@
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -77,6 +80,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto START_TIME_LIMIT = std::chrono::seconds(60);
+// The rows of the team's list of the case that sets one.
+constexpr std::size_t TEAM_ROWS = 50'000;
 
 struct Outcome {
     double seconds = 0;
@@ -248,6 +253,18 @@ private:
     xcb_atom_t net_wm_name_ = XCB_ATOM_NONE;
 };
 
+// The kernel gives a started program's peak resident set as at least the starting
+// process's own (posix_spawn shares this process's memory until the exec, and the exec
+// keeps the high-water mark of what it leaves), so this process's is brought down to
+// what it holds now before each start: the heap's free pages given back, the mark reset.
+void lower_own_peak_rss() {
+    ::malloc_trim(0);
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
 // Starts `program`, waits for its exit (killing it after START_TIME_LIMIT) and gives the
 // wall time from before the start to the exit (with `display`: to its window titled
 // "Orvinta" mapped there) and the child's peak resident set.
@@ -266,6 +283,7 @@ Outcome run_once(const fs::path& program, std::vector<std::string> env,
     if (display != nullptr) {
         display->drain();
     }
+    lower_own_peak_rss();
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -343,26 +361,32 @@ struct Case {
     Display* display = nullptr;
 };
 
-// A sandbox for the program with `servers` generated servers.
 // Writes the program's sandbox for `servers` generated servers into `folder` (used as
-// APPDATA); gives the path of the program's copy.
+// APPDATA), and with `team_rows` a team's list of that many rows in folder/share that
+// its settings name; gives the path of the program's copy.
 fs::path prepare_program_sandbox(const fs::path& folder, std::size_t servers,
-                                 const fs::path& built = ORVINTA_PROGRAM_PATH) {
+                                 const fs::path& built = ORVINTA_PROGRAM_PATH,
+                                 std::size_t team_rows = 0) {
     bench::write_bytes(folder / "iiko" / "RMS" / "Default" / "config" / "backclient.config.xml",
                        bench::default_profile(servers));
     const fs::path app_dir = folder / "app";
     fs::create_directories(app_dir);
     const fs::path program = app_dir / built.filename();
     fs::copy_file(built, program);
+    fs::path team_file;
+    if (team_rows > 0) {
+        team_file = folder / "share" / "Список команды.csv";
+        bench::write_bytes(team_file, bench::team_list_file(team_rows));
+    }
     bench::write_bytes(app_dir / "settings.json",
-                       bench::settings_json(servers, ORVINTA_BENCH_NOOP_CLIENT));
+                       bench::settings_json(servers, ORVINTA_BENCH_NOOP_CLIENT, team_file));
     return program;
 }
 
 class ProgramSandbox {
 public:
-    ProgramSandbox(std::size_t servers, const fs::path& built)
-        : program_(prepare_program_sandbox(sandbox_.path(), servers, built)) {}
+    ProgramSandbox(std::size_t servers, const fs::path& built, std::size_t team_rows = 0)
+        : program_(prepare_program_sandbox(sandbox_.path(), servers, built, team_rows)) {}
     Case start_case(Display* display) const {
         std::vector<std::string> overrides =
             common_overrides(display != nullptr ? display->name() : std::string());
@@ -422,15 +446,23 @@ int runs_from(int& argc, char** argv, fs::path& program) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--prepare=", 10) == 0) {
-        const std::string wanted = argv[1] + 10;
-        const auto colon = wanted.rfind(':');
-        if (colon == std::string::npos || fs::exists(wanted.substr(0, colon))) {
-            std::fprintf(stderr, "usage: bench_startup --prepare=NEW_FOLDER:SERVERS\n");
+        // FOLDER:SERVERS or FOLDER:SERVERS:TEAM_ROWS, the numbers taken from the right.
+        std::string folder = argv[1] + 10;
+        std::vector<std::size_t> numbers;
+        for (std::size_t colon = folder.rfind(':');
+             numbers.size() < 2 && colon != std::string::npos && colon + 1 < folder.size() &&
+             folder.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+             colon = folder.rfind(':')) {
+            numbers.insert(numbers.begin(),
+                           static_cast<std::size_t>(std::stoul(folder.substr(colon + 1))));
+            folder.resize(colon);
+        }
+        if (numbers.empty() || folder.empty() || fs::exists(folder)) {
+            std::fprintf(stderr, "usage: bench_startup --prepare=NEW_FOLDER:SERVERS[:TEAM_ROWS]\n");
             return 2;
         }
-        const fs::path program =
-            prepare_program_sandbox(wanted.substr(0, colon),
-                                    static_cast<std::size_t>(std::stoul(wanted.substr(colon + 1))));
+        const fs::path program = prepare_program_sandbox(folder, numbers[0], ORVINTA_PROGRAM_PATH,
+                                                         numbers.size() > 1 ? numbers[1] : 0);
         std::printf("%s\n", program.c_str());
         return 0;
     }
@@ -464,6 +496,9 @@ int main(int argc, char** argv) {
             cases.emplace_back(family + "servers:" + std::to_string(servers),
                                sandboxes.back()->start_case(on));
         }
+        sandboxes.push_back(std::make_unique<ProgramSandbox>(12, built, TEAM_ROWS));
+        cases.emplace_back(family + "servers:12/team:" + std::to_string(TEAM_ROWS),
+                           sandboxes.back()->start_case(on));
     }
     for (const auto& [name, c] : cases) {
         // One untimed start first: the files in the page cache, the font cache made.

@@ -168,6 +168,25 @@ const Row ROWS[] = {
      nullptr, nullptr, nullptr, Goal::MILLIS, 5},
     {"check of 1,000 stand-in servers, 8 at a time", "BM_CheckServers/servers:1000",
      nullptr, nullptr, nullptr, Goal::MILLIS, 2000},
+    // The team's list of 50,000 rows beside a profile of 12 servers.
+    {"team's list (50,000): first paint to its rows shown", "BM_TeamShownAfterFirstPaint",
+     nullptr, nullptr, nullptr, Goal::MILLIS, 1000},
+    {"team's list (50,000): read_team_list", "BM_TeamRead",
+     nullptr, nullptr, nullptr, Goal::NONE, 0},
+    {"team's list (50,000): join with the own 12 (set_team)", "BM_TeamJoin",
+     nullptr, nullptr, nullptr, Goal::NONE, 0},
+    {"team's list (50,000): join, filter and the model's rows", "BM_TeamShowInModel",
+     nullptr, nullptr, nullptr, Goal::NONE, 0},
+    {"team's list (50,000): add_team_server", "BM_TeamAdd",
+     "read + crash-safe write", "BM_TeamEditFloor", nullptr, Goal::MILLIS, 1000},
+    {"team's list (50,000): remove_team_server, its copy kept", "BM_TeamRemove",
+     "read + crash-safe write", "BM_TeamEditFloor", nullptr, Goal::MILLIS, 1000},
+    {"start to mapped window (Xvfb), 12 servers, team's list of 50,000 set",
+     "BM_StartupMapped/servers:12/team:50000", "the same without it",
+     "BM_StartupMapped/servers:12", nullptr, Goal::NONE, 0},
+    {"peak RSS (Xvfb), 12 servers, team's list of 50,000 set",
+     "BM_StartupMapped/servers:12/team:50000", "the same without it",
+     "BM_StartupMapped/servers:12", "peak_rss_MB", Goal::NONE, 0},
 };
 // clang-format on
 

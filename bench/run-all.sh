@@ -17,7 +17,7 @@ cd "$root"
 bash scripts/deps.sh
 cmake --preset bench -DORVINTA_WINDOWS_TESTS=OFF >/dev/null
 cmake --build --preset bench --target bench_load_servers bench_profile_edits bench_import \
-    bench_refresh_list bench_startup bench_server_checker bench_table
+    bench_refresh_list bench_team_list bench_startup bench_server_checker bench_table
 
 bin=build-bench/bench
 out=$bin/results
@@ -47,6 +47,7 @@ run load_servers "$bin/bench_load_servers"
 run profile_edits "$bin/bench_profile_edits"
 run import "$bin/bench_import"
 run refresh_list "$bin/bench_refresh_list"
+run team_list "$bin/bench_team_list"
 run server_checker "$bin/bench_server_checker"
 run startup tests/support/keyring-session.sh "$bin/bench_startup" --runs="$startup_runs"
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "iiko_core/server_identity.h"
@@ -255,12 +256,24 @@ TeamList parse_team_list(std::string_view bytes) {
 std::string team_list_csv(const std::vector<TeamRow>& rows) {
     std::vector<iiko_core::ServerRecord> servers;
     servers.reserve(rows.size());
+    // The colors by server key, a later row's winning as an assignment by key would: the
+    // object's own lookup by key is a pass over its entries, so at tens of thousands of
+    // rows the entries are found through a hash index instead.
     SettingsMap colors = SettingsMap::object();
+    auto& entries = colors.get_ref<SettingsMap::object_t&>();
+    entries.reserve(rows.size());
+    std::unordered_map<std::string, std::size_t> entry_of;
+    entry_of.reserve(rows.size());
     bool logins = false;
     bool access = false;
     for (const TeamRow& row : rows) {
         servers.push_back(row.server);
-        colors[iiko_core::server_key(row.server)] = row.color;
+        std::string key = iiko_core::server_key(row.server);
+        if (const auto [at, fresh] = entry_of.try_emplace(key, entries.size()); fresh) {
+            entries.emplace_back(std::move(key), row.color);
+        } else {
+            (entries.begin() + static_cast<std::ptrdiff_t>(at->second))->second = row.color;
+        }
         logins = logins || !row.login.empty();
         access = access || !row.access.empty();
     }

@@ -11,8 +11,8 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "sandbox.h"
-#include "state/team_list.h"
 #include "state/team_edits.h"
+#include "state/team_list.h"
 #include "state/team_list_edit.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +105,21 @@ TEST_F(TeamListTest, ARussianExcelFileReadsAndAnEditWritesItInTheExportsFormThat
     EXPECT_EQ(again.list->rows, after);
     EXPECT_EQ(edit.list->rows, after);
     EXPECT_FALSE(fs::exists(state::team_lock_file(file)));
+}
+
+// The colors are written under each row's server key: servers of one host at other ports
+// and paths keep their own, and one without a color between them takes none of theirs.
+TEST(TeamListCsv, EachRowsColorReadsBackWithItsOwnServer) {
+    const std::vector<TeamRow> rows = {
+        {server("Прод", "chain.example.ru"), "#D9F2E2", ""},
+        {server("Тест", "chain.example.ru", "8080"), "#FBE0E2", "тест"},
+        {server("Без цвета", "chain.example.ru", "9090"), "", ""},
+        {server("Второй путь", "chain.example.ru", "443", "/resto2"), "#DCEBFF", ""},
+        {server("Другой", "other.example.ru"), "#EAE2FF", ""},
+    };
+    const state::TeamList read = state::parse_team_list(state::team_list_csv(rows));
+    EXPECT_EQ(read.rows, rows);
+    EXPECT_EQ(read.skipped, 0u);
 }
 
 TEST_F(TeamListTest, APasswordColumnIsNeverReadReportedOnceAndDroppedByTheNextEdit) {
@@ -353,7 +368,8 @@ TEST_F(TeamListTest, TheWindowsEditsOfSeveralServersEachSayWhatTheyCameTo) {
     const auto b = server("Бета", "b.example.ru", "8080");
     using state::TeamEditKind;
 
-    state::TeamEditReport added = state::edit_team_list(file, {TeamEditKind::ADD, {a, b, a}, ""}, options);
+    state::TeamEditReport added =
+        state::edit_team_list(file, {TeamEditKind::ADD, {a, b, a}, ""}, options);
     EXPECT_EQ(added.done, 2u);
     EXPECT_EQ(added.lines,
               (std::vector<std::string>{
@@ -363,7 +379,8 @@ TEST_F(TeamListTest, TheWindowsEditsOfSeveralServersEachSayWhatTheyCameTo) {
     ASSERT_TRUE(added.box);
     EXPECT_EQ(added.box->kind, state::Box::Kind::INFO);  // refused, nothing failed
     ASSERT_TRUE(added.list);
-    EXPECT_EQ(addresses(*added.list), (std::vector<std::string>{"a.example.ru", "b.example.ru:8080"}));
+    EXPECT_EQ(addresses(*added.list),
+              (std::vector<std::string>{"a.example.ru", "b.example.ru:8080"}));
 
     state::TeamEditReport colored =
         state::edit_team_list(file, {TeamEditKind::COLOR, {b}, "#D9F2E2"}, options);
@@ -371,14 +388,16 @@ TEST_F(TeamListTest, TheWindowsEditsOfSeveralServersEachSayWhatTheyCameTo) {
     ASSERT_TRUE(colored.list);
     EXPECT_EQ(colored.list->rows.at(1).color, "#D9F2E2");
 
-    state::TeamEditReport removed = state::edit_team_list(file, {TeamEditKind::REMOVE, {a}, ""}, options);
+    state::TeamEditReport removed =
+        state::edit_team_list(file, {TeamEditKind::REMOVE, {a}, ""}, options);
     EXPECT_EQ(removed.lines,
               std::vector<std::string>{"Сервер «Альфа» (a.example.ru) удалён из списка команды"});
     EXPECT_EQ(addresses(*removed.list), std::vector<std::string>{"b.example.ru:8080"});
 
     // A list that cannot be written: a failure box that says the file was left as it was.
     fs::remove_all(file.parent_path());
-    state::TeamEditReport failed = state::edit_team_list(file, {TeamEditKind::ADD, {a}, ""}, options);
+    state::TeamEditReport failed =
+        state::edit_team_list(file, {TeamEditKind::ADD, {a}, ""}, options);
     ASSERT_TRUE(failed.box);
     EXPECT_EQ(failed.box->kind, state::Box::Kind::FAILURE);
     EXPECT_NE(failed.box->text.find("папка недоступна"), std::string::npos) << failed.box->text;
