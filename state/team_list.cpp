@@ -281,7 +281,7 @@ std::string team_list_csv(const std::vector<TeamRow>& rows) {
     if (!logins && !access) {
         return csv;
     }
-    // The export's rows, read back and written again with one more cell each.
+    // The export's rows, read back and written again with a cell or two more each.
     const CsvTable table = parse_csv(decode_csv_bytes(csv));
     if (table.rows.size() != rows.size() + 1) {
         throw std::logic_error("the export wrote another number of rows than it was given");
