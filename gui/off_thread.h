@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -28,9 +29,21 @@ public:
 
     // Runs `work` on a new thread, then `done` with its result on the receiver's thread,
     // unless the receiver (or this object) is gone by then. `work` must not throw and
-    // must hold nothing of the receiver's.
+    // must hold nothing of the receiver's. False, and nothing run, when no thread can be
+    // had now.
     template <class Work, class Done>
-    void run(Work work, Done done) {
+    bool run(Work work, Done done) {
+        try {
+            start(std::move(work), std::move(done));
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+private:
+    template <class Work, class Done>
+    void start(Work work, Done done) {
         std::thread([guard = guard_, work = std::move(work), done = std::move(done)]() mutable {
             auto result = work();
             const std::lock_guard lock(guard->mutex);
@@ -47,7 +60,6 @@ public:
         }).detach();
     }
 
-private:
     struct Guard {
         explicit Guard(QObject* r) : receiver(r) {}
         std::mutex mutex;

@@ -47,6 +47,7 @@ void TeamActions::show(const state::TeamShown& shown) {
 
 void TeamActions::check_writable() {
     const unsigned generation = generation_;
+    // Without a thread to ask on, the edits stay offered; an edit then says why it fails.
     off_thread_.run(
         [file = platform::path_from_utf8(u8(file_))] {
             return state::team_list_not_writable(file);
@@ -124,7 +125,7 @@ void TeamActions::run(state::TeamEditRequest request) {
     editing_ = true;
     log_.write(QStringLiteral("Сохраняю изменение списка команды…"));
     const unsigned generation = generation_;
-    off_thread_.run(
+    const bool started = off_thread_.run(
         [file = platform::path_from_utf8(u8(file_)), request, options = options_] {
             return state::edit_team_list(file, request, options);
         },
@@ -145,6 +146,10 @@ void TeamActions::run(state::TeamEditRequest request) {
             }
             emit edit_finished();
         });
+    if (!started) {
+        editing_ = false;
+        log_.write(QStringLiteral("Список команды не изменён: не удалось начать запись"));
+    }
 }
 
 }  // namespace gui

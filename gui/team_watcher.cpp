@@ -1,10 +1,7 @@
 #include "gui/team_watcher.h"
 
 #include <atomic>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <QStringList>
@@ -28,15 +25,6 @@ bool same_list(const std::optional<state::TeamList>& a, const std::optional<stat
 
 }  // namespace
 
-// A look may outlive the watcher: it reaches the watcher only through here, under the
-// lock, and the watcher's destructor clears `watcher` under the same lock before it goes.
-// What was queued for the watcher before that is dropped with it by Qt.
-struct TeamWatcher::Shared {
-    std::mutex mutex;
-    TeamWatcher* watcher = nullptr;
-    std::atomic<int> reads{0};
-};
-
 struct TeamWatcher::Look {
     std::uint64_t generation = 0;
     // What the read of the file showed; none when its stamp said it had not changed.
@@ -46,17 +34,10 @@ struct TeamWatcher::Look {
 TeamWatcher::TeamWatcher(QObject* parent, TeamFileAccess access)
     : QObject(parent),
       access_(std::move(access)),
-      shared_(std::make_shared<Shared>()),
       poll_(new QTimer(this)) {
     setObjectName(QStringLiteral("team_watcher"));
-    shared_->watcher = this;
     poll_->setInterval(POLL_MS);
     connect(poll_, &QTimer::timeout, this, &TeamWatcher::look);
-}
-
-TeamWatcher::~TeamWatcher() {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->watcher = nullptr;
 }
 
 void TeamWatcher::set_file(const std::filesystem::path& file) {
@@ -96,7 +77,7 @@ void TeamWatcher::set_poll_interval(int ms) {
 }
 
 int TeamWatcher::reads() const {
-    return shared_->reads.load();
+    return reads_->load();
 }
 
 void TeamWatcher::look() {
@@ -111,34 +92,27 @@ void TeamWatcher::look() {
     }
     looking_ = true;
     ++looks_running;
-    try {
-        // Detached: a look that never returns must neither hold the window nor keep the
-        // program from ending.
-        std::thread([access = access_, shared = shared_, file = file_,
-                     copy_file = std::move(copy_file), good = good_stamp_,
-                     generation = generation_] {
+    // A look that never returns must neither hold the window nor keep the program from
+    // ending: its thread is left to itself.
+    const bool started = off_thread_.run(
+        [access = access_, reads = reads_, file = file_, copy_file = std::move(copy_file),
+         good = good_stamp_, generation = generation_] {
             Look look{generation, std::nullopt};
             try {
                 const platform::FileStamp stamp = access.stamp(file);
                 if (!good || stamp != *good) {
-                    ++shared->reads;
+                    ++*reads;
                     look.shown = access.look(file, copy_file);
                 }
             } catch (...) {
                 // Out of memory, say: the look learnt nothing, and the next one tries again.
                 look.shown.reset();
             }
-            {
-                const std::lock_guard lock(shared->mutex);
-                if (TeamWatcher* watcher = shared->watcher) {
-                    QMetaObject::invokeMethod(
-                        watcher, [watcher, look = std::move(look)] { watcher->take(look); },
-                        Qt::QueuedConnection);
-                }
-            }
             --looks_running;
-        }).detach();
-    } catch (const std::system_error&) {
+            return look;
+        },
+        [this](const Look& look) { take(look); });
+    if (!started) {
         // No thread to be had now: the next poll tries again.
         looking_ = false;
         --looks_running;

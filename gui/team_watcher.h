@@ -11,6 +11,7 @@
 // takes the file's stamp first, and reads the file (renewing or showing the copy) only
 // when the stamp differs from that of the last look that gave the file's list, or when
 // the last look gave none.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QString>
 
+#include "gui/off_thread.h"
 #include "platform/fs.h"
 #include "state/team_list.h"
 
@@ -48,9 +50,8 @@ public:
     // The line when the file gives its list again after it was unavailable.
     static constexpr const char* AVAILABLE_AGAIN_LINE = "Список команды снова доступен";
 
+    // Its destructor returns at once: a look in flight is abandoned, never waited for.
     explicit TeamWatcher(QObject* parent = nullptr, TeamFileAccess access = {});
-    // Returns at once: a look in flight is abandoned, never waited for.
-    ~TeamWatcher() override;
 
     // The team's list file; empty for none. Another file than before drops what was shown
     // (shown() with no list, when there was one), abandons a look in flight, starts the
@@ -83,15 +84,14 @@ signals:
     void looked();
 
 private:
-    // What the watcher and its looks share; a look holds it for as long as it runs.
-    struct Shared;
     // What one look found.
     struct Look;
     void look();
     void take(const Look& look);
 
     TeamFileAccess access_;
-    std::shared_ptr<Shared> shared_;
+    // The reads begun, counted by the looks' threads (which may outlive the watcher).
+    std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
     QTimer* poll_;
     std::filesystem::path file_;
     bool started_ = false;
@@ -106,6 +106,8 @@ private:
     std::set<std::string> unavailable_lines_;
     bool unavailable_ = false;
     bool password_line_logged_ = false;
+    // Last: a look's result that comes after the watcher began to go finds nothing.
+    OffThread off_thread_{this};
 };
 
 // Looks of any watcher still running (one that hangs stays counted); for tests.
