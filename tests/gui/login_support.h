@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QStringList>
 #include <QtTest>
@@ -118,6 +121,42 @@ inline std::string read_file(const std::filesystem::path& file) {
 inline void write_file(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// The row menu of the selection, open (Shift+F10 in the search, as a user opens it); null
+// when it did not open.
+inline QMenu* open_row_menu(Window& window) {
+    // The menu's keys belong to the active window; a dialog closed just before leaves none.
+    QApplication::setActiveWindow(&window.root());
+    window.search_field()->setFocus();
+    QTest::keyClick(window.search_field(), Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+            2000)) {
+        qWarning("the row menu did not open");
+    }
+    return menu;
+}
+
+inline QAction* menu_action(QMenu* menu, const char* object_name) {
+    return menu ? menu->findChild<QAction*>(QString::fromLatin1(object_name)) : nullptr;
+}
+
+// Chooses the row menu's item `object_name` for the selection; false when the menu did
+// not open or the item is missing or disabled.
+inline bool choose_from_menu(Window& window, const char* object_name) {
+    QMenu* menu = open_row_menu(window);
+    QAction* action = menu_action(menu, object_name);
+    if (menu) {
+        menu->close();
+    }
+    if (!action || !action->isEnabled()) {
+        return false;
+    }
+    action->trigger();
+    Window::settle();
+    return true;
 }
 
 }  // namespace gui_test

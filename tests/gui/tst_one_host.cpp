@@ -30,6 +30,7 @@ using gui_test::Sandbox;
 using gui_test::Home;
 using gui_test::StandinClient;
 using gui_test::Window;
+using gui_test::choose_from_menu;
 
 namespace {
 
@@ -74,31 +75,6 @@ std::optional<std::string> argument(const std::vector<std::string>& args, const 
         }
     }
     return std::nullopt;
-}
-
-// The row menu's item `object_name` for the selection, chosen.
-bool choose_from_menu(Window& window, const char* object_name) {
-    // The menu's keys belong to the active window; a dialog closed just before leaves none.
-    QApplication::setActiveWindow(&window.root());
-    window.search_field()->setFocus();
-    QTest::keyClick(window.search_field(), Qt::Key_F10, Qt::ShiftModifier);
-    QMenu* menu = nullptr;
-    if (!QTest::qWaitFor(
-            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
-            2000)) {
-        return false;
-    }
-    for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String(object_name)) {
-            menu->close();
-            action->trigger();
-            Window::settle();
-            return true;
-        }
-    }
-    qWarning("menu %s: no %s", qPrintable(menu->objectName()), object_name);
-    menu->close();
-    return false;
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ using gui_test::Home;
 using gui_test::Sandbox;
 using gui_test::StandinClient;
 using gui_test::Window;
+using gui_test::choose_from_menu;
+using gui_test::menu_action;
+using gui_test::open_row_menu;
 
 namespace {
 
@@ -155,37 +158,17 @@ QVariant cell(const Window& window, int row, int column, int role) {
     return window.list()->model()->index(row, column).data(role);
 }
 
-// The row menu of the selection, open (Shift+F10 in the search, as a user opens it).
-QMenu* open_row_menu(Window& window) {
-    QApplication::setActiveWindow(&window.root());
-    window.search_field()->setFocus();
-    QTest::keyClick(window.search_field(), Qt::Key_F10, Qt::ShiftModifier);
-    QMenu* menu = nullptr;
-    if (!QTest::qWaitFor(
-            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
-            2000)) {
-        qWarning("the row menu did not open");
-    }
-    return menu;
-}
-
-QAction* menu_action(QMenu* menu, const char* object_name) {
-    return menu ? menu->findChild<QAction*>(QString::fromLatin1(object_name)) : nullptr;
-}
-
-// Chooses the row menu's item `object_name` for the selection.
-bool choose_from_menu(Window& window, const char* object_name) {
+// The team's items of the selection's row menu are there, disabled, with `tip`.
+void verify_team_items_unavailable(Window& window, const QString& tip) {
     QMenu* menu = open_row_menu(window);
-    QAction* action = menu_action(menu, object_name);
-    if (menu) {
-        menu->close();
+    QVERIFY(menu);
+    for (const char* name : {"team_color_action", "team_delete_action"}) {
+        QAction* action = menu_action(menu, name);
+        QVERIFY2(action, name);
+        QVERIFY(!action->isEnabled());
+        QCOMPARE(action->toolTip(), tip);
     }
-    if (!action || !action->isEnabled()) {
-        return false;
-    }
-    action->trigger();
-    Window::settle();
-    return true;
+    menu->close();
 }
 
 // Picks the swatch `label` in the color picker the window has open.
@@ -660,15 +643,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(team_actions(window)->edits_unavailable(), tip, WAIT_MS);
 
         window.select_rows({row_of(window, "t2.example")});
-        QMenu* menu = open_row_menu(window);
-        QVERIFY(menu);
-        for (const char* name : {"team_color_action", "team_delete_action"}) {
-            QAction* action = menu_action(menu, name);
-            QVERIFY2(action, name);
-            QVERIFY(!action->isEnabled());
-            QCOMPARE(action->toolTip(), tip);
-        }
-        menu->close();
+        verify_team_items_unavailable(window, tip);
 
         QPointer<QDialog> dialog = open_add_dialog(window, "Новый", "new.example");
         QVERIFY(dialog);
@@ -755,15 +730,7 @@ private slots:
         QVERIFY(wait_for_team_rows(window, 3));
 
         window.select_rows({row_of(window, "t1.example:9443/resto2")});
-        QMenu* menu = open_row_menu(window);
-        QVERIFY(menu);
-        for (const char* name : {"team_color_action", "team_delete_action"}) {
-            QAction* action = menu_action(menu, name);
-            QVERIFY2(action, name);
-            QVERIFY(!action->isEnabled());
-            QCOMPARE(action->toolTip(), line);
-        }
-        menu->close();
+        verify_team_items_unavailable(window, line);
         QPointer<QDialog> dialog = open_add_dialog(window, "Новый", "new.example");
         QVERIFY(dialog);
         QVERIFY(!gui_test::find_named<QRadioButton>(*dialog, "to_team_radio")->isEnabled());
