@@ -274,7 +274,7 @@ std::optional<state::TeamAccess> MainWindow::team_access(const state::ServerKeys
         return std::nullopt;
     }
     const auto access_of = [](const state::TeamRow& row) -> std::optional<state::TeamAccess> {
-        if (row.access.empty()) {
+        if (row.access.empty() && row.login.empty()) {
             return std::nullopt;
         }
         return state::TeamAccess{row.access, row.login};
@@ -316,13 +316,6 @@ void MainWindow::on_selection_changed() {
         }
         if (auto own = session_.credentials_for_selection(
                 state::server_keys(selected, server_list_->servers()))) {
-            // A server of the team's list that the user has no login for takes the
-            // team's; the password is always the user's own.
-            const state::TeamRow* team =
-                server_list_->model().list().team_row(server_list_->selected_places().front());
-            if (own->login.empty() && team) {
-                own->login = team->login;
-            }
             credentials_panel_->set_credentials(qs(own->login), qs(own->password));
         }
     } else if (selected.size() > 1 && chosen) {

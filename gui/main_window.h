@@ -103,8 +103,8 @@ private:
     void follow_checks(state::ServerChecker::Options options);
     // The team's list as the last look at its file found it.
     void show_team(const state::TeamShown& shown);
-    // The named credential the team's list gives the server of `keys`, with the team's
-    // login; none when the list names none for it.
+    // The named credential ("" for none) and the login the team's list gives the server
+    // of `keys`; none when the list gives it neither.
     std::optional<state::TeamAccess> team_access(const state::ServerKeys& keys) const;
     // The check of the selected server `target` ended with `line`: on the status line
     // while it still shows that selection and the server is still the one selected, else

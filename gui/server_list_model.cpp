@@ -100,17 +100,25 @@ int ServerListModel::row_of_server(std::size_t place) const {
 
 namespace {
 
+// A small icon of `size` filled in `color` by `draw`: drawn, so that no font or image
+// file is needed for it.
+template <class Draw>
+QIcon drawn_icon(QSize size, const QColor& color, Draw draw) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    draw(painter);
+    return QIcon(pixmap);
+}
+
 // The round mark before a version: what the server's check came to.
 QIcon check_mark_icon(state::CheckMark mark) {
     static const auto make = [](const char* color) {
-        QPixmap pixmap(12, 12);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(color));
-        painter.drawEllipse(QRectF(1, 1, 10, 10));
-        return QIcon(pixmap);
+        return drawn_icon(QSize(12, 12), QColor(color),
+                          [](QPainter& painter) { painter.drawEllipse(QRectF(1, 1, 10, 10)); });
     };
     switch (mark) {
         case state::CheckMark::RUNNING: {
@@ -131,22 +139,14 @@ QIcon check_mark_icon(state::CheckMark mark) {
     return {};
 }
 
-// The mark of a server of the team's list, before its name: two heads, drawn, so that no
-// font or image file is needed for it.
+// The mark of a server of the team's list, before its name: two heads.
 QIcon team_mark_icon() {
-    static const QIcon icon = [] {
-        QPixmap pixmap(14, 12);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(MUTED));
+    static const QIcon icon = drawn_icon(QSize(14, 12), QColor(MUTED), [](QPainter& painter) {
         painter.drawEllipse(QRectF(1.5, 1, 4, 4));
         painter.drawEllipse(QRectF(8.5, 1, 4, 4));
         painter.drawRoundedRect(QRectF(0.5, 6, 6, 5), 2, 2);
         painter.drawRoundedRect(QRectF(7.5, 6, 6, 5), 2, 2);
-        return QIcon(pixmap);
-    }();
+    });
     return icon;
 }
 

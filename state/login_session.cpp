@@ -130,7 +130,15 @@ Credentials LoginSession::server_credentials(const ServerKeys& keys) const {
         case ResolvedAccess::Kind::OWN:
             break;
     }
-    return own_credentials(keys);
+    Credentials own = own_credentials(keys);
+    // A server of the team's list the user has no login of their own for takes the
+    // team's; the password is always the user's own.
+    if (own.login.empty() && team_access_) {
+        if (const std::optional<TeamAccess> team = team_access_(keys)) {
+            own.login = team->login;
+        }
+    }
+    return own;
 }
 
 Credentials LoginSession::own_credentials(const ServerKeys& keys) const {

@@ -81,8 +81,9 @@ public:
     using Log = std::function<void(const std::string&)>;
     // A yes/no question to the user (title, text); true for Yes. None answers No.
     using Ask = std::function<bool(const std::string& title, const std::string& text)>;
-    // What a team's list names for a server (state/named_credentials.h); none where it
-    // names nothing or no team list is followed.
+    // What a team's list gives a server (state/named_credentials.h): a named credential
+    // ("" for none) and the team's login, which fills in where the user has no login of
+    // their own; none where it gives nothing or no team list is followed.
     using TeamAccessFor = std::function<std::optional<TeamAccess>(const ServerKeys&)>;
 
     // Works on `settings`, which the application holds and which must outlive the session,
