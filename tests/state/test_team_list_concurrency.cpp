@@ -184,7 +184,7 @@ void expect_the_rows_of_every_writer(const Folder& folder) {
 }
 
 // Every file the writers left in the folder read: the list and each copy kept before a
-// delete a whole team list, no writer's half-done new file beside them, no password.
+// delete each a whole team list, no writer's half-done new file beside them, no password.
 void expect_every_file_left_whole(const Folder& folder) {
     std::size_t copies = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder.dir.path())) {
