@@ -44,7 +44,7 @@ struct Setup {
     bench::Sandbox sandbox;
     std::string profile;
     fs::path file;
-    std::vector<iiko_core::ServerRecord> listed;
+    iiko_core::ServerRecords listed;
 
     Setup(std::size_t first_row, std::size_t rows)
         : profile(bench::default_profile(LISTED)), file(sandbox.path() / "list.csv") {

@@ -51,7 +51,7 @@ void BM_LoadServers(benchmark::State& state) {
     for (auto _ : state) {
         const auto servers = iiko_core::load_servers_from(iiko_core::DEFAULT_CONFIG);
         count = servers.size();
-        benchmark::DoNotOptimize(servers.data());
+        benchmark::DoNotOptimize(servers);
     }
     if (count != entries) {
         state.SkipWithError("wrong number of servers read");

@@ -1,6 +1,7 @@
 #include "gui/check_scheduler.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include <QTimer>
@@ -167,9 +168,12 @@ void CheckScheduler::finish_login(std::optional<state::CheckOutcome> outcome) {
 }
 
 bool CheckScheduler::listed(const state::CheckTarget& target) const {
-    const auto& records = model_.list().records();
-    return std::any_of(records.begin(), records.end(), [&target](const auto& record) {
-        return state::check_target(record) == target;
+    // Through the list's address index: asked for every target of a check of all after
+    // a read, a pass over the whole list each time would be quadratic.
+    const state::ServerList& list = model_.list();
+    const std::span<const std::size_t> places = list.places_of(target.addr);
+    return std::any_of(places.begin(), places.end(), [&](std::size_t place) {
+        return state::check_target(list.view(place)) == target;
     });
 }
 

@@ -56,7 +56,7 @@ void ListActions::report_load_error() {
     }
 }
 
-void ListActions::show_read_list(const std::vector<iiko_core::ServerRecord>& servers) {
+void ListActions::show_read_list(const iiko_core::ServerRecords& servers) {
     // A list read well makes a profile unreadable at start-up editable again.
     load_error_.reset();
     list_.set_servers(servers);
@@ -93,7 +93,7 @@ bool ListActions::add_team_server(const iiko_core::ServerRecord& server, QWidget
             team.push_back(row.server);
         }
     }
-    if (const iiko_core::ServerRecord* listed = state::find_listed_server(team, server)) {
+    if (const auto listed = state::find_listed_server(team, server)) {
         show_box(prompter_, dialog, state::duplicate_server_box(*listed));
         return false;
     }
@@ -140,7 +140,7 @@ void ListActions::delete_selected() {
     const ProfileWatcher::Pause pause(watcher_);
     std::vector<std::string> keys;
     for (const std::size_t place : places) {
-        keys.push_back(iiko_core::server_key(list.record(place)));
+        keys.push_back(iiko_core::server_key(list.view(place)));
     }
     if (auto refusal = state::delete_refusal(keys, load_error_)) {
         show_box(prompter_, &window_, *refusal);

@@ -60,7 +60,7 @@ public:
     void export_list();
 
 private:
-    void show_read_list(const std::vector<iiko_core::ServerRecord>& servers);
+    void show_read_list(const iiko_core::ServerRecords& servers);
     void report_load_error();
     bool add_listed_server(const iiko_core::ServerRecord& server, QWidget* dialog);
     bool add_team_server(const iiko_core::ServerRecord& server, QWidget* dialog);

@@ -281,7 +281,7 @@ std::optional<state::TeamAccess> MainWindow::team_access(const state::ServerKeys
     };
     // The session asks of the selected server, almost always: its row is found at once.
     for (const std::size_t place : server_list_->selected_places()) {
-        if (iiko_core::server_key(list.record(place)) == keys.own) {
+        if (iiko_core::server_key(list.view(place)) == keys.own) {
             const state::TeamRow* row = list.team_row(place);
             return row ? access_of(*row) : std::nullopt;
         }

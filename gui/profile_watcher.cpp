@@ -83,7 +83,7 @@ ProfileWatcher::FirstRead::~FirstRead() {
     }
 }
 
-std::vector<iiko_core::ServerRecord> ProfileWatcher::adopt_first_read(FirstRead& first) {
+iiko_core::ServerRecords ProfileWatcher::adopt_first_read(FirstRead& first) {
     FirstRead::Result result = first.result_.get();
     const std::optional<platform::FileStamp> seen =
         result.error ? result.before : std::optional(result.read->stamp);

@@ -61,7 +61,7 @@ public:
     // does; either way later changes are measured from the state that read saw. The
     // watch may have begun after the read did, so the file is checked once more after
     // the quiet time.
-    std::vector<iiko_core::ServerRecord> adopt_first_read(FirstRead& first);
+    iiko_core::ServerRecords adopt_first_read(FirstRead& first);
 
     // The list on screen was read at `stamp` by someone else (after an add or a delete).
     void set_shown(const platform::FileStamp& stamp);
@@ -88,7 +88,7 @@ public:
 
 signals:
     // The profile changed and was read: the list to show.
-    void list_read(const std::vector<iiko_core::ServerRecord>& servers);
+    void list_read(const iiko_core::ServerRecords& servers);
     // The profile changed and could not be read: one log line saying why.
     void read_failed(const QString& line);
     // A quiet moment after changes was handled, whether it read the profile or not.

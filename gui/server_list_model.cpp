@@ -17,7 +17,7 @@ namespace gui {
 
 ServerListModel::ServerListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ServerListModel::set_records(std::vector<iiko_core::ServerRecord> records,
+void ServerListModel::set_records(iiko_core::ServerRecords records,
                                   std::string_view search_text, std::string_view filter_label) {
     list_.set_records(std::move(records));
     show(search_text, filter_label);
@@ -212,7 +212,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     }
     const Row& entry = rows_[static_cast<std::size_t>(row)];
     const RowColor& color = colors_[entry.color];
-    const iiko_core::ServerRecord& server = list_.record(entry.server);
+    const iiko_core::ServerRecordView server = list_.view(entry.server);
     if (index.column() == VERSION) {
         if (QVariant value = version_data(entry.server, role); value.isValid()) {
             return value;

@@ -39,7 +39,7 @@ public:
     // Each replaces every row with the records that `search_text` and the color filter
     // `filter_label` show (no row at all gives the placeholder row): after a fresh read
     // of the profile, new color labels, or a new search or filter.
-    void set_records(std::vector<iiko_core::ServerRecord> records, std::string_view search_text,
+    void set_records(iiko_core::ServerRecords records, std::string_view search_text,
                      std::string_view filter_label);
     void set_colors(nlohmann::ordered_json colors, std::string_view search_text,
                     std::string_view filter_label);

@@ -338,7 +338,7 @@ std::vector<iiko_core::ServerRecord> ServerListPanel::shown_servers() const {
     return shown;
 }
 
-void ServerListPanel::set_servers(std::vector<iiko_core::ServerRecord> servers) {
+void ServerListPanel::set_servers(iiko_core::ServerRecords servers) {
     // The rows index the list they were built from: what they select must be read
     // before that list goes, or it would name whichever record took its place.
     const std::vector<state::RecordKey> remembered = selection_keys();

@@ -46,10 +46,10 @@ public:
     // The list read anew from the Default profile (at start, after an add or a delete).
     // The rows are rebuilt; the records selected before stay selected while they are
     // listed and shown. Every replacement of the list goes through here.
-    void set_servers(std::vector<iiko_core::ServerRecord> servers);
-    const std::vector<iiko_core::ServerRecord>& servers() const { return model_->list().records(); }
+    void set_servers(iiko_core::ServerRecords servers);
+    const iiko_core::ServerRecords& servers() const { return model_->list().records(); }
     // The Default profile's servers alone: what the profile's own edits work on.
-    std::vector<iiko_core::ServerRecord> own_servers() const { return model_->list().own_records(); }
+    iiko_core::ServerRecords own_servers() const { return model_->list().own_records(); }
     // The team's list as last looked at, from `file` as the user typed it; none: no team's
     // list (the view choice is hidden and shows everything). The rows are rebuilt keeping
     // the selection.

@@ -11,23 +11,23 @@ std::string_view default_port(std::string_view protocol) {
 namespace {
 
 // The path with its leading "/": "/resto" for none.
-std::string path_of(const ServerRecord& server) {
+std::string path_of(const ServerRecordView& server) {
     if (server.server_sub_url.empty()) {
         return std::string(DEFAULT_SUB_URL);
     }
-    return server.server_sub_url.front() == '/' ? server.server_sub_url
-                                                : "/" + server.server_sub_url;
+    return server.server_sub_url.front() == '/' ? std::string(server.server_sub_url)
+                                                : "/" + std::string(server.server_sub_url);
 }
 
 }  // namespace
 
-ServerIdentity server_identity(const ServerRecord& server) {
-    return {ascii_lower(server.addr),
-            server.port.empty() ? std::string(default_port(server.protocol)) : server.port,
+ServerIdentity server_identity(const ServerRecordView& server) {
+    return {ascii_lower(std::string(server.addr)),
+            std::string(server.port.empty() ? default_port(server.protocol) : server.port),
             path_of(server)};
 }
 
-bool is_plain_address(const ServerRecord& server) {
+bool is_plain_address(const ServerRecordView& server) {
     // Asked of every row at every keystroke of a search: compared in place, nothing built.
     const bool default_port_here =
         server.port.empty() || server.port == default_port(server.protocol);
@@ -37,12 +37,12 @@ bool is_plain_address(const ServerRecord& server) {
     return default_port_here && default_path;
 }
 
-std::string server_key(const ServerRecord& server) {
+std::string server_key(const ServerRecordView& server) {
     if (is_plain_address(server)) {
-        return server.addr;
+        return std::string(server.addr);
     }
     const ServerIdentity id = server_identity(server);
-    std::string key = server.addr + ":" + id.port;
+    std::string key = std::string(server.addr) + ":" + id.port;
     if (id.path != DEFAULT_SUB_URL) {
         key += id.path;
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 
 namespace iiko_core {
 
@@ -25,18 +25,18 @@ struct ServerIdentity {
     auto operator<=>(const ServerIdentity&) const = default;
 };
 
-ServerIdentity server_identity(const ServerRecord& server);
+ServerIdentity server_identity(const ServerRecordView& server);
 
 // Whether the server is reached at its protocol's default port and at "/resto": then
 // its address alone names it.
-bool is_plain_address(const ServerRecord& server);
+bool is_plain_address(const ServerRecordView& server);
 
 // The text that names the server in the settings (colors, logins), in the credential
 // store and in the list's address column: the address exactly as listed for a plain
 // address, so that what was kept under the address before keeps working; otherwise
 // "{address}:{port}", followed by the path when it is not "/resto" ("127.0.0.5:8081",
 // "host:8080/resto2").
-std::string server_key(const ServerRecord& server);
+std::string server_key(const ServerRecordView& server);
 
 // Two addresses as one host: ASCII letters compared without regard to case.
 bool same_host(std::string_view a, std::string_view b);

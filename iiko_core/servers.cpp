@@ -70,9 +70,9 @@ struct Reader : xml::Guard {
     ProfileLayout layout;
     // When set, the list alone is wanted (load_servers_from): each entry becomes its
     // record as soon as it ends, and neither its texts nor its span are kept. The texts
-    // of every entry and a second vector for the records were otherwise alive at once,
+    // of every entry and a second list for the records were otherwise alive at once,
     // about 2 MB at 10,000 servers.
-    std::vector<ServerRecord>* records = nullptr;
+    ServerRecords* records = nullptr;
 };
 
 void trim_entry(ServerEntryTexts& e) {
@@ -211,13 +211,15 @@ public:
         } while (pos < document.size());
     }
 
-    // The records of the file's entries, the file read into the parser's own buffer (so
-    // its bytes are held once) and each entry made its record as it ends. It is read as
-    // one piece: in pieces of 256 KB the peak of a start with 10,000 servers was 0.35 MB
-    // lower, but expat then counts the lines of every piece it has parsed again, 15 %
-    // more instructions for the read that sets the start's time.
-    std::vector<ServerRecord> read_records() {
-        std::vector<ServerRecord> records;
+    // The records of the file's entries, the file read in pieces into the parser's own
+    // buffer and each entry made its record as it ends. Pieces cost expat a count of
+    // the lines of each (about 15 % more instructions than one piece), but one piece is
+    // a buffer the size of the file, every page of it new to the process: a fresh page
+    // costs more than the parse of its bytes on some machines, and at 10,000 servers
+    // (4.7 MB) the read that sets the start's time took 45 ms in one piece and 31 ms
+    // in pieces.
+    ServerRecords read_records() {
+        ServerRecords records;
         reader_.records = &records;
         char* into = nullptr;
         std::size_t file_size = 0;
@@ -228,7 +230,7 @@ public:
                 if (first) {
                     file_size = wanted;
                 }
-                const std::size_t size = std::min(wanted, PIECE);
+                const std::size_t size = std::min(wanted, READ_PIECE);
                 into = static_cast<char*>(XML_GetBuffer(owner_.get(), static_cast<int>(size)));
                 if (into == nullptr) {
                     throw std::bad_alloc();
@@ -275,8 +277,10 @@ private:
     // Room for the records of a file of `file_size` bytes whose first piece is `first`:
     // the entries of a profile are alike, so their count in the first piece, scaled to the
     // whole, sizes the list once (a list that grows by doubling holds up to three times
-    // its records while it moves them). A guess short of the count only lets it grow.
-    static void reserve_records(std::vector<ServerRecord>& records, std::string_view first,
+    // its records while it moves them). The texts are room for a third of the file,
+    // more than the fields of any profile the client writes take; what is not written
+    // is never touched. A guess short of either only lets it grow.
+    static void reserve_records(ServerRecords& records, std::string_view first,
                                 std::size_t file_size) {
         if (first.empty()) {
             return;
@@ -284,11 +288,14 @@ private:
         const std::size_t marks = count_occurrences(first, "<ServersList>");
         const double scaled = static_cast<double>(marks) * static_cast<double>(file_size) /
                               static_cast<double>(first.size());
-        records.reserve(std::min(static_cast<std::size_t>(scaled * 1.02) + 1, file_size / 128));
+        records.reserve(std::min(static_cast<std::size_t>(scaled * 1.02) + 1, file_size / 128),
+                        file_size / 3);
     }
 
     // The most the parser is given at once: its lengths are ints.
     static constexpr std::size_t PIECE = std::size_t{1} << 26;
+    // A file's piece as it is read.
+    static constexpr std::size_t READ_PIECE = std::size_t{1} << 16;
 
     Reader reader_;
     xml::Parser owner_;
@@ -308,7 +315,7 @@ std::vector<ServerEntryTexts> parse_server_entries(std::string_view document,
     return parse_profile_layout(document, file).entries;
 }
 
-std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile) {
+ServerRecords load_servers_from(const std::filesystem::path& profile) {
     // A missing profile is an empty list; anything else at that path (a folder, a file
     // that cannot be opened) is an error the caller reports.
     if (!platform::is_file(profile) && !platform::is_dir(profile)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "platform/fs.h"
 
 namespace iiko_core {
@@ -77,7 +78,7 @@ ProfileLayout parse_profile_layout(std::string_view document, const std::filesys
 // The ServerRecords of the profile at `profile` in file order, the entries without a name
 // or an address left out; empty when it does not exist. Throws ProfileParseError for a
 // document that is not well-formed and platform::Error for a file that cannot be read.
-std::vector<ServerRecord> load_servers_from(const std::filesystem::path& profile);
+ServerRecords load_servers_from(const std::filesystem::path& profile);
 
 // The record of an entry, with the defaults of an entry that leaves them out: port "443",
 // protocol "https", sub URL "/resto".
@@ -90,7 +91,7 @@ ServerRecord record_as_written(const ServerRecord& server);
 // The server list with the stamp of the Default profile it was read from.
 struct ServerListRead {
     platform::FileStamp stamp;
-    std::vector<ServerRecord> servers;
+    ServerRecords servers;
 };
 
 // load_servers_from(DEFAULT_CONFIG) while holding lock_profiles(), so an edit of the program's own

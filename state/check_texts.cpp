@@ -43,7 +43,7 @@ CheckMark check_mark(const std::optional<CheckOutcome>& outcome) {
     return CheckMark::NONE;
 }
 
-ShownVersion shown_version(const iiko_core::ServerRecord& server,
+ShownVersion shown_version(const iiko_core::ServerRecordView& server,
                            const std::optional<CheckOutcome>& outcome) {
     if (outcome && outcome->kind == CheckOutcome::Kind::ANSWERED) {
         return {cut_text(outcome->page.version, VERSION_SHOWN_CHARS), false};
@@ -71,7 +71,7 @@ std::string version_accessible_name(const ShownVersion& version, CheckMark mark)
     return name;
 }
 
-std::string server_tooltip(const iiko_core::ServerRecord& server,
+std::string server_tooltip(const iiko_core::ServerRecordView& server,
                            const std::optional<CheckOutcome>& outcome) {
     std::string tip;
     if (outcome && outcome->kind == CheckOutcome::Kind::ANSWERED) {
@@ -90,7 +90,7 @@ std::string server_tooltip(const iiko_core::ServerRecord& server,
     }
     // The version decides which client a login takes.
     return tip + (server.version.empty() ? std::string("Версия сервера не указана")
-                                         : profile_version_line(server.version));
+                                         : profile_version_line(std::string(server.version)));
 }
 
 std::string selected_check_line(const std::string& name, const CheckOutcome& outcome) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "state/server_checker.h"
 
 namespace state {
@@ -25,7 +25,7 @@ struct ShownVersion {
     std::string text;
     bool from_profile = false;
 };
-ShownVersion shown_version(const iiko_core::ServerRecord& server,
+ShownVersion shown_version(const iiko_core::ServerRecordView& server,
                            const std::optional<CheckOutcome>& outcome);
 
 // The version cell as a screen reader names it: the version shown (or "версия не
@@ -34,7 +34,7 @@ ShownVersion shown_version(const iiko_core::ServerRecord& server,
 std::string version_accessible_name(const ShownVersion& version, CheckMark mark);
 
 // The row's tooltip, its lines joined by "\n".
-std::string server_tooltip(const iiko_core::ServerRecord& server,
+std::string server_tooltip(const iiko_core::ServerRecordView& server,
                            const std::optional<CheckOutcome>& outcome);
 
 // The status and log line after the check of a selected server.

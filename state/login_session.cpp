@@ -216,7 +216,7 @@ ModeChange LoginSession::fields_for_mode(const std::vector<ServerKeys>& selected
 }
 
 LoginSession::Checked LoginSession::check_login(const LoginRequest& request,
-                                                const std::vector<iiko_core::ServerRecord>& servers,
+                                                const iiko_core::ServerRecords& servers,
                                                 bool version_to_come) const {
     Checked checked;
     if (request.selected.size() != 1) {
@@ -225,9 +225,9 @@ LoginSession::Checked LoginSession::check_login(const LoginRequest& request,
     }
     const std::string& key = request.selected.front().own;
     // Where the list holds a server twice, the first record of it is the server.
-    for (const auto& record : servers) {
-        if (iiko_core::server_key(record) == key) {
-            checked.server = &record;
+    for (std::size_t place = 0; place < servers.size(); ++place) {
+        if (iiko_core::server_key(servers.view(place)) == key) {
+            checked.server = servers[place];
             break;
         }
     }
@@ -331,7 +331,7 @@ void LoginSession::create_team_credential(const ResolvedAccess& access, const st
 }
 
 std::optional<Box> LoginSession::refusal_before_version(
-    const LoginRequest& request, const std::vector<iiko_core::ServerRecord>& servers) {
+    const LoginRequest& request, const iiko_core::ServerRecords& servers) {
     const Checked checked = check_login(request, servers, true);
     if (checked.refusal) {
         store_typed(request, checked);
@@ -340,7 +340,7 @@ std::optional<Box> LoginSession::refusal_before_version(
 }
 
 std::variant<Box, LoginJob> LoginSession::prepare_login(
-    const LoginRequest& request, const std::vector<iiko_core::ServerRecord>& servers) {
+    const LoginRequest& request, const iiko_core::ServerRecords& servers) {
     const Checked checked = check_login(request, servers, false);
     store_typed(request, checked);
     if (checked.refusal) {

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "platform/secret.h"
 #include "state/box.h"
 #include "state/client_choice.h"
@@ -162,7 +162,7 @@ public:
     // shared password (shared mode with saving on), records the settings of the login (in shared
     // mode the login as typed, untrimmed) and saves them; it comes back as a job for the worker.
     std::variant<Box, LoginJob> prepare_login(const LoginRequest& request,
-                                              const std::vector<iiko_core::ServerRecord>& servers);
+                                              const iiko_core::ServerRecords& servers);
     // The refusal of a login whose server is first asked its version (clients kept by
     // version), before it is asked: the checks of prepare_login in their order, on
     // `servers` with the versions they hold now, so that a login that cannot run is
@@ -172,7 +172,7 @@ public:
     // answer chooses. A refusal stores what prepare_login stores when it refuses the
     // same way; none (the login may go on) stores nothing, prepare_login does it.
     std::optional<Box> refusal_before_version(const LoginRequest& request,
-                                              const std::vector<iiko_core::ServerRecord>& servers);
+                                              const iiko_core::ServerRecords& servers);
 
 private:
     // What the checks before a login came to: the refusal, if any, and what a login
@@ -182,14 +182,14 @@ private:
         // The checks came as far as the login and the password (individual mode stores
         // the typed values from there on).
         bool fields_reached = false;
-        const iiko_core::ServerRecord* server = nullptr;
+        std::optional<iiko_core::ServerRecord> server;
         ClientChoice client;
         std::string login;  // trimmed
     };
     // `version_to_come`: the server is yet to be asked its version (see
     // refusal_before_version).
     Checked check_login(const LoginRequest& request,
-                        const std::vector<iiko_core::ServerRecord>& servers,
+                        const iiko_core::ServerRecords& servers,
                         bool version_to_come) const;
     // Individual mode: the typed values stored for the server once the checks reached them.
     void store_typed(const LoginRequest& request, const Checked& checked);

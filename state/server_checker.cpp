@@ -70,8 +70,9 @@ bool is_server_version(std::string_view version) {
     return end == std::string_view::npos || version[end] == ' ';
 }
 
-CheckTarget check_target(const iiko_core::ServerRecord& record) {
-    return {record.protocol, record.addr, record.port, record.server_sub_url};
+CheckTarget check_target(const iiko_core::ServerRecordView& record) {
+    return {std::string(record.protocol), std::string(record.addr), std::string(record.port),
+            std::string(record.server_sub_url)};
 }
 
 CheckOutcome outcome_of(const platform::HttpResult& http, std::chrono::milliseconds limit,

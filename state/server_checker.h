@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "iiko_core/server_info.h"
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "platform/http_get.h"
 
 namespace state {
@@ -58,7 +58,7 @@ struct CheckTarget {
     std::string path;
     auto operator<=>(const CheckTarget&) const = default;
 };
-CheckTarget check_target(const iiko_core::ServerRecord& record);
+CheckTarget check_target(const iiko_core::ServerRecordView& record);
 
 // Whether a server's answered version is one: digits and dots at its start ("9.1.1012.7",
 // "9.1.1012.7 бета"), and at most VERSION_MAX_CHARS characters. Anything else (markup, a

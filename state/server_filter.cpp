@@ -9,7 +9,7 @@
 namespace state {
 
 ColorIndex::ColorIndex(const nlohmann::ordered_json& server_colors,
-                       const std::vector<iiko_core::ServerRecord>& listed)
+                       const iiko_core::ServerRecords& listed)
     : listed_(listed) {
     if (!server_colors.is_object()) {
         return;
@@ -21,12 +21,12 @@ ColorIndex::ColorIndex(const nlohmann::ordered_json& server_colors,
     }
 }
 
-const nlohmann::ordered_json* ColorIndex::find(const std::string& key) const {
+const nlohmann::ordered_json* ColorIndex::find(std::string_view key) const {
     const auto it = by_key_.find(key);
     return it == by_key_.end() ? nullptr : it->second;
 }
 
-std::string ColorIndex::color_of(const iiko_core::ServerRecord& server) const {
+std::string ColorIndex::color_of(const iiko_core::ServerRecordView& server) const {
     if (by_key_.empty()) {
         return "";
     }
@@ -50,7 +50,7 @@ std::string ColorIndex::color_of(const iiko_core::ServerRecord& server) const {
     return color ? normalize_color(*color) : std::string();
 }
 
-FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerRecord& server) {
+FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerRecordView& server) {
     if (index >= entries_.size()) {
         entries_.resize(index + 1);
     }
@@ -58,7 +58,7 @@ FoldCache::Folded FoldCache::fold(std::size_t index, const iiko_core::ServerReco
     // The key is the address itself for most servers; it is built only for the others.
     const bool plain = iiko_core::is_plain_address(server);
     std::string key = plain ? std::string() : iiko_core::server_key(server);
-    const std::string& shown = plain ? server.addr : key;
+    const std::string_view shown = plain ? server.addr : std::string_view(key);
     if (!entry.valid || entry.name != server.name || entry.addr != shown) {
         entry.name = server.name;
         entry.addr = shown;
@@ -79,7 +79,7 @@ ListView list_view(std::string_view label) {
     return ListView::ALL;
 }
 
-std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
+std::vector<VisibleServer> filter_servers(const iiko_core::ServerRecords& servers,
                                           const nlohmann::ordered_json& server_colors,
                                           std::string_view search_text,
                                           std::string_view filter_label, FoldCache* cache,
@@ -104,7 +104,7 @@ std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRec
     shown.reserve(servers.size());
     const bool has_team = sources.team_color && !sources.team_color->empty();
     for (std::size_t i = 0; i < servers.size(); ++i) {
-        const auto& server = servers[i];
+        const iiko_core::ServerRecordView server = servers.view(i);
         if (view == ListView::OWN && i >= sources.own_count && has_team) {
             continue;
         }

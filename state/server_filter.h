@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "state/server_keys.h"
 
 namespace state {
@@ -21,18 +21,19 @@ namespace state {
 class ColorIndex {
 public:
     // `listed`: the list the servers asked about belong to, which must outlive the index.
-    ColorIndex(const nlohmann::ordered_json& server_colors,
-               const std::vector<iiko_core::ServerRecord>& listed);
+    ColorIndex(const nlohmann::ordered_json& server_colors, const iiko_core::ServerRecords& listed);
+    // Not of a list made for the call (a vector packed on the way): it would be gone.
+    ColorIndex(const nlohmann::ordered_json& server_colors, iiko_core::ServerRecords&& listed) = delete;
     // The server's shown color: the entry under its key when there is one (even empty),
     // else the one under its fallback (state/server_keys.h), else the one under its name,
     // normalised; "" when none.
-    std::string color_of(const iiko_core::ServerRecord& server) const;
+    std::string color_of(const iiko_core::ServerRecordView& server) const;
 
 private:
-    const nlohmann::ordered_json* find(const std::string& key) const;
+    const nlohmann::ordered_json* find(std::string_view key) const;
 
     std::unordered_map<std::string_view, const nlohmann::ordered_json*> by_key_;
-    const std::vector<iiko_core::ServerRecord>& listed_;
+    const iiko_core::ServerRecords& listed_;
     // Counted at the first server whose fallback is asked: most lists have none.
     mutable std::optional<HostCounts> host_counts_;
 };
@@ -48,7 +49,7 @@ public:
         const std::string& name;
         const std::string& addr;
     };
-    Folded fold(std::size_t index, const iiko_core::ServerRecord& server);
+    Folded fold(std::size_t index, const iiko_core::ServerRecordView& server);
 
 private:
     struct Entry {
@@ -90,7 +91,7 @@ struct VisibleServer {
 // the filter label is "Все", whose color equals the filter's color ("" for a label
 // that is not in the palette). With `sources`, a server's color is the team's where the
 // user gave it none of their own, and `view` keeps the user's or the team's alone.
-std::vector<VisibleServer> filter_servers(const std::vector<iiko_core::ServerRecord>& servers,
+std::vector<VisibleServer> filter_servers(const iiko_core::ServerRecords& servers,
                                           const nlohmann::ordered_json& server_colors,
                                           std::string_view search_text,
                                           std::string_view filter_label,

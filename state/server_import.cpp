@@ -469,7 +469,7 @@ std::size_t ImportPlan::addable() const {
 }
 
 ImportPlan plan_import(const std::vector<ImportEntry>& entries,
-                       const std::vector<iiko_core::ServerRecord>& listed) {
+                       const iiko_core::ServerRecords& listed) {
     std::set<iiko_core::ServerIdentity> listed_servers;
     for (const auto& server : listed) {
         listed_servers.insert(duplicate_identity(server));
@@ -500,7 +500,7 @@ std::string import_foot(std::size_t checked, std::size_t total) {
 }
 
 ImportPreview prepare_import(const fs::path& file,
-                             const std::vector<iiko_core::ServerRecord>& listed,
+                             const iiko_core::ServerRecords& listed,
                              const std::optional<std::string>& load_error) {
     ImportPreview preview;
     if (load_error) {
@@ -564,9 +564,9 @@ ImportOutcome import_servers(const ImportPlan& plan, const std::vector<std::size
     return outcome;
 }
 
-std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
+std::string servers_csv(const iiko_core::ServerRecords& servers,
                         const SettingsMap& server_colors,
-                        const std::vector<iiko_core::ServerRecord>* listed) {
+                        const iiko_core::ServerRecords* listed) {
     const ColorIndex colors(server_colors, listed ? *listed : servers);
     std::string csv = "\xEF\xBB\xBF";
     csv += EXPORT_HEADER;
@@ -592,10 +592,10 @@ std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
     return csv;
 }
 
-std::optional<Box> export_servers(const std::vector<iiko_core::ServerRecord>& servers,
+std::optional<Box> export_servers(const iiko_core::ServerRecords& servers,
                                   const SettingsMap& server_colors, const fs::path& file,
                                   const iiko_core::LogCallback& log,
-                                  const std::vector<iiko_core::ServerRecord>* listed) {
+                                  const iiko_core::ServerRecords* listed) {
     try {
         platform::write_file_atomic(file, servers_csv(servers, server_colors, listed));
     } catch (const std::exception& e) {

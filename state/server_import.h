@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "iiko_core/log.h"
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "iiko_core/servers.h"
 #include "state/box.h"
 #include "state/settings.h"
@@ -134,7 +134,7 @@ struct ImportPlan {
 // regard to case, at the same port and path) is Listed; of the rows left to add that name one
 // server, the first is added and the later ones are skipped as repeated.
 ImportPlan plan_import(const std::vector<ImportEntry>& entries,
-                       const std::vector<iiko_core::ServerRecord>& listed);
+                       const iiko_core::ServerRecords& listed);
 
 // The foot of the preview.
 std::string import_foot(std::size_t checked, std::size_t total);
@@ -147,7 +147,7 @@ struct ImportPreview {
     std::optional<Box> box;
 };
 ImportPreview prepare_import(const std::filesystem::path& file,
-                             const std::vector<iiko_core::ServerRecord>& listed,
+                             const iiko_core::ServerRecords& listed,
                              const std::optional<std::string>& load_error);
 
 // What an import came to.
@@ -175,16 +175,16 @@ ImportOutcome import_servers(const ImportPlan& plan, const std::vector<std::size
 // as csv_cell writes them. No login or password. `listed`: the whole list that
 // `servers` are shown from, when they are only part of it (a color kept under an
 // address belongs to a server only while it is alone at its host, state/server_keys.h).
-std::string servers_csv(const std::vector<iiko_core::ServerRecord>& servers,
+std::string servers_csv(const iiko_core::ServerRecords& servers,
                         const SettingsMap& server_colors,
-                        const std::vector<iiko_core::ServerRecord>* listed = nullptr);
+                        const iiko_core::ServerRecords* listed = nullptr);
 
 // Writes servers_csv to `file` crash-safe and logs "Экспортировано серверов: N (в
 // {file})"; an error box when it cannot be written (the file then stays as it was).
-std::optional<Box> export_servers(const std::vector<iiko_core::ServerRecord>& servers,
+std::optional<Box> export_servers(const iiko_core::ServerRecords& servers,
                                   const SettingsMap& server_colors,
                                   const std::filesystem::path& file,
                                   const iiko_core::LogCallback& log,
-                                  const std::vector<iiko_core::ServerRecord>* listed = nullptr);
+                                  const iiko_core::ServerRecords* listed = nullptr);
 
 }  // namespace state

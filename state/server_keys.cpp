@@ -7,10 +7,10 @@
 
 namespace state {
 
-HostCounts::HostCounts(const std::vector<iiko_core::ServerRecord>& listed) {
+HostCounts::HostCounts(const iiko_core::ServerRecords& listed) {
     counts_.reserve(listed.size());
-    for (const auto& server : listed) {
-        ++counts_[iiko_core::ascii_lower(server.addr)];
+    for (std::size_t place = 0; place < listed.size(); ++place) {
+        ++counts_[iiko_core::ascii_lower(std::string(listed.addr(place)))];
     }
 }
 
@@ -19,16 +19,16 @@ std::size_t HostCounts::at(std::string_view addr) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
-ServerKeys HostCounts::keys_of(const iiko_core::ServerRecord& server) const {
+ServerKeys HostCounts::keys_of(const iiko_core::ServerRecordView& server) const {
     ServerKeys keys{iiko_core::server_key(server), {}};
     if (keys.own != server.addr && at(server.addr) == 1) {
-        keys.fallback = server.addr;
+        keys.fallback = std::string(server.addr);
     }
     return keys;
 }
 
 std::vector<ServerKeys> server_keys(const std::vector<iiko_core::ServerRecord>& chosen,
-                                    const std::vector<iiko_core::ServerRecord>& listed) {
+                                    const iiko_core::ServerRecords& listed) {
     std::vector<ServerKeys> keys;
     keys.reserve(chosen.size());
     const bool all_plain = std::all_of(chosen.begin(), chosen.end(), [](const auto& server) {

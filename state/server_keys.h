@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 
 namespace state {
 
@@ -28,9 +28,9 @@ struct ServerKeys {
 // case), for the keys of many servers of one list.
 class HostCounts {
 public:
-    explicit HostCounts(const std::vector<iiko_core::ServerRecord>& listed);
+    explicit HostCounts(const iiko_core::ServerRecords& listed);
     std::size_t at(std::string_view addr) const;
-    ServerKeys keys_of(const iiko_core::ServerRecord& server) const;
+    ServerKeys keys_of(const iiko_core::ServerRecordView& server) const;
 
 private:
     std::unordered_map<std::string, std::size_t> counts_;
@@ -39,6 +39,6 @@ private:
 // The keys of each of `chosen` (servers of `listed`), in order. The list is counted only
 // when one of them is not at its plain address.
 std::vector<ServerKeys> server_keys(const std::vector<iiko_core::ServerRecord>& chosen,
-                                    const std::vector<iiko_core::ServerRecord>& listed);
+                                    const iiko_core::ServerRecords& listed);
 
 }  // namespace state

@@ -270,7 +270,7 @@ std::string make_server_link(const iiko_core::ServerRecord& server) {
     return link;
 }
 
-std::optional<std::size_t> find_linked_server(const std::vector<iiko_core::ServerRecord>& servers,
+std::optional<std::size_t> find_linked_server(const iiko_core::ServerRecords& servers,
                                               std::string_view address,
                                               const std::optional<std::string>& port,
                                               const std::optional<std::string>& path) {

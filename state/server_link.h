@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 
 namespace state {
 
@@ -68,7 +68,7 @@ std::string make_server_link(const iiko_core::ServerRecord& server);
 // link gives none), the defaults of an entry's port and path counted. Without one: the
 // only entry at that host, whatever its port and path; when there are several, the first
 // of them at the default port and "/resto"; otherwise none.
-std::optional<std::size_t> find_linked_server(const std::vector<iiko_core::ServerRecord>& servers,
+std::optional<std::size_t> find_linked_server(const iiko_core::ServerRecords& servers,
                                               std::string_view address,
                                               const std::optional<std::string>& port,
                                               const std::optional<std::string>& path);

@@ -9,14 +9,14 @@
 
 namespace state {
 
-void ServerList::set_records(std::vector<iiko_core::ServerRecord> records) {
+void ServerList::set_records(iiko_core::ServerRecords records) {
     records_ = std::move(records);
     own_count_ = records_.size();
     join_team();
 }
 
 void ServerList::set_team(std::optional<TeamList> team) {
-    records_.resize(own_count_);
+    records_.truncate(own_count_);
     team_ = std::move(team);
     join_team();
 }
@@ -24,7 +24,7 @@ void ServerList::set_team(std::optional<TeamList> team) {
 namespace {
 
 // One text per server identity, for a hash map: the parts cannot hold a line feed.
-std::string identity_text(const iiko_core::ServerRecord& server) {
+std::string identity_text(const iiko_core::ServerRecordView& server) {
     iiko_core::ServerIdentity id = iiko_core::server_identity(server);
     return std::move(id.host) + '\n' + id.port + '\n' + id.path;
 }
@@ -40,9 +40,8 @@ void ServerList::join_team() {
         std::unordered_map<std::string, std::size_t> own;
         own.reserve(own_count_);
         for (std::size_t place = 0; place < own_count_; ++place) {
-            own.try_emplace(identity_text(records_[place]), place);  // the first one holds it
+            own.try_emplace(identity_text(records_.view(place)), place);  // the first one holds it
         }
-        records_.reserve(own_count_ + team_->rows.size());
         for (std::size_t row = 0; row < team_->rows.size(); ++row) {
             const TeamRow& team_row = team_->rows[row];
             const auto uid = static_cast<std::uint32_t>(row + 1);
@@ -65,7 +64,7 @@ void ServerList::join_team() {
     std::erase_if(outcomes_, [&](const auto& entry) {
         const CheckTarget& target = entry.first;
         return std::ranges::none_of(places_of(target.addr), [&](std::size_t place) {
-            return check_target(records_[place]) == target;
+            return check_target(records_.view(place)) == target;
         });
     });
 }
@@ -74,8 +73,10 @@ void ServerList::set_colors(nlohmann::ordered_json colors) {
     colors_ = colors.is_object() ? std::move(colors) : nlohmann::ordered_json::object();
 }
 
-std::vector<iiko_core::ServerRecord> ServerList::own_records() const {
-    return {records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(own_count_)};
+iiko_core::ServerRecords ServerList::own_records() const {
+    iiko_core::ServerRecords own = records_;
+    own.truncate(own_count_);
+    return own;
 }
 
 const TeamRow* ServerList::team_row(std::size_t place) const {
@@ -89,7 +90,7 @@ std::vector<std::size_t> ServerList::record_outcome(const CheckTarget& target,
                                                     const CheckOutcome& outcome) {
     std::vector<std::size_t> places;
     for (const std::size_t place : places_of(target.addr)) {
-        if (check_target(records_[place]) == target) {
+        if (check_target(records_.view(place)) == target) {
             places.push_back(place);
         }
     }
@@ -134,9 +135,9 @@ const ServerList::AddressIndex& ServerList::address_index() const {
     std::vector<std::uint32_t> group_of(count);
     std::vector<std::size_t> first_of;
     for (std::size_t place = 0; place < count; ++place) {
-        const std::string& addr = records_[place].addr;
+        const std::string_view addr = records_.addr(place);
         std::size_t slot = std::hash<std::string_view>{}(addr) & mask;
-        while (index.table[slot] != 0 && records_[first_of[index.table[slot] - 1]].addr != addr) {
+        while (index.table[slot] != 0 && records_.addr(first_of[index.table[slot] - 1]) != addr) {
             slot = (slot + 1) & mask;
         }
         if (index.table[slot] == 0) {
@@ -167,7 +168,7 @@ std::span<const std::size_t> ServerList::places_of(std::string_view addr) const 
          slot = (slot + 1) & mask) {
         const std::uint32_t group = index.table[slot] - 1;
         const std::uint32_t begin = group == 0 ? 0 : index.group_end[group - 1];
-        if (records_[index.places[begin]].addr == addr) {
+        if (records_.addr(index.places[begin]) == addr) {
             return {index.places.data() + begin, index.group_end[group] - begin};
         }
     }
@@ -175,10 +176,10 @@ std::span<const std::size_t> ServerList::places_of(std::string_view addr) const 
 }
 
 RecordKey ServerList::key_of(std::size_t place) const {
-    const std::string& addr = records_[place].addr;
+    const std::string_view addr = records_.addr(place);
     const std::span<const std::size_t> places = places_of(addr);
     const auto it = std::lower_bound(places.begin(), places.end(), place);
-    return {addr, static_cast<std::size_t>(it - places.begin())};
+    return {std::string(addr), static_cast<std::size_t>(it - places.begin())};
 }
 
 std::vector<std::size_t> ServerList::places_of(const std::vector<RecordKey>& keys) const {
@@ -195,12 +196,12 @@ std::vector<std::size_t> ServerList::places_of(const std::vector<RecordKey>& key
 }
 
 std::optional<CheckOutcome> ServerList::outcome_at(std::size_t place) const {
-    const CheckOutcome* o = outcome(check_target(records_[place]));
+    const CheckOutcome* o = outcome(check_target(records_.view(place)));
     return o ? std::optional<CheckOutcome>(*o) : std::nullopt;
 }
 
 ShownVersion ServerList::shown_version(std::size_t place) const {
-    return state::shown_version(records_[place], outcome_at(place));
+    return state::shown_version(records_.view(place), outcome_at(place));
 }
 
 CheckMark ServerList::check_mark(std::size_t place) const {
@@ -208,7 +209,7 @@ CheckMark ServerList::check_mark(std::size_t place) const {
 }
 
 std::string ServerList::tooltip(std::size_t place) const {
-    return server_tooltip(records_[place], outcome_at(place));
+    return server_tooltip(records_.view(place), outcome_at(place));
 }
 
 std::vector<VisibleServer> ServerList::filter(std::string_view search_text,

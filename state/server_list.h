@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "state/check_texts.h"
 #include "state/server_checker.h"
 #include "state/server_filter.h"
@@ -43,20 +43,21 @@ public:
     // The records: the Default profile's in profile order, then the team's list's that
     // the profile does not hold (by server_identity), in the file's order. A record's
     // place is its index here.
-    const std::vector<iiko_core::ServerRecord>& records() const { return records_; }
+    const iiko_core::ServerRecords& records() const { return records_; }
     // How many of the records are the profile's: places below it.
     std::size_t own_count() const { return own_count_; }
     bool is_own(std::size_t place) const { return place < own_count_; }
-    // The profile's records alone (a copy only while a team's list is shown).
-    std::vector<iiko_core::ServerRecord> own_records() const;
+    // The profile's records alone (a copy).
+    iiko_core::ServerRecords own_records() const;
     std::size_t size() const { return records_.size(); }
-    // The record at `place`, which must be below size().
-    const iiko_core::ServerRecord& record(std::size_t place) const { return records_[place]; }
+    // The record at `place`, which must be below size(): in place, or a copy.
+    iiko_core::ServerRecordView view(std::size_t place) const { return records_.view(place); }
+    iiko_core::ServerRecord record(std::size_t place) const { return records_[place]; }
 
     // A fresh read of the profile: its records replace these. The outcomes of the
     // targets still listed are kept, the others dropped; the colors are the settings'
     // and stay as they are.
-    void set_records(std::vector<iiko_core::ServerRecord> records);
+    void set_records(iiko_core::ServerRecords records);
     // The team's list as last looked at: its rows join the records (a server the profile
     // holds too stays one record, the profile's). None: no team's list.
     void set_team(std::optional<TeamList> team);
@@ -125,7 +126,7 @@ private:
     // The profile's records and the team's after them (see records()).
     void join_team();
 
-    std::vector<iiko_core::ServerRecord> records_;
+    iiko_core::ServerRecords records_;
     std::size_t own_count_ = 0;
     std::optional<TeamList> team_;
     // Per record while a team's list is shown: the team's row + 1, 0 for none; and the

@@ -140,21 +140,21 @@ std::string normalize_addr(std::string_view addr) {
     return folded;
 }
 
-iiko_core::ServerIdentity duplicate_identity(const iiko_core::ServerRecord& server) {
+iiko_core::ServerIdentity duplicate_identity(const iiko_core::ServerRecordView& server) {
     iiko_core::ServerIdentity id = iiko_core::server_identity(server);
     id.host = normalize_addr(server.addr);
     return id;
 }
 
-const iiko_core::ServerRecord* find_listed_server(
-    const std::vector<iiko_core::ServerRecord>& servers, const iiko_core::ServerRecord& server) {
+std::optional<iiko_core::ServerRecord> find_listed_server(
+    const iiko_core::ServerRecords& servers, const iiko_core::ServerRecord& server) {
     const iiko_core::ServerIdentity wanted = duplicate_identity(server);
-    for (const auto& listed : servers) {
-        if (duplicate_identity(listed) == wanted) {
-            return &listed;
+    for (std::size_t place = 0; place < servers.size(); ++place) {
+        if (duplicate_identity(servers.view(place)) == wanted) {
+            return servers[place];
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Box duplicate_server_box(const iiko_core::ServerRecord& listed) {
@@ -163,14 +163,14 @@ Box duplicate_server_box(const iiko_core::ServerRecord& listed) {
         "Сервер с адресом «" + iiko_core::server_key(listed) + "» уже существует:\n" + listed.name};
 }
 
-AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
+AddOutcome add_listed_server(const iiko_core::ServerRecords& servers,
                              const std::optional<std::string>& load_error, const std::string& name,
                              const std::string& addr, const iiko_core::LogCallback& log) {
     return add_listed_server(servers, load_error,
                              iiko_core::ServerRecord{name, addr, "", "", "", ""}, log);
 }
 
-AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
+AddOutcome add_listed_server(const iiko_core::ServerRecords& servers,
                              const std::optional<std::string>& load_error,
                              const iiko_core::ServerRecord& server,
                              const iiko_core::LogCallback& log) {
@@ -181,7 +181,7 @@ AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers
         outcome.box = unread_list_box(*load_error);
         return outcome;
     }
-    if (const auto* listed = find_listed_server(servers, server)) {
+    if (const auto listed = find_listed_server(servers, server)) {
         outcome.box = duplicate_server_box(*listed);
         return outcome;
     }
@@ -226,7 +226,7 @@ std::optional<Box> delete_refusal(const std::vector<std::string>& keys,
     return std::nullopt;
 }
 
-std::string delete_question(const std::vector<iiko_core::ServerRecord>& servers,
+std::string delete_question(const iiko_core::ServerRecords& servers,
                             const std::vector<std::size_t>& selected) {
     std::vector<std::string> keys;
     std::vector<iiko_core::ServerRecord> deleted;
@@ -258,7 +258,7 @@ std::string delete_question(const std::vector<iiko_core::ServerRecord>& servers,
     return text;
 }
 
-DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
+DeleteOutcome delete_servers(const iiko_core::ServerRecords& servers,
                              const std::vector<std::size_t>& selected, SettingsMap& server_colors,
                              const iiko_core::LogCallback& log) {
     // Each row's entry: its address, and which of the listed entries with that address
@@ -340,7 +340,7 @@ Box color_refusal_box() {
 }
 
 void apply_server_color(SettingsMap& server_colors,
-                        const std::vector<iiko_core::ServerRecord>& servers,
+                        const iiko_core::ServerRecords& servers,
                         const std::vector<iiko_core::ServerRecord>& chosen,
                         const std::string& color) {
     if (!server_colors.is_object()) {

@@ -10,7 +10,7 @@
 
 #include "iiko_core/log.h"
 #include "iiko_core/server_identity.h"
-#include "iiko_core/server_record.h"
+#include "iiko_core/server_records.h"
 #include "iiko_core/server_url.h"
 #include "iiko_core/servers.h"
 #include "state/box.h"
@@ -55,12 +55,12 @@ std::string normalize_addr(std::string_view addr);
 
 // A server as the duplicate checks compare it: its identity (iiko_core::server_identity:
 // the port and the path after their defaults) with the host as normalize_addr gives it.
-iiko_core::ServerIdentity duplicate_identity(const iiko_core::ServerRecord& server);
+iiko_core::ServerIdentity duplicate_identity(const iiko_core::ServerRecordView& server);
 
 // The first listed server with the same duplicate_identity as `server`: the same host at
-// another port or path is another server.
-const iiko_core::ServerRecord* find_listed_server(
-    const std::vector<iiko_core::ServerRecord>& servers, const iiko_core::ServerRecord& server);
+// another port or path is another server. None when none is.
+std::optional<iiko_core::ServerRecord> find_listed_server(
+    const iiko_core::ServerRecords& servers, const iiko_core::ServerRecord& server);
 
 // The box that refuses a server already listed as `listed`, which it names by its key
 // (iiko_core::server_key) and its name.
@@ -85,12 +85,12 @@ struct AddOutcome {
 // through `log` and the list is read again. File and parse errors are caught and become an error
 // box; the list is then read again when the profile can be read, as the entry may have been
 // written.
-AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
+AddOutcome add_listed_server(const iiko_core::ServerRecords& servers,
                              const std::optional<std::string>& load_error, const std::string& name,
                              const std::string& addr, const iiko_core::LogCallback& log);
 // The same for a server that check_new_server gave: its protocol, port and sub URL are
 // written with it when it has them (iiko_core::add_server of the record).
-AddOutcome add_listed_server(const std::vector<iiko_core::ServerRecord>& servers,
+AddOutcome add_listed_server(const iiko_core::ServerRecords& servers,
                              const std::optional<std::string>& load_error,
                              const iiko_core::ServerRecord& server,
                              const iiko_core::LogCallback& log);
@@ -109,7 +109,7 @@ std::optional<Box> delete_refusal(const std::vector<std::string>& keys,
 // remove at least one domain folder (iiko_core::domain_folders_after_delete, the
 // servers not selected being the ones left). Reads the domain profiles.
 inline constexpr std::string_view DELETE_QUESTION_TITLE = "Подтверждение удаления";
-std::string delete_question(const std::vector<iiko_core::ServerRecord>& servers,
+std::string delete_question(const iiko_core::ServerRecords& servers,
                             const std::vector<std::size_t>& selected);
 
 // What a delete came to.
@@ -133,7 +133,7 @@ struct DeleteOutcome {
 // go from `server_colors`: under its key, its fallback (state/server_keys.h) and its
 // name. Afterwards the list is read again. The window then
 // saves the settings and redraws the list, whatever the outcome.
-DeleteOutcome delete_servers(const std::vector<iiko_core::ServerRecord>& servers,
+DeleteOutcome delete_servers(const iiko_core::ServerRecords& servers,
                              const std::vector<std::size_t>& selected, SettingsMap& server_colors,
                              const iiko_core::LogCallback& log);
 
@@ -147,7 +147,7 @@ Box color_refusal_box();
 // fallback (state/server_keys.h) and under its name. An entry under a name is never
 // touched by a color that is set.
 void apply_server_color(SettingsMap& server_colors,
-                        const std::vector<iiko_core::ServerRecord>& servers,
+                        const iiko_core::ServerRecords& servers,
                         const std::vector<iiko_core::ServerRecord>& chosen,
                         const std::string& color);
 

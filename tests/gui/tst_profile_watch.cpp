@@ -141,10 +141,10 @@ private slots:
         gui::ProfileWatcher watcher;
         watcher.set_quiet_interval(QUIET_MS);
         QSignalSpy read(&watcher, &gui::ProfileWatcher::list_read);
-        const std::vector<iiko_core::ServerRecord> shown = watcher.adopt_first_read(first);
+        const iiko_core::ServerRecords shown = watcher.adopt_first_read(first);
         if (shown.size() == 1) {
             QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, WAIT_MS);
-            const auto listed = read.front().front().value<std::vector<iiko_core::ServerRecord>>();
+            const auto listed = read.front().front().value<iiko_core::ServerRecords>();
             QCOMPARE(listed.size(), std::size_t{2});
         } else {
             QCOMPARE(shown.size(), std::size_t{2});

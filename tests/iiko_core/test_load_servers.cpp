@@ -21,7 +21,7 @@ protected:
 
     std::vector<ServerRecord> load(const std::string& bytes) {
         test_support::write_bytes(DEFAULT_CONFIG, bytes);
-        return load_servers_from(DEFAULT_CONFIG);
+        return load_servers_from(DEFAULT_CONFIG).to_vector();
     }
 
     test_support::TempDir appdata_;

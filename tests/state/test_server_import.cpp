@@ -41,7 +41,7 @@ protected:
         write_bytes(iiko_core::DEFAULT_CONFIG, test_support::default_profile_text(servers));
     }
     std::string profile() const { return read_bytes(iiko_core::DEFAULT_CONFIG); }
-    std::vector<ServerRecord> listed() const { return iiko_core::read_server_list().servers; }
+    std::vector<ServerRecord> listed() const { return iiko_core::read_server_list().servers.to_vector(); }
     fs::path file(const std::string& name, const std::string& bytes) const {
         const fs::path path = dir_ / name;
         write_bytes(path, bytes);

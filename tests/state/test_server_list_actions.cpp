@@ -49,7 +49,7 @@ protected:
         write_bytes(iiko_core::DEFAULT_CONFIG, test_support::default_profile_text(servers));
     }
     std::string profile() const { return read_bytes(iiko_core::DEFAULT_CONFIG); }
-    std::vector<ServerRecord> listed() const { return iiko_core::read_server_list().servers; }
+    std::vector<ServerRecord> listed() const { return iiko_core::read_server_list().servers.to_vector(); }
 
     // The log sink; `hook` runs after each line is kept (to change the files between
     // two steps of an operation, as another program might).
@@ -83,7 +83,7 @@ protected:
     std::function<void(const std::string&)> hook;
 };
 
-std::vector<std::string> addrs_of(const std::vector<ServerRecord>& servers) {
+std::vector<std::string> addrs_of(const iiko_core::ServerRecords& servers) {
     std::vector<std::string> addrs;
     for (const auto& s : servers) {
         addrs.push_back(s.addr);
@@ -261,8 +261,8 @@ TEST(DuplicateServer, IsTheSameHostInAnyCaseAtTheSamePortAndPath) {
         SCOPED_TRACE(c.typed);
         const auto checked = state::check_new_server("Новый", c.typed);
         ASSERT_FALSE(checked.refusal);
-        const ServerRecord* found = state::find_listed_server(servers, checked.server);
-        ASSERT_EQ(found != nullptr, c.listed_name.has_value());
+        const auto found = state::find_listed_server(servers, checked.server);
+        ASSERT_EQ(found.has_value(), c.listed_name.has_value());
         if (found) {
             EXPECT_EQ(found->name, *c.listed_name);
         }
@@ -341,9 +341,8 @@ TEST_F(ListRules, AddOfAUrlWritesItsProtocolPortAndPathUnderTheHost) {
                                 "существует:\nСклад"}));
     EXPECT_EQ(profile(), before);
     // Another port at that host is a server of its own.
-    EXPECT_EQ(state::find_listed_server(
-                  listed(), state::check_new_server("Склад 3", "http://stock.example.com").server),
-              nullptr);
+    EXPECT_FALSE(state::find_listed_server(
+        listed(), state::check_new_server("Склад 3", "http://stock.example.com").server));
 }
 
 TEST_F(ListRules, AddRefusesWithoutWritingAndKeepsTheDialogOpen) {
@@ -755,7 +754,7 @@ TEST(ServerColors, SetForEverySelectedAddressAndClearedWithTheNameKeyedEntry) {
 }
 
 TEST(ServerColors, EachPortOfAHostHasItsOwnAndASoleServerKeepsItsAddressColor) {
-    const std::vector<ServerRecord> servers = {
+    const iiko_core::ServerRecords servers = {
         {"Бета основной", "127.0.0.5", "443", "https", "", "/resto"},
         {"Бета второй порт", "127.0.0.5", "8081", "https", "", "/resto"},
         {"Бета второй путь", "127.0.0.5", "8081", "https", "", "/resto2"},
