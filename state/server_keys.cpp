@@ -7,16 +7,54 @@
 
 namespace state {
 
+std::size_t HostCounts::hash_of(std::string_view host) {
+    std::size_t hash = 14695981039346656037ULL;  // FNV-1a over the lowered bytes
+    for (const char c : host) {
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        hash = (hash ^ static_cast<unsigned char>(lower)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
 HostCounts::HostCounts(const iiko_core::ServerRecords& listed) {
-    counts_.reserve(listed.size());
+    std::size_t capacity = 8;
+    while (capacity < listed.size() + listed.size() / 2) {
+        capacity *= 2;
+    }
+    table_.resize(capacity);
+    const std::size_t mask = capacity - 1;
     for (std::size_t place = 0; place < listed.size(); ++place) {
-        ++counts_[iiko_core::ascii_lower(std::string(listed.addr(place)))];
+        const std::string_view host = listed.addr(place);
+        if (host.empty()) {
+            ++empty_hosts_;
+            continue;
+        }
+        std::size_t slot = hash_of(host) & mask;
+        while (!table_[slot].host.empty() && !iiko_core::same_host(table_[slot].host, host)) {
+            slot = (slot + 1) & mask;
+        }
+        table_[slot].host = host;
+        ++table_[slot].count;
     }
 }
 
+const HostCounts::Slot* HostCounts::find(std::string_view host) const {
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = hash_of(host) & mask; !table_[slot].host.empty();
+         slot = (slot + 1) & mask) {
+        if (iiko_core::same_host(table_[slot].host, host)) {
+            return &table_[slot];
+        }
+    }
+    return nullptr;
+}
+
 std::size_t HostCounts::at(std::string_view addr) const {
-    const auto it = counts_.find(iiko_core::ascii_lower(std::string(addr)));
-    return it == counts_.end() ? 0 : it->second;
+    if (addr.empty()) {
+        return empty_hosts_;
+    }
+    const Slot* slot = find(addr);
+    return slot ? slot->count : 0;
 }
 
 ServerKeys HostCounts::keys_of(const iiko_core::ServerRecordView& server) const {

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "iiko_core/server_records.h"
@@ -26,14 +25,27 @@ struct ServerKeys {
 
 // The number of entries listed at each host (its address without regard to ASCII
 // case), for the keys of many servers of one list.
+// It reads the addresses where `listed` keeps them, so the list must outlive it.
 class HostCounts {
 public:
     explicit HostCounts(const iiko_core::ServerRecords& listed);
+    explicit HostCounts(iiko_core::ServerRecords&& listed) = delete;
     std::size_t at(std::string_view addr) const;
     ServerKeys keys_of(const iiko_core::ServerRecordView& server) const;
 
 private:
-    std::unordered_map<std::string, std::size_t> counts_;
+    // An open-addressing table of the hosts as the list holds them, compared without
+    // regard to ASCII case: nothing copied, nothing allocated per server. It is counted
+    // for a whole list the first time one colored server is not at its plain address;
+    // at 10,000 servers a map of lowered copies was most of the start's first filter.
+    struct Slot {
+        std::string_view host;  // empty: a free slot (an empty address is counted apart)
+        std::size_t count = 0;
+    };
+    static std::size_t hash_of(std::string_view host);
+    const Slot* find(std::string_view host) const;
+    std::vector<Slot> table_;  // a power of two, at most two thirds full
+    std::size_t empty_hosts_ = 0;
 };
 
 // The keys of each of `chosen` (servers of `listed`), in order. The list is counted only

@@ -92,7 +92,8 @@ TEST(ServerKeys, TheAddressEntryIsAFallbackOnlyForTheOneServerAtItsHost) {
         {"plain.example", ""},  // its key is the address itself
     };
     EXPECT_EQ(state::server_keys(listed, listed), expected);
-    const state::HostCounts counts(listed);
+    const iiko_core::ServerRecords packed(listed);
+    const state::HostCounts counts(packed);
     for (std::size_t i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(counts.keys_of(listed[i]), expected[i]) << i;
     }
