@@ -70,7 +70,7 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
     auto prompter = std::make_unique<RecordingPrompter>();
     prompter_ = prompter.get();
     window_ = std::make_unique<gui::MainWindow>(std::move(other_store), std::move(prompter),
-                                                nullptr, loopback_checks());
+                                                nullptr, nullptr, loopback_checks());
     if (show) {
         this->show();
     } else {

@@ -87,7 +87,7 @@ bool writing_a_profile(const fs::path& folder) {
     const std::vector<gui_test::Shown>& shown = prompter->shown;
     bool closed_while_writing = false;
     gui::MainWindow window(std::make_unique<gui_test::MemoryCredentialStore>(),
-                               std::move(prompter), nullptr, gui_test::loopback_checks());
+                               std::move(prompter), nullptr, nullptr, gui_test::loopback_checks());
     window.show();
     QTimer::singleShot(0, &window, [&] {
         auto* list = gui_test::find_named<QTreeView>(window, "tree");
