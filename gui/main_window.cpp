@@ -48,7 +48,6 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
       log_(new ActivityLog(this)),
       first_read_(first_read ? std::move(first_read)
                              : std::make_unique<ProfileWatcher::FirstRead>()),
-      settings_(settings_read ? settings_read->take() : state::Settings(state::load_settings())),
       session_(
           settings_, *credentials_, [this](const std::string& message) { log_->write(message); },
           [this](const std::string& title, const std::string& text) {
@@ -62,6 +61,9 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
 
     apply_application_style();
     build_layout();
+    // The settings are first needed here: a read begun before the window system started
+    // has had Qt's start, the style and the layout to end in.
+    settings_ = settings_read ? settings_read->take() : state::Settings(state::load_settings());
     const state::Credentials without_password{settings_.get(state::LOGIN), {}};
     credentials_panel_->set_credentials(qs(without_password.login), QString());
     credentials_panel_->set_save_password(settings_.get(state::SAVE_PASSWORD));

@@ -130,6 +130,7 @@ private:
     std::unique_ptr<ProfileWatcher::FirstRead> first_read_;
     // The program's settings, as read at start and changed since; the session, the list's
     // actions and the dialogs read and change them, and every change is saved at once.
+    // Empty until the constructor has read them, once the layout is built.
     state::Settings settings_;
     state::LoginSession session_;
     WindowHeader* header_ = nullptr;
