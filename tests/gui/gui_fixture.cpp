@@ -70,9 +70,9 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
     }
     auto prompter = std::make_unique<RecordingPrompter>();
     prompter_ = prompter.get();
-    window_ = std::make_unique<gui::MainWindow>(std::move(other_store), std::move(prompter),
-                                                nullptr, std::move(settings_read),
-                                                loopback_checks());
+    window_ =
+        std::make_unique<gui::MainWindow>(std::move(other_store), std::move(prompter), nullptr,
+                                          std::move(settings_read), loopback_checks());
     if (show) {
         this->show();
     } else {
