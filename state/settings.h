@@ -166,9 +166,10 @@ SettingsMap load_settings();
 // The settings' read at start-up: Settings(load_settings()), begun on a thread of its own
 // as soon as it is made, after init_app_dir, so that the file (thousands of colors and
 // per-server logins on a long list, some milliseconds to parse) is read while the window
-// system starts instead of before the first frame. Until take() has returned, nothing
-// else may load or save the settings or fix the folder: the read notes a file it cannot
-// parse for the next save. Its destructor waits for the read when nobody took it.
+// system starts, not on the main thread before the window is built. Until take() has
+// returned, nothing else may load or save the settings or fix the folder: the read notes
+// a file it cannot parse for the next save. Its destructor waits for the read when nobody
+// took it.
 class SettingsRead {
 public:
     SettingsRead();
