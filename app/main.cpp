@@ -67,10 +67,13 @@ int main(int argc, char** argv) {
         return *exit_code;
     }
 
-    // The data folders are found, and the server list's read begun, before the window
-    // system starts: a long list is then read while Qt starts and the window is built.
+    // The data folders are found, and the reads of the server list and of the settings
+    // begun, before the window system starts: a long list, and the colors and logins of
+    // its servers, are then read while Qt starts (the settings of ten thousand servers
+    // took some 9 ms of the main thread before the window could be built).
     std::optional<QString> refusal;
     std::unique_ptr<gui::ProfileWatcher::FirstRead> first_read;
+    std::unique_ptr<state::SettingsRead> settings_read;
     std::unique_ptr<platform::SingleInstance> instance;
     std::optional<std::string> instance_failure;
     bool running_copy_silent = false;
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
                 running_copy_silent = true;
             } else {
                 first_read = std::make_unique<gui::ProfileWatcher::FirstRead>();
+                settings_read = std::make_unique<state::SettingsRead>();
             }
         }
     } catch (const std::exception& e) {
@@ -130,7 +134,8 @@ int main(int argc, char** argv) {
     }
 
     gui::MainWindow window(platform::make_system_credential_store(),
-                           std::make_unique<gui::QtPrompter>(), std::move(first_read));
+                           std::make_unique<gui::QtPrompter>(), std::move(first_read),
+                           std::move(settings_read));
     QObject* later_starts = nullptr;
     if (instance) {
         later_starts = gui::answer_later_starts(std::move(instance), window);

@@ -56,7 +56,7 @@ struct Bench {
         };
         window = std::make_unique<gui::MainWindow>(
             std::make_unique<test_support::MemoryCredentialStore>(),
-            std::make_unique<gui::QtPrompter>(), nullptr, std::move(no_requests));
+            std::make_unique<gui::QtPrompter>(), nullptr, nullptr, std::move(no_requests));
         std::vector<iiko_core::ServerRecord> servers;
         nlohmann::ordered_json colors = nlohmann::ordered_json::object();
         for (int i = 0; i < SERVERS; ++i) {

@@ -138,7 +138,7 @@ void BM_TeamShownAfterFirstPaint(benchmark::State& state) {
         };
         auto window = std::make_unique<gui::MainWindow>(
             std::make_unique<test_support::MemoryCredentialStore>(),
-            std::make_unique<gui::QtPrompter>(), nullptr, std::move(no_requests));
+            std::make_unique<gui::QtPrompter>(), nullptr, nullptr, std::move(no_requests));
         const FirstPaint first_paint(*window);
         auto* list = window->findChild<gui::ServerListPanel*>(QStringLiteral("list_card"));
         gui::ServerListModel& model = list->model();

@@ -40,6 +40,7 @@ namespace gui {
 MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
                        std::unique_ptr<Prompter> prompter,
                        std::unique_ptr<ProfileWatcher::FirstRead> first_read,
+                       std::unique_ptr<state::SettingsRead> settings_read,
                        state::ServerChecker::Options checks, QWidget* parent)
     : QMainWindow(parent),
       credentials_(std::move(credentials)),
@@ -47,7 +48,6 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
       log_(new ActivityLog(this)),
       first_read_(first_read ? std::move(first_read)
                              : std::make_unique<ProfileWatcher::FirstRead>()),
-      settings_(state::load_settings()),
       session_(
           settings_, *credentials_, [this](const std::string& message) { log_->write(message); },
           [this](const std::string& title, const std::string& text) {
@@ -61,6 +61,9 @@ MainWindow::MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
 
     apply_application_style();
     build_layout();
+    // The settings are first needed here: a read begun before the window system started
+    // has had Qt's start, the style and the layout to end in.
+    settings_ = settings_read ? settings_read->take() : state::Settings(state::load_settings());
     const state::Credentials without_password{settings_.get(state::LOGIN), {}};
     credentials_panel_->set_credentials(qs(without_password.login), QString());
     credentials_panel_->set_save_password(settings_.get(state::SAVE_PASSWORD));

@@ -21,6 +21,7 @@
 #include "state/named_credentials.h"
 #include "state/server_checker.h"
 #include "state/server_list.h"
+#include "state/settings.h"
 #include "state/start_arguments.h"
 #include "state/team_list.h"
 
@@ -54,12 +55,14 @@ public:
     // prompter are the system's own in the program and stand-ins in the tests. The
     // server list comes from `first_read` when the caller began it earlier (the
     // program's start does, before the window system is up); otherwise the window
-    // begins it.
+    // begins it. The settings likewise come from `settings_read` when the caller began
+    // their read earlier; otherwise the window reads them itself.
     // `checks` are how servers are asked their state and version: the system's own
     // requests by default, stand-ins in the tests.
     MainWindow(std::unique_ptr<platform::CredentialStore> credentials,
                std::unique_ptr<Prompter> prompter,
                std::unique_ptr<ProfileWatcher::FirstRead> first_read = nullptr,
+               std::unique_ptr<state::SettingsRead> settings_read = nullptr,
                state::ServerChecker::Options checks = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -127,6 +130,7 @@ private:
     std::unique_ptr<ProfileWatcher::FirstRead> first_read_;
     // The program's settings, as read at start and changed since; the session, the list's
     // actions and the dialogs read and change them, and every change is saved at once.
+    // Empty until the constructor has read them, once the layout is built.
     state::Settings settings_;
     state::LoginSession session_;
     WindowHeader* header_ = nullptr;

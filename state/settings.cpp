@@ -190,6 +190,20 @@ SettingsMap load_settings() {
     return std::move(*parsed);
 }
 
+SettingsRead::SettingsRead()
+    : result_(std::async(std::launch::async, [] { return Settings(load_settings()); })) {}
+
+SettingsRead::~SettingsRead() {
+    if (result_.valid()) {
+        result_.wait();
+    }
+}
+
+Settings SettingsRead::take() {
+    // The read's end happens before get() returns, its note of an unreadable file included.
+    return result_.get();
+}
+
 void save_settings(const SettingsMap& data) {
     const fs::path file = SETTINGS_FILE;
     if (file.empty()) {

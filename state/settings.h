@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -162,6 +163,27 @@ bool is_packaged_build();
 // but gives no map is remembered: the next save_settings first keeps its bytes as
 // settings.json.bad beside it, so a hand-edit gone wrong is not lost.
 SettingsMap load_settings();
+// The settings' read at start-up: Settings(load_settings()), begun on a thread of its own
+// as soon as it is made, after init_app_dir, so that the file (thousands of colors and
+// per-server logins on a long list, some milliseconds to parse) is read while the window
+// system starts, not on the main thread before the window is built. Until take() has
+// returned, nothing else may load or save the settings or fix the folder: the read notes
+// a file it cannot parse for the next save. Its destructor waits for the read when nobody
+// took it.
+class SettingsRead {
+public:
+    SettingsRead();
+    ~SettingsRead();
+    SettingsRead(const SettingsRead&) = delete;
+    SettingsRead& operator=(const SettingsRead&) = delete;
+
+    // The settings read, once the read is done; what the read threw is thrown here.
+    // Once only.
+    Settings take();
+
+private:
+    std::future<Settings> result_;
+};
 // Writes the whole map in the file's layout, every key as it stands (also values of a
 // kind the program does not expect). A null map is written as an empty one. A
 // file-system error reaches the caller; then the file is left as it was.

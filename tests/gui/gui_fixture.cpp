@@ -59,7 +59,8 @@ state::ServerChecker::Options loopback_checks() {
 }
 
 Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
-               std::unique_ptr<platform::CredentialStore> other_store) {
+               std::unique_ptr<platform::CredentialStore> other_store,
+               std::unique_ptr<state::SettingsRead> settings_read) {
     if (!other_store) {
         if (!store) {
             store = std::make_unique<MemoryCredentialStore>();
@@ -69,8 +70,9 @@ Window::Window(bool show, std::unique_ptr<MemoryCredentialStore> store,
     }
     auto prompter = std::make_unique<RecordingPrompter>();
     prompter_ = prompter.get();
-    window_ = std::make_unique<gui::MainWindow>(std::move(other_store), std::move(prompter),
-                                                nullptr, loopback_checks());
+    window_ =
+        std::make_unique<gui::MainWindow>(std::move(other_store), std::move(prompter), nullptr,
+                                          std::move(settings_read), loopback_checks());
     if (show) {
         this->show();
     } else {

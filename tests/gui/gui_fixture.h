@@ -22,6 +22,7 @@
 #include "recording_prompter.h"
 #include "settings_sandbox.h"
 #include "state/server_checker.h"
+#include "state/settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -72,8 +73,10 @@ using MemoryCredentialStore = test_support::MemoryCredentialStore;
 // given (then store() must not be used).
 class Window {
 public:
+    // The settings come from `settings_read` when given, as at the program's start.
     explicit Window(bool show = true, std::unique_ptr<MemoryCredentialStore> store = nullptr,
-                    std::unique_ptr<platform::CredentialStore> other_store = nullptr);
+                    std::unique_ptr<platform::CredentialStore> other_store = nullptr,
+                    std::unique_ptr<state::SettingsRead> settings_read = nullptr);
     ~Window();
     gui::MainWindow& main() { return *window_; }
     // Shows a window made hidden, as the constructor shows one, and lets it settle.

@@ -86,8 +86,8 @@ bool writing_a_profile(const fs::path& folder) {
     auto prompter = std::make_unique<gui_test::RecordingPrompter>();
     const std::vector<gui_test::Shown>& shown = prompter->shown;
     bool closed_while_writing = false;
-    gui::MainWindow window(std::make_unique<gui_test::MemoryCredentialStore>(),
-                               std::move(prompter), nullptr, gui_test::loopback_checks());
+    gui::MainWindow window(std::make_unique<gui_test::MemoryCredentialStore>(), std::move(prompter),
+                           nullptr, nullptr, gui_test::loopback_checks());
     window.show();
     QTimer::singleShot(0, &window, [&] {
         auto* list = gui_test::find_named<QTreeView>(window, "tree");

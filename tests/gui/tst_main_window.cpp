@@ -61,7 +61,13 @@ private slots:
         QVERIFY(window.shown().empty());
     }
 
+    void starts_from_the_settings_file_data() {
+        QTest::addColumn<bool>("read_early");
+        QTest::newRow("read by the window") << false;
+        QTest::newRow("read begun before the window") << true;
+    }
     void starts_from_the_settings_file() {
+        QFETCH(bool, read_early);
         Sandbox sandbox;
         sandbox.write_profile({{"Один", "a.example"}});
         sandbox.write_settings({{"iiko_exe", "D:\\iiko\\BackOffice.exe"},
@@ -74,7 +80,8 @@ private slots:
         const std::string before = sandbox.read_settings_text();
         auto store = std::make_unique<gui_test::MemoryCredentialStore>();
         store->write("orvinta", "default", "общий пароль");
-        Window window(true, std::move(store));
+        Window window(true, std::move(store), nullptr,
+                      read_early ? std::make_unique<state::SettingsRead>() : nullptr);
         // Individual mode shows the shared values until one server is selected.
         QCOMPARE(window.login_field()->text(), QStringLiteral("Иван"));
         QCOMPARE(window.password_field()->text(), QStringLiteral("общий пароль"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -585,4 +586,42 @@ TEST_F(SettingsFile, AFailedSaveOfTheSettingsIsLoggedAndTheNextOneWritesThem) {
     state::save_settings(settings, log);
     EXPECT_EQ(logged.size(), 1u);
     EXPECT_EQ(Settings::parse(read_bytes(file()))["topmost"], true);
+}
+
+// The read begun early on a thread of its own gives what the window's own read would,
+// and a file it could not parse is still kept aside by the next save.
+TEST_F(SettingsFile, EarlyReadGivesWhatLoadGives) {
+    const struct {
+        const char* label;
+        std::optional<std::string> bytes;  // none: no file
+        bool kept_aside;
+    } cases[] = {
+        {"no file", std::nullopt, false},
+        {"good file",
+         "{\"login\": \"Иван\", \"zzz\": 1, \"topmost\": \"yes\", "
+         "\"server_colors\": {\"a.example\": \"#ff0000\"}}",
+         false},
+        {"broken file", "{\"login\": ", true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file());
+        std::filesystem::remove(bad());
+        if (c.bytes) {
+            write_bytes(file(), *c.bytes);
+        }
+        const std::string expected =
+            state::format_settings(state::Settings(state::load_settings()).map(), "\n");
+        // The window's own read above left its note of a broken file: cleared, so that
+        // only the early read can set it again.
+        state::init_app_dir(dir_ / "appdata", dir_.path());
+
+        state::Settings read = state::SettingsRead().take();
+        EXPECT_EQ(state::format_settings(read.map(), "\n"), expected) << c.label;
+        read.set(state::LOGIN, "new");
+        state::save_settings(read, [&](const std::string& line) { ADD_FAILURE() << line; });
+        EXPECT_EQ(std::filesystem::exists(bad()), c.kept_aside) << c.label;
+        if (c.kept_aside) {
+            EXPECT_EQ(read_bytes(bad()), *c.bytes) << c.label;
+        }
+    }
 }
