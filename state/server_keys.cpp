@@ -16,7 +16,7 @@ std::size_t HostCounts::hash_of(std::string_view host) {
     return hash;
 }
 
-HostCounts::HostCounts(const iiko_core::ServerRecords& listed) {
+HostCounts::HostCounts(const iiko_core::ServerRecords& listed) : listed_(listed) {
     std::size_t capacity = 8;
     while (capacity < listed.size() + listed.size() / 2) {
         capacity *= 2;
@@ -25,24 +25,23 @@ HostCounts::HostCounts(const iiko_core::ServerRecords& listed) {
     const std::size_t mask = capacity - 1;
     for (std::size_t place = 0; place < listed.size(); ++place) {
         const std::string_view host = listed.addr(place);
-        if (host.empty()) {
-            ++empty_hosts_;
-            continue;
-        }
         std::size_t slot = hash_of(host) & mask;
-        while (!table_[slot].host.empty() && !iiko_core::same_host(table_[slot].host, host)) {
+        while (table_[slot].first != 0 &&
+               !iiko_core::same_host(listed.addr(table_[slot].first - 1), host)) {
             slot = (slot + 1) & mask;
         }
-        table_[slot].host = host;
+        if (table_[slot].first == 0) {
+            table_[slot].first = static_cast<std::uint32_t>(place + 1);
+        }
         ++table_[slot].count;
     }
 }
 
 const HostCounts::Slot* HostCounts::find(std::string_view host) const {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = hash_of(host) & mask; !table_[slot].host.empty();
+    for (std::size_t slot = hash_of(host) & mask; table_[slot].first != 0;
          slot = (slot + 1) & mask) {
-        if (iiko_core::same_host(table_[slot].host, host)) {
+        if (iiko_core::same_host(listed_.addr(table_[slot].first - 1), host)) {
             return &table_[slot];
         }
     }
@@ -50,9 +49,6 @@ const HostCounts::Slot* HostCounts::find(std::string_view host) const {
 }
 
 std::size_t HostCounts::at(std::string_view addr) const {
-    if (addr.empty()) {
-        return empty_hosts_;
-    }
     const Slot* slot = find(addr);
     return slot ? slot->count : 0;
 }

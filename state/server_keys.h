@@ -7,6 +7,7 @@
 // the server's as long as nothing else is listed at that host, and is read only where
 // the own key holds nothing; a write always goes to the own key.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,13 +40,13 @@ private:
     // for a whole list the first time one colored server is not at its plain address;
     // at 10,000 servers a map of lowered copies was most of the start's first filter.
     struct Slot {
-        std::string_view host;  // empty: a free slot (an empty address is counted apart)
-        std::size_t count = 0;
+        std::uint32_t first = 0;  // the place + 1 of the first server at the host; 0: free
+        std::uint32_t count = 0;
     };
     static std::size_t hash_of(std::string_view host);
     const Slot* find(std::string_view host) const;
+    const iiko_core::ServerRecords& listed_;
     std::vector<Slot> table_;  // a power of two, at most two thirds full
-    std::size_t empty_hosts_ = 0;
 };
 
 // The keys of each of `chosen` (servers of `listed`), in order. The list is counted only
