@@ -1,6 +1,7 @@
 #include "state/settings.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -66,13 +67,14 @@ public:
     bool key(SettingsMap::string_t& k) {
         note_depth();
         Frame& f = stack_.back();
-        auto& object = f.container->get_ref<SettingsMap::object_t&>();
-        const auto [at, added] = f.keys.try_emplace(k, object.size());
-        if (added) {
-            object.emplace_back(std::move(k), nullptr);
+        const auto found = f.keys.find(std::string_view(k));
+        if (found != f.keys.end()) {
+            slot_ = &f.members[found->second].second;
+            return true;
         }
-        // By position: the ordered map's own operator[] takes a key.
-        slot_ = &(object.begin() + static_cast<std::ptrdiff_t>(at->second))->second;
+        f.members.emplace_back(std::move(k), nullptr);
+        f.keys.emplace(std::string_view(f.members.back().first), f.members.size() - 1);
+        slot_ = &f.members.back().second;
         return true;
     }
 
@@ -82,9 +84,14 @@ public:
     }
 
 private:
+    // An object's members are gathered here until it closes, then moved into it at
+    // their final count: the ordered map's pairs have const keys, so a map grown member
+    // by member copied every key at each doubling. A deque never moves what it holds, so
+    // the index can view the keys in place instead of keeping copies of them.
     struct Frame {
         SettingsMap* container;
-        std::unordered_map<std::string, std::size_t> keys;  // objects only
+        std::deque<std::pair<SettingsMap::string_t, SettingsMap>> members;  // objects only
+        std::unordered_map<std::string_view, std::size_t> keys;             // into members
     };
 
     // How deep the parser reports an event: the containers open around it.
@@ -116,17 +123,25 @@ private:
 
     bool open(SettingsMap&& empty) {
         SettingsMap* container = place(std::move(empty));
-        stack_.push_back({container, {}});
+        stack_.push_back({container, {}, {}});
         return deepest_ <= MAX_NESTING;
     }
 
     bool close() {
+        Frame& f = stack_.back();
+        if (f.container->is_object()) {
+            auto& object = f.container->get_ref<SettingsMap::object_t&>();
+            object.reserve(f.members.size());
+            for (auto& [k, v] : f.members) {
+                object.emplace_back(std::move(k), std::move(v));
+            }
+        }
         stack_.pop_back();
         return true;
     }
 
     SettingsMap& root_;
-    std::vector<Frame> stack_;
+    std::deque<Frame> stack_;  // a frame never moves: slots and key views point into it
     SettingsMap* slot_ = nullptr;
     std::size_t deepest_ = 0;
 };

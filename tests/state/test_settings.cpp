@@ -183,6 +183,30 @@ TEST_F(SettingsFile, DuplicateKeyKeepsFirstPlaceAndLastValue) {
               "{\n  \"a\": 3,\n  \"b\": 2\n}");
 }
 
+TEST_F(SettingsFile, ALargeNestedFileReadsAsTheJsonLibraryReadsIt) {
+    // Thousands of members, short and long keys, objects and arrays nested between them
+    // and a key that comes again after them, at every level: the same map, in the same
+    // order, as nlohmann's own parser gives (a repeated key keeps its first place and
+    // takes its last value there too).
+    std::string text = "{\"server_colors\": {";
+    for (int i = 0; i < 3000; ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        const std::string key = i % 2 == 0 ? "s" + std::to_string(i)
+                                           : "long-server-name-" + std::to_string(i) + ".iiko.it";
+        if (i % 500 == 7) {
+            text += "\"" + key + "\": {\"inner\": [1, {\"x\": 2, \"x\": 3}], \"k\": {}}";
+        } else {
+            text += "\"" + key + "\": \"#D9F2E" + std::to_string(i % 10) + "\"";
+        }
+    }
+    text += ", \"s0\": \"last\"}, \"login\": \"admin\", \"server_colors\": {\"a\": 1, \"b\": [[], {}]}, ";
+    text += "\"tail\": {\"s2\": 5}}";
+    write_bytes(file(), text);
+    EXPECT_EQ(state::load_settings(), Settings::parse(text));
+}
+
 TEST_F(SettingsFile, CorruptFileGivesEmptyMapAndIsKeptAsideOnNextSave) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"malformed", "{\"login\": \"ivan\", "},
