@@ -1,15 +1,24 @@
 #include "iiko_core/server_records.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 namespace iiko_core {
 
+namespace {
+
+std::size_t text_bytes(const ServerRecordView& r) {
+    return r.name.size() + r.addr.size() + r.port.size() + r.protocol.size() + r.version.size() +
+           r.server_sub_url.size();
+}
+
+}  // namespace
+
 ServerRecords::ServerRecords(const std::vector<ServerRecord>& records) {
     std::size_t bytes = 0;
     for (const ServerRecord& r : records) {
-        bytes += r.name.size() + r.addr.size() + r.port.size() + r.protocol.size() +
-                 r.version.size() + r.server_sub_url.size();
+        bytes += text_bytes(r);
     }
     reserve(records.size(), bytes);
     for (const ServerRecord& r : records) {
@@ -33,10 +42,7 @@ ServerRecord ServerRecords::at(std::size_t place) const {
 }
 
 void ServerRecords::push_back(ServerRecordView record) {
-    const std::size_t bytes = record.name.size() + record.addr.size() + record.port.size() +
-                              record.protocol.size() + record.version.size() +
-                              record.server_sub_url.size();
-    if (text_.size() + bytes > std::numeric_limits<std::uint32_t>::max()) {
+    if (text_.size() + text_bytes(record) > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("the server list's texts exceed 4 GB");
     }
     for (const std::string_view part : {record.name, record.addr, record.port, record.protocol,
@@ -57,6 +63,14 @@ void ServerRecords::truncate(std::size_t count) {
     }
     ends_.resize(count * FIELDS);
     text_.resize(ends_.empty() ? 0 : ends_.back());
+}
+
+ServerRecords ServerRecords::first(std::size_t count) const {
+    ServerRecords kept;
+    const std::size_t ends = std::min(count, size()) * FIELDS;
+    kept.ends_.assign(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(ends));
+    kept.text_ = text_.substr(0, kept.ends_.empty() ? 0 : kept.ends_.back());
+    return kept;
 }
 
 }  // namespace iiko_core

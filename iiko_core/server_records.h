@@ -68,11 +68,23 @@ public:
         ServerRecord operator*() const { return (*records_)[place_]; }
         ServerRecord operator[](difference_type n) const { return *(*this + n); }
         const_iterator& operator++() { return ++place_, *this; }
-        const_iterator operator++(int) { const_iterator was = *this; ++place_; return was; }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++place_;
+            return was;
+        }
         const_iterator& operator--() { return --place_, *this; }
-        const_iterator operator--(int) { const_iterator was = *this; --place_; return was; }
-        const_iterator& operator+=(difference_type n) { return place_ += static_cast<std::size_t>(n), *this; }
-        const_iterator& operator-=(difference_type n) { return place_ -= static_cast<std::size_t>(n), *this; }
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --place_;
+            return was;
+        }
+        const_iterator& operator+=(difference_type n) {
+            return place_ += static_cast<std::size_t>(n), *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            return place_ -= static_cast<std::size_t>(n), *this;
+        }
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
@@ -85,8 +97,6 @@ public:
         friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
             return a.place_ <=> b.place_;
         }
-        // Where the iterator stands.
-        std::size_t place() const { return place_; }
 
     private:
         const ServerRecords* records_ = nullptr;
@@ -111,9 +121,8 @@ public:
     ServerRecord at(std::size_t place) const;
     ServerRecord front() const { return (*this)[0]; }
     ServerRecord back() const { return (*this)[size() - 1]; }
-    // One field in place, for a pass over many records.
+    // The address in place, for a pass over many records.
     std::string_view addr(std::size_t place) const { return field(place, ADDR); }
-    std::string_view name(std::size_t place) const { return field(place, NAME); }
 
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
@@ -124,6 +133,8 @@ public:
     void reserve(std::size_t count, std::size_t text_bytes);
     // Keeps the first `count` records.
     void truncate(std::size_t count);
+    // A copy of the first `count` records (all of them when there are fewer).
+    ServerRecords first(std::size_t count) const;
     void clear() { truncate(0); }
 
     std::vector<ServerRecord> to_vector() const { return {begin(), end()}; }
@@ -140,7 +151,7 @@ private:
         return std::string_view(text_).substr(begin, ends_[at] - begin);
     }
 
-    std::string text_;                // every record's fields, one after another
+    std::string text_;                 // every record's fields, one after another
     std::vector<std::uint32_t> ends_;  // where each field of each record ends in text_
 };
 

@@ -74,9 +74,7 @@ void ServerList::set_colors(nlohmann::ordered_json colors) {
 }
 
 iiko_core::ServerRecords ServerList::own_records() const {
-    iiko_core::ServerRecords own = records_;
-    own.truncate(own_count_);
-    return own;
+    return records_.first(own_count_);
 }
 
 const TeamRow* ServerList::team_row(std::size_t place) const {

@@ -32,7 +32,6 @@ TEST(ServerRecords, EveryRecordReadsBackAsItWentIn) {
         EXPECT_EQ(records[i], SAMPLE[i]);
         EXPECT_EQ(records.view(i), iiko_core::ServerRecordView(SAMPLE[i]));
         EXPECT_EQ(records.addr(i), SAMPLE[i].addr);
-        EXPECT_EQ(records.name(i), SAMPLE[i].name);
     }
     EXPECT_EQ(records.to_vector(), SAMPLE);
     EXPECT_TRUE(std::equal(records.begin(), records.end(), SAMPLE.begin(), SAMPLE.end()));
@@ -44,10 +43,14 @@ TEST(ServerRecords, TruncatedListsTakeNewRecordsAsAFreshOne) {
     for (std::size_t keep = 0; keep <= SAMPLE.size(); ++keep) {
         SCOPED_TRACE(keep);
         ServerRecords records(SAMPLE);
+        EXPECT_EQ(records.first(keep),
+                  ServerRecords(std::vector<ServerRecord>(
+                      SAMPLE.begin(), SAMPLE.begin() + static_cast<std::ptrdiff_t>(keep))));
         records.truncate(keep);
         ASSERT_EQ(records.size(), keep);
         records.push_back(SAMPLE.front());
-        std::vector<ServerRecord> expected(SAMPLE.begin(), SAMPLE.begin() + static_cast<std::ptrdiff_t>(keep));
+        std::vector<ServerRecord> expected(SAMPLE.begin(),
+                                           SAMPLE.begin() + static_cast<std::ptrdiff_t>(keep));
         expected.push_back(SAMPLE.front());
         EXPECT_EQ(records, ServerRecords(expected));
         EXPECT_EQ(records.to_vector(), expected);
