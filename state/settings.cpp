@@ -1,8 +1,8 @@
 #include "state/settings.h"
 
 #include <algorithm>
-#include <deque>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
